@@ -1,0 +1,97 @@
+#include "output/Assembly.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+
+#include "config/CodePage.h"
+#include "config/ConfigBlock.h"
+#include "output/FileIo.h"
+#include "payloads/PayloadResource.h"
+
+namespace tarvelo {
+namespace {
+
+bool IsRegular(int fd) {
+  struct stat st;
+  return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// One archive chunk: up to size bytes, fewer only at the end of the archive.
+// The kernel copies without a trip through user space where it can.
+class ChunkCopier {
+ public:
+  ChunkCopier(File& in, File& out) : in_(in), out_(out), kernel_(IsRegular(in.fd()) && IsRegular(out.fd())) {}
+
+  std::size_t Copy(char* buffer, std::size_t size) {
+    std::size_t done = 0;
+    while (kernel_ && done < size) {
+      ssize_t n = copy_file_range(in_.fd(), nullptr, out_.fd(), nullptr, size - done, 0);
+      if (n > 0) {
+        done += static_cast<std::size_t>(n);
+      } else if (n == 0) {
+        return done;
+      } else if (errno == EINTR) {
+        continue;
+      } else if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == EBADF ||
+                 errno == ETXTBSY) {
+        kernel_ = false;
+      } else {
+        ThrowIoError("cannot copy " + in_.path() + " to", out_.path(), errno);
+      }
+    }
+    std::size_t n = in_.ReadFull(buffer, size - done);
+    out_.WriteAll(buffer, n);
+    return done + n;
+  }
+
+ private:
+  File& in_;
+  File& out_;
+  bool kernel_;
+};
+
+void RefuseSameFile(const std::string& output, const std::string& archive) {
+  if (SameExistingFile(output, archive))
+    throw IoError("refusing to write the installer over its own archive " + archive);
+}
+
+}  // namespace
+
+void AssembleInstaller(const InstallerSettings& settings, const StatusSink& status, const UiPump& pump) {
+  const CodePage& page = AnsiCodePage();
+  status(page.FromUtf8Lossy("开始转换"));
+  RefuseSameFile(settings.SfxFile, settings.ArchiveFile);
+
+  File out = File::CreateForWriting(settings.SfxFile);
+  {
+    PayloadResource module(kPayloadModel);
+    char buffer[kModuleChunk];
+    while (std::size_t n = module.Read(buffer, sizeof buffer)) out.WriteAll(buffer, n);
+  }
+  std::string block = BuildConfigBlock(settings, page);
+  out.WriteAll(block.data(), block.size());
+
+  File archive = File::OpenForReading(settings.ArchiveFile);
+  // The paths were checked above; this catches a swap in between, which
+  // would otherwise append the file to itself without end.
+  struct stat sa, so;
+  if (fstat(archive.fd(), &sa) == 0 && fstat(out.fd(), &so) == 0 && sa.st_dev == so.st_dev && sa.st_ino == so.st_ino)
+    throw IoError("refusing to write the installer over its own archive " + settings.ArchiveFile);
+
+  auto buffer = std::make_unique<char[]>(kArchiveChunk);
+  const std::string prefix = page.FromUtf8Lossy("已转换");
+  ChunkCopier copier(archive, out);
+  unsigned long long total = 0;
+  while (std::size_t n = copier.Copy(buffer.get(), kArchiveChunk)) {
+    total += n;
+    status(prefix + std::to_string(total / 1000) + "K");
+    pump();
+  }
+  archive.Close();
+  out.Close();
+}
+
+}  // namespace tarvelo

@@ -1,0 +1,17 @@
+#pragma once
+#include "config/InstallerSettings.h"
+#include "output/Callbacks.h"
+
+namespace tarvelo {
+
+inline constexpr std::size_t kModuleChunk = 8192;
+inline constexpr std::size_t kArchiveChunk = 131072;
+
+// Writes SfxFile as the module, the configuration block and the archive, back
+// to back. Status: "开始转换", then "已转换<n>K" and one pump after every
+// archive chunk. Failures are exceptions (IoError, PayloadMissing, ...); the
+// files are closed and what was written stays. A request whose two paths
+// name the same file is refused before anything is touched.
+void AssembleInstaller(const InstallerSettings& settings, const StatusSink& status, const UiPump& pump);
+
+}  // namespace tarvelo

@@ -1,0 +1,51 @@
+#pragma once
+// Thin file wrappers for the output steps: every failure is an IoError naming
+// the file and the cause, and a file is closed on every path.
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+
+namespace tarvelo {
+
+class IoError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// "<what> <path>: <strerror(err)>"
+[[noreturn]] void ThrowIoError(const std::string& what, const std::string& path, int err);
+
+class File {
+ public:
+  File() = default;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File();  // closes without reporting: the path that owns the error reports it
+
+  // Creates the file or truncates it to zero length.
+  static File CreateForWriting(const std::string& path);
+  static File OpenForReading(const std::string& path);
+
+  File(File&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) { other.fd_ = -1; }
+
+  int fd() const { return fd_; }
+  const std::string& path() const { return path_; }
+
+  // Reads until size bytes or the end; returns the count.
+  std::size_t ReadFull(void* buffer, std::size_t size);
+  // Writes every byte or throws (a short write, a full disk).
+  void WriteAll(const void* data, std::size_t size);
+  // Closes and reports a failed close.
+  void Close();
+
+ private:
+  File(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  int fd_ = -1;
+  std::string path_;
+};
+
+// True when both paths exist and name the same file (also through a symbolic
+// or hard link).
+bool SameExistingFile(const std::string& a, const std::string& b);
+
+}  // namespace tarvelo

@@ -1,0 +1,45 @@
+#pragma once
+// Payloads are files built into the executable at link time and read back by
+// name as byte streams.
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace tarvelo {
+
+inline constexpr const char* kPayloadModel = "FILE_MODEL";          // the self-extracting module
+inline constexpr const char* kPayloadResHacker = "FILE_RESHACKER";  // the resource editor
+
+class PayloadMissing : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class PayloadResource {
+ public:
+  // Throws PayloadMissing when the executable carries no payload of that name.
+  explicit PayloadResource(std::string_view name);
+
+  // Copies up to size bytes into buffer; 0 at the end.
+  std::size_t Read(void* buffer, std::size_t size);
+  std::size_t Size() const { return size_; }
+
+  static bool Exists(std::string_view name);
+
+ private:
+  const unsigned char* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t pos_ = 0;
+};
+
+// The table the build generates: one entry per embedded payload.
+struct PayloadEntry {
+  const char* name;
+  const unsigned char* begin;
+  const unsigned char* end;
+};
+extern const PayloadEntry kEmbeddedPayloads[];
+extern const std::size_t kEmbeddedPayloadCount;
+
+}  // namespace tarvelo

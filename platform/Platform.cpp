@@ -1,0 +1,44 @@
+#include "platform/Platform.h"
+
+#include <langinfo.h>
+#include <locale.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <stdexcept>
+#include <vector>
+
+namespace tarvelo::platform {
+
+std::string OwnExecutablePath() {
+  std::vector<char> buf(4096);
+  for (;;) {
+    ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
+    if (n < 0) throw std::runtime_error("cannot find the program's own path");
+    if (static_cast<std::size_t>(n) < buf.size()) return std::string(buf.data(), static_cast<std::size_t>(n));
+    buf.resize(buf.size() * 2);
+  }
+}
+
+std::string OwnExecutableDirectory() {
+  std::string path = OwnExecutablePath();
+  auto slash = path.rfind('/');
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+std::string LocaleCodeSet() {
+  // A private locale object: the global locale of the process stays as it is.
+  locale_t loc = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+  if (loc == static_cast<locale_t>(0)) return "UTF-8";
+  std::string set = nl_langinfo_l(CODESET, loc);
+  freelocale(loc);
+  if (set.empty() || set == "ANSI_X3.4-1968") return "UTF-8";
+  return set;
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st;
+  return !path.empty() && stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+}  // namespace tarvelo::platform
