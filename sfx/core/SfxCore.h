@@ -1,0 +1,238 @@
+#pragma once
+// The installer's extraction core: finds the configuration block and the 7z
+// archive behind the module's PE image, reads the block, checks the archive's
+// names and methods, and extracts it through a small file-system interface.
+//
+// Platform-neutral: no Windows, no Qt, no exceptions, no RTTI, no iostreams.
+// Every fallible call returns a Result; nothing throws.
+//
+// Text convention: every name and value is UTF-8 in std::string. Archive names
+// are given relative to the target folder, components separated by '/', and
+// have already passed the safety checks (see Archive::Open). The Windows side
+// converts with Utf8ToUtf16() and swaps '/' for '\\'. Lone UTF-16 surrogates
+// in archive names survive the round trip (they are carried as 3-byte
+// sequences, as WTF-8 does), so no name changes on its way to disk.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sfxcore {
+
+// ---------------------------------------------------------------------------
+// Results. The codes are the module's exit codes.
+enum class Code : int {
+  Ok = 0,
+  Cancelled = 1,    // the user (or the cancel flag) stopped the run
+  Damaged = 2,      // no archive, bad header, unsupported method, CRC mismatch, unsafe name
+  WriteFailed = 3,  // could not create a folder or write a file
+};
+
+struct Result {
+  Code code = Code::Ok;
+  std::string message;  // plain words (Simplified Chinese, UTF-8) naming the cause or the file
+  bool ok() const { return code == Code::Ok; }
+  int exitCode() const { return static_cast<int>(code); }
+};
+
+// ---------------------------------------------------------------------------
+// Platform interface: the module implements it with Win32, the native tool
+// with POSIX. All calls may come from the extraction thread.
+
+// The installer file (or a bare .7z), read at 64-bit offsets.
+class InputFile {
+ public:
+  virtual ~InputFile() = default;
+  virtual std::uint64_t Size() = 0;
+  // Reads up to `size` bytes at `offset`; *got < size only at the end of the file.
+  virtual bool ReadAt(std::uint64_t offset, void* buffer, std::size_t size, std::size_t* got) = 0;
+};
+
+// What a finished file or folder gets. Times are Windows FILETIME values
+// (100 ns since 1601-01-01 UTC); a zero `has*` flag means "leave as is".
+struct ItemInfo {
+  bool hasMTime = false, hasCTime = false, hasATime = false;
+  std::uint64_t mtime = 0, ctime = 0, atime = 0;
+  bool hasAttributes = false;
+  std::uint32_t attributes = 0;  // Windows attribute bits as stored in the archive
+};
+
+// Only these attribute bits are ever applied.
+constexpr std::uint32_t kAttrReadOnly = 0x01, kAttrHidden = 0x02, kAttrSystem = 0x04,
+                        kAttrDirectory = 0x10;
+constexpr std::uint32_t kAppliedAttributes = kAttrReadOnly | kAttrHidden | kAttrSystem;
+
+// One file being written.
+class OutputFile {
+ public:
+  virtual ~OutputFile() = default;
+  virtual bool Write(const void* data, std::size_t size) = 0;
+  // Closes the file, then sets its times and the applied attribute bits.
+  virtual bool Finish(const ItemInfo& info) = 0;
+  // Closes and deletes the half-written file (CRC mismatch, cancel, error).
+  virtual void Abandon() = 0;
+};
+
+// The target folder. `path` is relative to it, UTF-8, '/'-separated, checked.
+class Output {
+ public:
+  virtual ~Output() = default;
+  // Creates the folder and any missing parents; an existing folder is fine.
+  virtual bool MakeDirectory(const std::string& path) = 0;
+  // Creates or overwrites (clearing read-only first) a file; nullptr on failure.
+  // Parent folders have been made before this is called.
+  virtual std::unique_ptr<OutputFile> CreateFile(const std::string& path) = 0;
+  // Applies times and attributes to a folder; called after all files are written.
+  virtual bool FinishDirectory(const std::string& path, const ItemInfo& info) = 0;
+};
+
+// Progress and cancel. Called from the extraction thread.
+class Progress {
+ public:
+  virtual ~Progress() = default;
+  // Polled often (between buffers); returning true stops with Code::Cancelled.
+  virtual bool Cancelled() { return false; }
+  // Unpacked bytes written so far of `total`.
+  virtual void Bytes(std::uint64_t done, std::uint64_t total) { (void)done, (void)total; }
+  // A file (or folder) starts; for GUIMode 1.
+  virtual void Item(const std::string& path) { (void)path; }
+};
+
+// ---------------------------------------------------------------------------
+// Finding the block and the archive.
+
+inline constexpr std::string_view kStartMarker = ";!@Install@!UTF-8!";
+inline constexpr std::string_view kEndMarker = ";!@InstallEnd@!";
+inline constexpr std::uint32_t kSearchWindow = 1u << 20;
+
+struct Located {
+  std::uint64_t archiveOffset = 0;  // where the 7z signature starts
+  bool hasBlock = false;
+  std::string block;  // the text between the markers (markers excluded)
+};
+
+// With a PE image at the start of `file`: the end of the image is the largest
+// PointerToRawData + SizeOfRawData of its sections; within 1 MiB after it the
+// start marker, then the end marker; the archive right after the end marker
+// (or right at the image end when there is no start marker) must carry the 7z
+// signature. A file that begins with the 7z signature is a bare archive.
+Result LocateArchive(InputFile& file, Located* out);
+
+// ---------------------------------------------------------------------------
+// The configuration block.
+
+struct Shortcut {
+  std::string code;  // "D", "Su", ...; no letter: no shortcut is made
+  char place = 0;    // 'D', 'S', 'P', 'T', or 0 for none
+  bool currentUser = false;  // trailing 'u'
+  // Unescaped (\\ -> \, %% -> %) but not expanded; see ExpandValue.
+  std::string srcFile, cmdLine, destSubDir, desc, name, workDir, icon;
+};
+
+// Unescaped values (\\ -> \ everywhere). Nothing is expanded here: the
+// installation directory is known only after the path dialog.
+struct Config {
+  std::string installPath;                  // empty: temporary mode
+  int guiMode = 0;                          // 0, 1, 2
+  bool selfDelete = false;
+  std::vector<std::string> runPrograms;     // in order; empty entries kept (skip them)
+  int extractDialogWidth = 0;               // 0: module default (absent or not positive)
+  int extractPathWidth = 0;
+  std::string title = "Tarvelo";
+  std::string beginPrompt, extractPathTitle, extractPathText, extractTitle, extractDialogText,
+      extractCancelText, cancelPrompt, errorTitle, finishMessage, helpText;
+  bool hasErrorTitle = false;  // when false, errorTitle == title
+  std::uint32_t guiFlags = 0;
+  std::vector<Shortcut> shortcuts;
+  // Keys present in the block, for the few "when set" questions and for printing.
+  std::vector<std::pair<std::string, std::string>> entries;  // key, unescaped value, block order
+};
+
+// Parses the text between the markers. Never fails: unknown keys are ignored,
+// malformed numbers give the default.
+Config ParseConfig(std::string_view block);
+
+// Environment lookup: returns true and fills *value when NAME is defined.
+using EnvLookup = bool (*)(void* context, const std::string& name, std::string* value);
+
+// Expansion of InstallPath, RunProgram and the path fields of Shortcut
+// (SrcFile, DestSubDir, WorkDir, Icon): %NAME% becomes the variable's value
+// where `env` defines it; then %T becomes `installDir` (pass an absolute path
+// without trailing separator; pass nullptr for InstallPath itself, which
+// leaves %T alone). Expanded values are not expanded again.
+std::string ExpandValue(std::string_view value, EnvLookup env, void* envContext,
+                        const std::string* installDir);
+
+// ---------------------------------------------------------------------------
+// The archive.
+
+struct Entry {
+  std::string path;  // UTF-8, '/'-separated, checked
+  bool isDirectory = false;
+  std::uint64_t size = 0;
+  ItemInfo info;
+};
+
+struct ArchiveSummary {
+  std::uint64_t totalBytes = 0;   // sum of file sizes
+  std::uint64_t dictionaryBytes = 0;  // largest LZMA/LZMA2 dictionary a folder needs
+};
+
+// Optional worker threads for independent folders; a platform without them
+// leaves this unset and everything runs on the calling thread.
+class Threads {
+ public:
+  virtual ~Threads() = default;
+  // Starts fn(arg) on a new thread; returns an opaque handle, or nullptr to run it inline.
+  virtual void* Start(void (*fn)(void*), void* arg) = 0;
+  virtual void Join(void* handle) = 0;
+};
+
+class ArchiveImpl;
+
+class Archive {
+ public:
+  Archive();
+  ~Archive();
+  Archive(const Archive&) = delete;
+  Archive& operator=(const Archive&) = delete;
+
+  // Reads and checks the headers of the archive at `offset` in `file`: the
+  // signature header and its CRC, the (possibly encoded) header, every coder's
+  // method (anything but Copy, LZMA, LZMA2, BCJ, BCJ2, ARM64, Delta is refused
+  // by name; so is encryption), and every name (absolute, drive letters or any
+  // ':', '..' components, reserved device names, characters Windows cannot
+  // store, two entries on the same file by case-insensitive name). Writes
+  // nothing. `file` must outlive the Archive.
+  Result Open(InputFile& file, std::uint64_t offset);
+
+  const std::vector<Entry>& Entries() const;
+  ArchiveSummary Summary() const;
+
+  // Extracts everything into `out`: folders first, then files in archive
+  // order, each CRC-checked (a mismatch abandons that file and fails with
+  // Code::Damaged), then folder times. Reads through bounded buffers;
+  // memory is the dictionary plus a few MiB. `threads` may be nullptr.
+  Result Extract(Output& out, Progress& progress, Threads* threads = nullptr);
+
+ private:
+  std::unique_ptr<ArchiveImpl> impl_;
+};
+
+// ---------------------------------------------------------------------------
+// Helpers.
+
+// UTF-8 (including the 3-byte forms of lone surrogates) to UTF-16 and back.
+std::u16string Utf8ToUtf16(std::string_view text);
+std::string Utf16ToUtf8(std::u16string_view text);
+
+std::uint32_t Crc32(std::uint32_t crc, const void* data, std::size_t size);  // start with 0
+
+// The name check on its own (used by Archive::Open): empty string when the
+// '/'- or '\\'-separated name is safe, else the reason; *normalized gets the
+// '/'-joined components.
+std::string CheckName(std::string_view name, std::string* normalized);
+
+}  // namespace sfxcore
