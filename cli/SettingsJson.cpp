@@ -166,20 +166,8 @@ InstallerSettings ParseSettingsJson(std::string_view text, const CodePage& page,
   InstallerSettings s;
   s.Display = true;
   s.GuiFlags = kAllGuiFlags;
-  struct DefaultText {
-    const char* field;
-    AnsiText InstallerSettings::*member;
-    const char* utf8;
-  };
-  static const DefaultText kDefaultTexts[] = {
-      {"Title", &InstallerSettings::Title, defaults::kTitle},
-      {"BeginPrompt", &InstallerSettings::BeginPrompt, defaults::kBeginPrompt},
-      {"ExtractPathTitle", &InstallerSettings::ExtractPathTitle, defaults::kExtractPathTitle},
-      {"ExtractPathText", &InstallerSettings::ExtractPathText, defaults::kExtractPathText},
-      {"ExtractTitle", &InstallerSettings::ExtractTitle, defaults::kExtractTitle},
-      {"ExtractDialogText", &InstallerSettings::ExtractDialogText, defaults::kExtractDialogText},
-  };
-  for (const DefaultText& d : kDefaultTexts) {
+  ReadObject(Reader(page, pathPage), doc, "", SettingsFields(), s);
+  for (const defaults::DefaultText& d : defaults::kTexts) {
     if (doc.contains(d.field)) continue;
     try {
       s.*d.member = page.FromUtf8(d.utf8);
@@ -187,7 +175,6 @@ InstallerSettings ParseSettingsJson(std::string_view text, const CodePage& page,
       Fail(d.field, std::string("its default text: ") + e.what() + "; give the field a value");
     }
   }
-  ReadObject(Reader(page, pathPage), doc, "", SettingsFields(), s);
   return s;
 }
 

@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <thread>
+
+#include "TestKit.h"
+#include "config/CodePage.h"
+#include "config/ConfigBlock.h"
+#include "output/Assembly.h"
+#include "output/FileIo.h"
+#include "payloads/PayloadResource.h"
+
+namespace tarvelo {
+namespace {
+
+using testkit::ReadFile;
+using testkit::ScratchDir;
+using testkit::WriteFile;
+
+const std::string kStart = "开始转换";
+
+// Everything the assembly reports, in order: "S:<text>" per status text, "P" per pump.
+struct Recorder {
+  std::vector<std::string> events;
+  StatusSink sink() {
+    return [this](const AnsiText& t) { events.push_back("S:" + t); };
+  }
+  UiPump pump() {
+    return [this] { events.push_back("P"); };
+  }
+};
+
+class Assembly : public testing::Test {
+ protected:
+  void SetUp() override { SetAnsiCodePage(CodePage::Utf8()); }
+
+  InstallerSettings Request(const std::string& archive, const std::string& output) {
+    InstallerSettings s;
+    s.ArchiveFile = archive;
+    s.SfxFile = output;
+    s.Display = true;
+    s.Title = "测试";
+    s.RunPrograms = {"setup.exe"};
+    return s;
+  }
+
+  static std::string Module() { return ReadFile(testkit::BinPath("tarvelo-sfx.exe")); }
+
+  ScratchDir dir;
+  Recorder rec;
+};
+
+std::vector<std::string> ExpectedEvents(const std::vector<int>& figures) {
+  std::vector<std::string> e = {"S:" + kStart};
+  for (int f : figures) {
+    e.push_back("S:已转换" + std::to_string(f) + "K");
+    e.push_back("P");
+  }
+  return e;
+}
+
+TEST_F(Assembly, ChunksAndProgressFollowTheArchive) {
+  const struct {
+    std::size_t size;
+    std::vector<int> figures;
+  } cases[] = {
+      {0, {}},
+      {999, {0}},
+      {131072, {131}},
+      {1000000, {131, 262, 393, 524, 655, 786, 917, 1000}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    std::string archive = dir / "empty.7z";
+    if (c.size == 0)
+      WriteFile(archive, "");
+    else
+      archive = testkit::Make7zOfSize(dir, c.size);
+    std::string output = dir / ("out-" + std::to_string(c.size) + ".exe");
+    Recorder r;
+    InstallerSettings s = Request(archive, output);
+    AssembleInstaller(s, r.sink(), r.pump());
+    EXPECT_EQ(r.events, ExpectedEvents(c.figures));
+    EXPECT_EQ(ReadFile(output), Module() + BuildConfigBlock(s) + ReadFile(archive));
+  }
+}
+
+TEST_F(Assembly, ModuleComesFirstAndWhole) {
+  PayloadResource payload(kPayloadModel);
+  std::string bytes(payload.Size(), '\0');
+  std::string rest(1, '\0');
+  EXPECT_EQ(payload.Read(bytes.data(), bytes.size()), bytes.size());
+  EXPECT_EQ(payload.Read(rest.data(), 1), 0u);
+  EXPECT_EQ(bytes, Module());
+  EXPECT_EQ(bytes.substr(0, 2), "MZ");
+  EXPECT_THROW(PayloadResource("FILE_NOTHING"), PayloadMissing);
+}
+
+TEST_F(Assembly, ModuleCarriesIconGroupVersionAndManifest) {
+  std::string listing;
+  ASSERT_EQ(testkit::Run("wrestool -l " + testkit::Quote(testkit::BinPath("tarvelo-sfx.exe")), &listing), 0);
+  EXPECT_NE(listing.find("--type=14 --name=101 --language=0 "), std::string::npos) << listing;
+  EXPECT_NE(listing.find("--type=16 "), std::string::npos) << listing;
+  EXPECT_NE(listing.find("--type=24 --name=1 "), std::string::npos) << listing;
+}
+
+TEST_F(Assembly, SameRequestSameBytes) {
+  std::string archive = testkit::Make7z(dir, "a.7z", {{"x.txt", "hello"}, {"sub/y.bin", testkit::NoiseBytes(300000)}});
+  AssembleInstaller(Request(archive, dir / "1.exe"), rec.sink(), rec.pump());
+  AssembleInstaller(Request(archive, dir / "2.exe"), rec.sink(), rec.pump());
+  EXPECT_EQ(ReadFile(dir / "1.exe"), ReadFile(dir / "2.exe"));
+}
+
+TEST_F(Assembly, LongerExistingOutputIsCutToTheNewLength) {
+  std::string archive = testkit::Make7z(dir, "a.7z", {{"x.txt", "hello"}});
+  std::string output = dir / "out.exe";
+  WriteFile(output, std::string(3 << 20, 'Z'));
+  InstallerSettings s = Request(archive, output);
+  AssembleInstaller(s, rec.sink(), rec.pump());
+  EXPECT_EQ(ReadFile(output), Module() + BuildConfigBlock(s) + ReadFile(archive));
+}
+
+TEST_F(Assembly, ArchiveFromAPipeKeepsTheChunks) {
+  // A pipe takes the plain read/write road; the chunks must stay whole.
+  std::string fifo = dir / "archive.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string data = testkit::NoiseBytes(1000000);
+  std::thread writer([&] {
+    std::ofstream out(fifo, std::ios::binary);
+    for (std::size_t i = 0; i < data.size(); i += 1000) out.write(data.data() + i, 1000), out.flush();
+  });
+  InstallerSettings s = Request(fifo, dir / "out.exe");
+  AssembleInstaller(s, rec.sink(), rec.pump());
+  writer.join();
+  EXPECT_EQ(rec.events, ExpectedEvents({131, 262, 393, 524, 655, 786, 917, 1000}));
+  EXPECT_EQ(ReadFile(dir / "out.exe"), Module() + BuildConfigBlock(s) + data);
+}
+
+TEST_F(Assembly, OutputThatCannotBeCreatedLeavesEverythingAsItWas) {
+  std::string archive = testkit::Make7z(dir, "a.7z", {{"x.txt", "hello"}});
+  std::filesystem::create_directory(dir / "folder");
+  const struct {
+    const char* name;
+    std::string output;
+  } cases[] = {
+      {"empty path", ""},
+      {"missing directory", dir / "missing/out.exe"},
+      {"a directory", dir / "folder"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Recorder r;
+    EXPECT_THROW(AssembleInstaller(Request(archive, c.output), r.sink(), r.pump()), IoError);
+    EXPECT_EQ(r.events, ExpectedEvents({}));
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "folder"));
+}
+
+TEST_F(Assembly, ReadOnlyOutputIsUnchanged) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes to read-only files";
+  std::string archive = testkit::Make7z(dir, "a.7z", {{"x.txt", "hello"}});
+  std::string output = dir / "ro.exe";
+  WriteFile(output, "keep me");
+  chmod(output.c_str(), 0444);
+  EXPECT_THROW(AssembleInstaller(Request(archive, output), rec.sink(), rec.pump()), IoError);
+  EXPECT_EQ(ReadFile(output), "keep me");
+}
+
+TEST_F(Assembly, ArchiveThatCannotBeOpenedLeavesModuleAndBlock) {
+  std::filesystem::create_directory(dir / "folder");
+  for (const std::string& archive : {std::string(), dir / "missing.7z", dir / "folder"}) {
+    SCOPED_TRACE(archive);
+    Recorder r;
+    std::string output = dir / "out.exe";
+    WriteFile(output, std::string(1 << 20, 'Z'));
+    InstallerSettings s = Request(archive, output);
+    EXPECT_THROW(AssembleInstaller(s, r.sink(), r.pump()), IoError);
+    EXPECT_EQ(r.events, ExpectedEvents({}));
+    EXPECT_EQ(ReadFile(output), Module() + BuildConfigBlock(s));
+  }
+}
+
+TEST_F(Assembly, OutputOverItsOwnArchiveIsRefusedBeforeAnythingIsTouched) {
+  std::string archive = testkit::Make7z(dir, "a.7z", {{"x.txt", testkit::NoiseBytes(200000)}});
+  const std::string original = ReadFile(archive);
+  ASSERT_EQ(symlink(archive.c_str(), (dir / "link.exe").c_str()), 0);
+  ASSERT_EQ(link(archive.c_str(), (dir / "hard.exe").c_str()), 0);
+  ASSERT_EQ(symlink(archive.c_str(), (dir / "link.7z").c_str()), 0);
+  const struct {
+    const char* name;
+    std::string archive, output;
+  } cases[] = {
+      {"same path", archive, archive},
+      {"same file by another spelling", archive, dir.path().string() + "/./a.7z"},
+      {"output is a symbolic link to the archive", archive, dir / "link.exe"},
+      {"archive is a symbolic link to the output", dir / "link.7z", archive},
+      {"hard link", archive, dir / "hard.exe"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Recorder r;
+    EXPECT_THROW(AssembleInstaller(Request(c.archive, c.output), r.sink(), r.pump()), IoError);
+    EXPECT_EQ(r.events, ExpectedEvents({}));
+    EXPECT_EQ(ReadFile(archive), original);
+  }
+}
+
+TEST_F(Assembly, FullDiskIsAFailure) {
+  std::string archive = testkit::Make7z(dir, "a.7z", {{"x.txt", "hello"}});
+  EXPECT_THROW(AssembleInstaller(Request(archive, "/dev/full"), rec.sink(), rec.pump()), IoError);
+}
+
+TEST_F(Assembly, WriteCutShortInTheArchiveIsAFailure) {
+  // A file size limit stops the output partway through the archive copy.
+  std::string archive = dir / "big.7z";
+  WriteFile(archive, testkit::NoiseBytes(1000000));
+  InstallerSettings s = Request(archive, dir / "out.exe");
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit old;
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit limited = old;
+  limited.rlim_cur = Module().size() + BuildConfigBlock(s).size() + 300000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  EXPECT_THROW(AssembleInstaller(s, rec.sink(), rec.pump()), IoError);
+  setrlimit(RLIMIT_FSIZE, &old);
+  // The chunks before the failure were reported; no success is implied.
+  EXPECT_EQ(rec.events, ExpectedEvents({131, 262}));
+}
+
+}  // namespace
+}  // namespace tarvelo

@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include "TestKit.h"
+#include "cli/SettingsJson.h"
+#include "config/ConfigBlock.h"
+#include "config/Defaults.h"
+
+namespace tarvelo {
+namespace {
+
+using testkit::Quote;
+using testkit::ReadFile;
+using testkit::ScratchDir;
+using testkit::WriteFile;
+
+struct Result {
+  int code;
+  std::string out;  // standard output
+  std::string err;  // standard error
+};
+
+Result Cli(const ScratchDir& dir, const std::string& args) {
+  std::string errFile = dir / "stderr.txt";
+  Result r;
+  r.code = testkit::Run("LC_ALL=C.UTF-8 " + Quote(testkit::BinPath("tarvelo-cli")) + " " + args + " 2>" + Quote(errFile),
+                        &r.out);
+  r.err = ReadFile(errFile);
+  return r;
+}
+
+const char* kEveryField = R"({
+  "ArchiveFile": "in.7z", "SfxFile": "out.exe", "ExtractDir": "%PROGRAMFILES%\\Demo",
+  "Display": false, "SelfDelete": true, "RunPrograms": ["a.exe", "", "b\\c.exe"],
+  "ExtractDlgWidth": -5, "PathDlgWidth": 300, "Title": "标题", "BeginPrompt": "一\r\n二",
+  "ExtractPathText": "c", "ExtractPathTitle": "d", "ExtractTitle": "e", "ExtractDialogText": "f",
+  "ExtractDialogCancelText": "g", "CancelPrompt": "h", "ErrorTitle": "i", "FinishMessage": "j",
+  "HelpMessage": "k", "GuiFlags": 128,
+  "Shortcuts": [{"DestDirType": 3, "DestDirIsAllUser": true, "SrcFile": "%T\\a.exe", "CmdLine": "-x",
+                 "DestSubDir": "Sub", "Desc": "描述", "Name": "N", "WorkDir": "%T"},
+                {"DestDirType": -1, "Name": "unused"}],
+  "IconFileName": "i.ico", "ResHackerExeFile": "rh"
+})";
+
+InstallerSettings EveryFieldRecord() {
+  InstallerSettings s;
+  s.ArchiveFile = "in.7z";
+  s.SfxFile = "out.exe";
+  s.ExtractDir = "%PROGRAMFILES%\\Demo";
+  s.SelfDelete = true;
+  s.RunPrograms = {"a.exe", "", "b\\c.exe"};
+  s.ExtractDlgWidth = -5;
+  s.PathDlgWidth = 300;
+  s.Title = "标题";
+  s.BeginPrompt = "一\r\n二";
+  s.ExtractPathText = "c";
+  s.ExtractPathTitle = "d";
+  s.ExtractTitle = "e";
+  s.ExtractDialogText = "f";
+  s.ExtractDialogCancelText = "g";
+  s.CancelPrompt = "h";
+  s.ErrorTitle = "i";
+  s.FinishMessage = "j";
+  s.HelpMessage = "k";
+  s.GuiFlags = 128;
+  s.Shortcuts[0] = {3, true, "%T\\a.exe", "-x", "Sub", "描述", "N", "%T"};
+  s.Shortcuts[1].DestDirType = -1;
+  s.Shortcuts[1].Name = "unused";
+  s.IconFileName = "i.ico";
+  s.ResHackerExeFile = "rh";
+  return s;
+}
+
+TEST(CliSettings, EveryFieldReachesTheRecord) {
+  EXPECT_EQ(cli::ParseSettingsJson(kEveryField, CodePage::Utf8(), CodePage::Utf8()), EveryFieldRecord());
+}
+
+TEST(CliSettings, TextsGoToTheCodePagePathsStayFileNames) {
+  auto s = cli::ParseSettingsJson(R"({"Title": "安装", "SfxFile": "安装.exe"})", CodePage("GBK"), CodePage::Utf8());
+  EXPECT_EQ(s.Title, "\xB0\xB2\xD7\xB0");
+  EXPECT_EQ(s.SfxFile, "安装.exe");
+}
+
+TEST(CliSettings, LeftOutFieldsTakeTheWindowsDefaults) {
+  EXPECT_EQ(cli::ParseSettingsJson("{}", CodePage::Utf8(), CodePage::Utf8()), DefaultInstallerSettings(CodePage::Utf8()));
+  InstallerSettings expected = DefaultInstallerSettings(CodePage::Utf8());
+  expected.Title = "";
+  expected.Shortcuts[1].Name = "x";
+  EXPECT_EQ(cli::ParseSettingsJson(R"({"Title": "", "Shortcuts": [{}, {"Name": "x"}]})", CodePage::Utf8(),
+                                   CodePage::Utf8()),
+            expected);
+}
+
+TEST(CliSettings, ErrorsNameTheField) {
+  const struct {
+    const char* json;
+    const char* codepage;
+    const char* message;
+  } cases[] = {
+      {R"({"Bogus": 1})", "UTF-8", "field Bogus: unknown field"},
+      {R"({"Display": "yes"})", "UTF-8", "field Display: expected true or false, found a string"},
+      {R"({"GuiFlags": 1.5})", "UTF-8", "field GuiFlags: expected a whole number"},
+      {R"({"PathDlgWidth": 3000000000})", "UTF-8", "field PathDlgWidth: the number does not fit in 32 bits"},
+      {R"({"Title": null})", "UTF-8", "field Title: expected a string, found null"},
+      {R"({"RunPrograms": "a.exe"})", "UTF-8", "field RunPrograms: expected an array"},
+      {R"({"RunPrograms": ["a", 2]})", "UTF-8", "field RunPrograms[1]: expected a string"},
+      {R"({"Shortcuts": [{}, {"Nme": "x"}]})", "UTF-8", "field Shortcuts[1].Nme: unknown field"},
+      {R"({"Shortcuts": [1]})", "UTF-8", "field Shortcuts[0]: expected an object"},
+      {R"({"Shortcuts": [{},{},{},{},{},{}]})", "UTF-8", "field Shortcuts: at most 5 shortcuts, found 6"},
+      {R"({"Shortcuts": [{"DestDirIsAllUser": 1}]})", "UTF-8", "field Shortcuts[0].DestDirIsAllUser"},
+      {R"({"FinishMessage": "完成"})", "CP1252", "field FinishMessage: the character \"完\""},
+      {R"({})", "CP1252", "field Title: its default text"},
+      {R"([1])", "UTF-8", "expected a JSON object, found an array"},
+      {R"({"Title": )", "UTF-8", "not valid JSON"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.json);
+    try {
+      cli::ParseSettingsJson(c.json, CodePage(c.codepage), CodePage::Utf8());
+      ADD_FAILURE() << "accepted";
+    } catch (const cli::SettingsError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(Cli, PrintBlockWritesExactlyTheBlockAndNoFile) {
+  ScratchDir dir;
+  WriteFile(dir / "s.json", kEveryField);
+  Result r = Cli(dir, "--settings " + Quote(dir / "s.json") + " --output " + Quote(dir / "never.exe") + " --print-block");
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, BuildConfigBlock(EveryFieldRecord(), CodePage::Utf8()));
+  EXPECT_FALSE(std::filesystem::exists(dir / "never.exe"));
+
+  r = Cli(dir, "--print-block");
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, BuildConfigBlock(DefaultInstallerSettings(CodePage::Utf8()), CodePage::Utf8()));
+}
+
+TEST(Cli, CodePageOptionReachesTheBlock) {
+  ScratchDir dir;
+  WriteFile(dir / "s.json", R"({"Title": "安装", "ExtractDir": "C:\\俓\\x"})");
+  Result r = Cli(dir, "--codepage 936 --settings " + Quote(dir / "s.json") + " --print-block");
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("Title=\"安装\"\r\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("InstallPath=\"C:\\\\俓\\x\"\r\n"), std::string::npos) << r.out;
+}
+
+TEST(Cli, WritesTheInstallerAndShowsProgress) {
+  ScratchDir dir;
+  std::string archive = testkit::Make7z(dir, "a.7z", {{"big.bin", testkit::NoiseBytes(300000)}});
+  WriteFile(dir / "s.json", R"({"Title": "演示", "RunPrograms": ["setup.exe"]})");
+  Result r = Cli(dir, "--settings " + Quote(dir / "s.json") + " --archive " + Quote(archive) + " --output " +
+                          Quote(dir / "setup.exe"));
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err, "开始转换\n已转换131K\n已转换262K\n已转换" + std::to_string(std::filesystem::file_size(archive) / 1000) + "K\n");
+  InstallerSettings expected = DefaultInstallerSettings(CodePage::Utf8());
+  expected.Title = "演示";
+  expected.RunPrograms = {"setup.exe"};
+  EXPECT_EQ(ReadFile(dir / "setup.exe"), ReadFile(testkit::BinPath("tarvelo-sfx.exe")) +
+                                             BuildConfigBlock(expected, CodePage::Utf8()) + ReadFile(archive));
+
+  r = Cli(dir, "--quiet --archive " + Quote(archive) + " --output " + Quote(dir / "quiet.exe"));
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(Cli, ExitCodesAndOneLineErrors) {
+  ScratchDir dir;
+  WriteFile(dir / "bad.json", R"({"Bogus": true})");
+  std::string archive = testkit::Make7z(dir, "a.7z", {{"x", "y"}});
+  const struct {
+    std::string args;
+    int code;
+    std::string message;
+  } cases[] = {
+      {"--frobnicate", 1, "unknown argument --frobnicate"},
+      {"--settings", 1, "--settings needs a value"},
+      {"--settings " + Quote(dir / "none.json"), 1, "cannot read the settings file"},
+      {"--settings " + Quote(dir / "bad.json"), 1, "bad.json: field Bogus: unknown field"},
+      {"--codepage NOPE --print-block", 1, "unknown code page: NOPE"},
+      {"--output " + Quote(dir / "o.exe"), 1, "no archive given"},
+      {"--archive " + Quote(dir / "missing.7z") + " --output " + Quote(dir / "o.exe"), 2, "missing.7z"},
+      {"--archive " + Quote(archive) + " --output " + Quote(dir / "no/such/dir.exe"), 2, "dir.exe"},
+      {"--archive " + Quote(archive) + " --output " + Quote(archive), 2, "its own archive"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    Result r = Cli(dir, "-q " + c.args);
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
+  EXPECT_EQ(Cli(dir, "--help").code, 0);
+}
+
+}  // namespace
+}  // namespace tarvelo
