@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Assembly throughput against cat on a 1 GiB archive, warm cache, and the
+# assembler's peak memory for two archive sizes (it must not grow with them).
+# Usage: bench/assembly/run.sh [build-dir]   (needs hyperfine and GNU time)
+set -euo pipefail
+top=$(cd "$(dirname "$0")/../.." && pwd)
+build=${1:-$top/build}
+cli=$build/bin/tarvelo-cli
+work=${BENCH_DIR:-$top/bench/out/assembly}
+mkdir -p "$work"
+cd "$work"
+
+if [ ! -f big.7z ]; then
+  head -c $((1024 * 1024 * 1024)) /dev/urandom > big.bin
+  7zz a -bd -bso0 -m0=Copy big.7z big.bin
+  rm big.bin
+fi
+[ -f small.7z ] || { head -c $((64 * 1024 * 1024)) /dev/urandom > small.bin; 7zz a -bd -bso0 -m0=Copy small.7z small.bin; rm small.bin; }
+cp "$build/bin/tarvelo-sfx.exe" module.exe
+"$cli" --print-block > block.txt
+cat big.7z > /dev/null  # warm the cache
+
+hyperfine --warmup 1 --runs 5 \
+  "$cli --quiet --archive big.7z --output out-tarvelo.exe" \
+  "cat module.exe block.txt big.7z > out-cat.exe"
+cmp out-tarvelo.exe out-cat.exe && echo "outputs identical"
+
+for a in small.7z big.7z; do
+  /usr/bin/time -f "$a: peak RSS %M KiB" "$cli" --quiet --archive "$a" --output out-mem.exe
+done
+rm -f out-tarvelo.exe out-cat.exe out-mem.exe
