@@ -210,6 +210,19 @@ TEST_F(Assembly, OutputOverItsOwnArchiveIsRefusedBeforeAnythingIsTouched) {
   }
 }
 
+TEST_F(Assembly, FigureKeepsGrowingPastTwoGibibytes) {
+  // A sparse archive read into /dev/null: 2 GiB and one chunk, cheaply.
+  std::string archive = dir / "huge.7z";
+  WriteFile(archive, "7z");
+  std::filesystem::resize_file(archive, (1ull << 31) + kArchiveChunk);
+  std::vector<std::string> texts;
+  InstallerSettings s = Request(archive, "/dev/null");
+  AssembleInstaller(s, [&](const AnsiText& t) { texts.push_back(t); }, [] {});
+  ASSERT_EQ(texts.size(), 1u + (1u << 31) / kArchiveChunk + 1u);
+  EXPECT_EQ(texts[texts.size() - 2], "已转换2147483K");
+  EXPECT_EQ(texts.back(), "已转换2147614K");
+}
+
 TEST_F(Assembly, FullDiskIsAFailure) {
   std::string archive = testkit::Make7z(dir, "a.7z", {{"x.txt", "hello"}});
   EXPECT_THROW(AssembleInstaller(Request(archive, "/dev/full"), rec.sink(), rec.pump()), IoError);
