@@ -1,0 +1,127 @@
+#include "output/IconStep.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "config/CodePage.h"
+#include "output/FileIo.h"
+#include "payloads/PayloadResource.h"
+#include "platform/Platform.h"
+#include "platform/Process.h"
+
+namespace tarvelo {
+namespace {
+
+constexpr std::size_t kPayloadChunk = 8192;
+
+void SetStatus(const StatusSink& status, const char* utf8) { status(AnsiCodePage().FromUtf8Lossy(utf8)); }
+
+// Steps 2 to 4: the command line to run, or nothing when there is no icon.
+bool PrepareEditor(const InstallerSettings& settings, std::string& commandLine) {
+  if (!platform::FileExists(settings.IconFileName)) return false;
+  std::string editor = settings.ResHackerExeFile;
+  if (editor.empty()) {
+    editor = DefaultEditorPath();
+    if (!platform::FileExists(editor)) ExtractResourceToFile(kPayloadResHacker, editor);
+  }
+  commandLine = BuildEditorCommandLine(editor, settings.SfxFile, settings.IconFileName);
+  return true;
+}
+
+// A user-named editor may be a Windows program.
+platform::StartOptions EditorStartOptions() {
+  platform::StartOptions options;
+  options.windowsProgramsThroughWine = true;
+  return options;
+}
+
+}  // namespace
+
+std::string DefaultEditorPath() { return platform::OwnExecutableDirectory() + "/" + kEditorFileName; }
+
+std::string BuildEditorCommandLine(const std::string& editor, const std::string& installer, const std::string& icon) {
+  const std::string pieces[] = {editor, installer, installer, icon};
+  std::string_view format = kEditorCommandFormat;
+  std::string line;
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == 's' && next < 4) {
+      line += platform::QuoteCommandLinePath(pieces[next++]);
+      ++i;
+    } else {
+      line += format[i];
+    }
+  }
+  return line;
+}
+
+void ReplaceIcon(const InstallerSettings& settings, const StatusSink& status) {
+  SetStatus(status, "开始修改图标");
+  std::string commandLine;
+  if (!PrepareEditor(settings, commandLine)) return;
+  platform::StartCommandLine(commandLine, EditorStartOptions());
+  SetStatus(status, "结束生成");
+}
+
+IconStepOutcome ReplaceIconAndWait(const InstallerSettings& settings, const StatusSink& status) {
+  SetStatus(status, "开始修改图标");
+  IconStepOutcome outcome;
+  std::string commandLine;
+  if (!PrepareEditor(settings, commandLine)) return outcome;
+  platform::RunOutcome run = platform::RunCommandLine(commandLine, EditorStartOptions());
+  SetStatus(status, "结束生成");
+  if (!run.started) {
+    outcome.result = IconStepResult::EditorNotStarted;
+    outcome.detail = run.problem;
+  } else if (run.signal != 0) {
+    outcome.result = IconStepResult::EditorFailed;
+    outcome.detail = "the resource editor was ended by signal " + std::to_string(run.signal);
+  } else if (run.exitCode != 0) {
+    outcome.result = IconStepResult::EditorFailed;
+    outcome.detail = "the resource editor ended with status " + std::to_string(run.exitCode);
+  } else {
+    outcome.result = IconStepResult::Replaced;
+  }
+  return outcome;
+}
+
+void ExtractResourceToFile(std::string_view name, const std::string& path) {
+  PayloadResource payload(name);  // a missing payload fails before the file exists
+  if (path.empty()) ThrowIoError("cannot create", path, ENOENT);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0777);
+  if (fd < 0) ThrowIoError("cannot create", path, errno);
+  struct FdCloser {
+    int& fd;
+    ~FdCloser() {
+      if (fd >= 0) ::close(fd);
+    }
+  } closer{fd};
+  // It is a program: where the file may be read, it may be run. An older
+  // file of that name keeps its owner and other bits.
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    mode_t mode = st.st_mode & 07777;
+    mode |= (mode & 0444) >> 2;
+    if (mode != (st.st_mode & 07777) && fchmod(fd, mode) != 0) ThrowIoError("cannot make executable", path, errno);
+  }
+  char buffer[kPayloadChunk];
+  while (std::size_t n = payload.Read(buffer, sizeof buffer)) {
+    const char* p = buffer;
+    while (n > 0) {
+      ssize_t w = ::write(fd, p, n);
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0) ThrowIoError("cannot write", path, errno);
+      if (w == 0) ThrowIoError("cannot write", path, ENOSPC);
+      p += w;
+      n -= static_cast<std::size_t>(w);
+    }
+  }
+  int toClose = fd;
+  fd = -1;
+  if (::close(toClose) != 0) ThrowIoError("cannot close", path, errno);
+}
+
+}  // namespace tarvelo

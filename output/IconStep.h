@@ -1,0 +1,57 @@
+#pragma once
+// The icon step: after the installer is written, the resource editor
+// overwrites its icon group 101 (language 0) with the chosen icon file.
+#include <string>
+#include <string_view>
+
+#include "config/InstallerSettings.h"
+#include "output/Callbacks.h"
+
+namespace tarvelo {
+
+// The editor's name next to the program, where the carried one is unpacked.
+inline constexpr const char* kEditorFileName = "ResHacker.exe";
+// The editor's command line: editor, installer (read), installer (written),
+// icon file.
+inline constexpr const char* kEditorCommandFormat = "\"%s\" -addoverwrite \"%s\",\"%s\",\"%s\",IconGroup,101,0";
+
+// The program's own directory, a separator and kEditorFileName.
+std::string DefaultEditorPath();
+
+// kEditorCommandFormat filled in. The paths go in as they are, except that a
+// double quote in one (a Linux name may hold it, a Windows name cannot) is
+// escaped by the Windows rules so that it cannot end the quoted path and add
+// arguments of its own.
+std::string BuildEditorCommandLine(const std::string& editor, const std::string& installer, const std::string& icon);
+
+// Status "开始修改图标"; nothing more when IconFileName names no existing file.
+// Otherwise picks the editor (ResHackerExeFile when it holds any character,
+// untested; else the default path, unpacked from FILE_RESHACKER when no file
+// is there), starts it hidden without waiting, and sets "结束生成". Only the
+// unpacking can fail; that failure is thrown.
+void ReplaceIcon(const InstallerSettings& settings, const StatusSink& status);
+
+// How the editor ended, for callers that wait for it.
+enum class IconStepResult {
+  NoIcon,            // IconFileName names no existing file: nothing was started
+  Replaced,          // the editor ended with status 0
+  EditorNotStarted,  // the editor could not be started
+  EditorFailed,      // the editor ended with another status or a signal
+};
+struct IconStepOutcome {
+  IconStepResult result = IconStepResult::NoIcon;
+  std::string detail;  // what went wrong, for a message
+};
+
+// ReplaceIcon's steps and texts, but it waits for the editor and reports its
+// outcome: for scripts, which need the finished file. "结束生成" is set once
+// the editor has ended.
+IconStepOutcome ReplaceIconAndWait(const InstallerSettings& settings, const StatusSink& status);
+
+// Writes the payload of that name to a new file at path (replacing any file
+// there), 8,192 bytes at a time, and makes it executable. Throws
+// PayloadMissing before any file is touched, IoError when the file cannot be
+// created or written.
+void ExtractResourceToFile(std::string_view name, const std::string& path);
+
+}  // namespace tarvelo
