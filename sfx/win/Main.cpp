@@ -1,83 +1,148 @@
-// The installer's entry point: finds the configuration block and the archive
-// that follow this program's own image.
+// The installer's entry point: switches, the block and the archive behind
+// this program's own image, the questions, the extraction, then shortcuts,
+// programs, the finish message and the clean-up.
 #include <windows.h>
+#include <shellapi.h>
 
+#include "Actions.h"
+#include "Core.h"
+#include "Switches.h"
+#include "Texts.h"
+#include "Ui.h"
+#include "Win32Io.h"
+#include "WinUtil.h"
+
+namespace sfx {
 namespace {
 
-constexpr char kStartMarker[] = ";!@Install@!UTF-8!";
-constexpr char kEndMarker[] = ";!@InstallEnd@!";
-constexpr unsigned char k7zSignature[6] = {'7', 'z', 0xBC, 0xAF, 0x27, 0x1C};
-constexpr DWORD kSearchWindow = 1u << 20;
+enum Exit : int { kInstalled = 0, kCancelled = 1, kDamaged = 2, kWriteFailed = 3, kCannotRun = 4 };
 
-bool ReadAt(HANDLE file, ULONGLONG offset, void* buffer, DWORD size, DWORD* got) {
-  LARGE_INTEGER pos;
-  pos.QuadPart = static_cast<LONGLONG>(offset);
-  return SetFilePointerEx(file, pos, nullptr, FILE_BEGIN) && ReadFile(file, buffer, size, got, nullptr);
+// DLLs are loaded from System32 only, never from the installer's folder (a
+// Downloads folder may hold planted ones). Looked up by name: Windows 7
+// without its update lacks the call, and then the current folder at least goes.
+void RestrictDllSearch() {
+  typedef BOOL(WINAPI * SetDirsFn)(DWORD);
+  HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+  auto set = kernel ? reinterpret_cast<SetDirsFn>(reinterpret_cast<void*>(GetProcAddress(kernel, "SetDefaultDllDirectories")))
+                    : nullptr;
+  if (set) set(LOAD_LIBRARY_SEARCH_SYSTEM32);
+  SetDllDirectoryW(L"");
 }
 
-// End of the PE image: the furthest raw byte of any section.
-bool ImageEnd(HANDLE file, ULONGLONG* end) {
-  IMAGE_DOS_HEADER dos;
-  DWORD got = 0;
-  if (!ReadAt(file, 0, &dos, sizeof dos, &got) || got != sizeof dos || dos.e_magic != IMAGE_DOS_SIGNATURE)
-    return false;
-  IMAGE_NT_HEADERS64 nt;
-  if (!ReadAt(file, static_cast<ULONG>(dos.e_lfanew), &nt, sizeof nt, &got) || got != sizeof nt ||
-      nt.Signature != IMAGE_NT_SIGNATURE)
-    return false;
-  ULONGLONG sections = static_cast<ULONG>(dos.e_lfanew) + offsetof(IMAGE_NT_HEADERS64, OptionalHeader) +
-                       nt.FileHeader.SizeOfOptionalHeader;
-  ULONGLONG furthest = 0;
-  for (WORD i = 0; i < nt.FileHeader.NumberOfSections; ++i) {
-    IMAGE_SECTION_HEADER sh;
-    if (!ReadAt(file, sections + i * sizeof sh, &sh, sizeof sh, &got) || got != sizeof sh) return false;
-    ULONGLONG e = static_cast<ULONGLONG>(sh.PointerToRawData) + sh.SizeOfRawData;
-    if (e > furthest) furthest = e;
-  }
-  *end = furthest;
-  return true;
+std::wstring CurrentFolder() {
+  DWORD n = GetCurrentDirectoryW(0, nullptr);
+  std::wstring dir(n, L'\0');
+  n = GetCurrentDirectoryW(n, dir.data());
+  dir.resize(n);
+  return dir;
 }
 
-long Find(const char* hay, DWORD hayLen, const char* needle, DWORD from) {
-  DWORD n = lstrlenA(needle);
-  for (DWORD i = from; i + n <= hayLen; ++i)
-    if (RtlEqualMemory(hay + i, needle, n)) return static_cast<long>(i);
-  return -1;
-}
-
-// Returns the archive's offset in the file, or 0 when there is none.
-ULONGLONG LocateArchive(HANDLE file) {
-  ULONGLONG end = 0;
-  if (!ImageEnd(file, &end)) return 0;
-  char* window = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, kSearchWindow + 64));
-  if (!window) return 0;
-  DWORD got = 0;
-  ULONGLONG archive = 0;
-  if (ReadAt(file, end, window, kSearchWindow + 64, &got)) {
-    long start = Find(window, got, kStartMarker, 0);
-    long at = 0;
-    if (start >= 0) {
-      long stop = Find(window, got, kEndMarker, static_cast<DWORD>(start));
-      at = stop < 0 ? -1 : stop + static_cast<long>(sizeof kEndMarker - 1);
+int ShowHelp(const Ui& ui, const Switches& sw, const sfxcore::Config& config) {
+  if (!ui.silent()) {
+    ui.ApplyLook();
+    std::wstring help = config.helpText.empty() ? std::wstring(text::kHelp) : Widen(config.helpText);
+    if (sw.bad) {
+      std::wstring what = sw.badText.rfind(L"-o", 0) == 0 ? std::wstring(text::kMissingDir) : text::kBadSwitch + sw.badText;
+      ui.Error(what + L"\n\n" + help);
+    } else {
+      ui.Info(help);
     }
-    if (at >= 0 && static_cast<DWORD>(at) + sizeof k7zSignature <= got &&
-        RtlEqualMemory(window + at, k7zSignature, sizeof k7zSignature))
-      archive = end + static_cast<ULONGLONG>(at);
   }
-  HeapFree(GetProcessHeap(), 0, window);
-  return archive;
+  return sw.bad ? kDamaged : kInstalled;
+}
+
+int Run() {
+  RestrictDllSearch();
+  int argc = 0;
+  wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  Switches sw = argv && argc > 1 ? ParseSwitches(argc - 1, argv + 1) : Switches();
+  if (argv) LocalFree(argv);
+
+  std::wstring self = ModulePath();
+  Win32Input input;
+  bool opened = !self.empty() && input.Open(self);
+  DWORD openError = GetLastError();
+  sfxcore::Located located;
+  sfxcore::Result result;
+  sfxcore::Config config;
+  if (opened) {
+    result = sfxcore::LocateArchive(input, &located);
+    if (result.ok() && located.hasBlock) config = sfxcore::ParseConfig(located.block);
+  }
+  Ui ui(config, sw.silent);
+  if (sw.help || sw.bad) return ShowHelp(ui, sw, config);
+  if (!opened) {
+    ui.Error(text::kCannotReadSelf + self + L"\n" + SystemMessage(openError));
+    return kDamaged;
+  }
+  if (!result.ok()) {
+    ui.Error(Widen(result.message));
+    return result.exitCode();
+  }
+  // Every header, name and method is checked before anything is asked or written.
+  sfxcore::Archive archive;
+  result = archive.Open(input, located.archiveOffset);
+  if (!result.ok()) {
+    ui.Error(Widen(result.message));
+    return result.exitCode();
+  }
+
+  if (!ui.silent()) ui.ApplyLook();
+  if (!ui.silent() && !config.beginPrompt.empty() && !ui.YesNo(Widen(config.beginPrompt))) return kCancelled;
+
+  std::wstring selfFolder = ParentOf(self);
+  std::wstring installDir;
+  bool temporary = false;
+  if (sw.hasOutput) {
+    installDir = FullPath(sw.output, CurrentFolder());
+  } else if (!config.installPath.empty()) {
+    installDir = FullPath(Expand(config.installPath, nullptr), selfFolder);
+  } else {
+    temporary = true;
+  }
+  if (!ui.silent() && !config.installPath.empty() && (config.guiFlags & kFlagPathDialog)) {
+    std::wstring chosen = installDir;
+    if (!ui.AskPath(&chosen)) return kCancelled;
+    installDir = FullPath(chosen, selfFolder);
+  }
+  if (temporary) {
+    installDir = MakeTemporaryFolder();
+    if (installDir.empty()) {
+      ui.Error(text::kCannotMakeTemp + SystemMessage(GetLastError()));
+      return kWriteFailed;
+    }
+  } else if (!MakeFolderTree(installDir)) {
+    ui.Error(text::kCannotMakeFolder + installDir + L"\n" + SystemMessage(GetLastError()));
+    return kWriteFailed;
+  }
+
+  int exitCode = kInstalled;
+  bool failed = false;
+  Win32Output out(installDir);
+  result = ui.Extract(archive, out);
+  if (!result.ok()) {
+    if (result.code != sfxcore::Code::Cancelled) ui.Error(Widen(result.message));
+    exitCode = result.exitCode();
+    failed = true;
+  } else {
+    ActionError e = MakeShortcuts(config, installDir);
+    DWORD last = 0;
+    if (!e.exitCode) e = RunPrograms(config, installDir, &last);
+    if (e.exitCode) {
+      ui.Error(e.message);
+      exitCode = e.exitCode;
+      failed = true;
+    } else {
+      exitCode = static_cast<int>(last);
+      if (!config.finishMessage.empty()) ui.Info(Widen(config.finishMessage));
+    }
+  }
+  if (temporary) RemoveTree(LongPath(installDir));
+  if (!failed && config.selfDelete) ScheduleSelfDelete(self);
+  return exitCode;
 }
 
 }  // namespace
+}  // namespace sfx
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-  wchar_t self[MAX_PATH * 4];
-  DWORD len = GetModuleFileNameW(nullptr, self, ARRAYSIZE(self));
-  if (len == 0 || len >= ARRAYSIZE(self)) return 2;
-  HANDLE file = CreateFileW(self, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return 2;
-  ULONGLONG archive = LocateArchive(file);
-  CloseHandle(file);
-  return archive ? 0 : 2;
-}
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) { return sfx::Run(); }

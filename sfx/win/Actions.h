@@ -1,0 +1,32 @@
+#pragma once
+// What the module does around the extraction: the temporary folder,
+// shortcuts, the programs to run and the self-delete step.
+#include <windows.h>
+
+#include <string>
+
+#include "Core.h"
+
+namespace sfx {
+
+struct ActionError {
+  int exitCode = 0;       // 0: no error
+  std::wstring message;   // names the file or the cause
+};
+
+// A new folder under %TEMP% with a name from the system's cryptographic
+// generator. Empty on failure (GetLastError() tells why).
+std::wstring MakeTemporaryFolder();
+
+// Makes every shortcut of the block; `installDir` is absolute.
+ActionError MakeShortcuts(const sfxcore::Config& config, const std::wstring& installDir);
+
+// Runs the RunProgram entries in order, waiting for each. On success
+// *lastExitCode holds the last program's exit code (0 when none ran or the
+// last one's process could not be watched).
+ActionError RunPrograms(const sfxcore::Config& config, const std::wstring& installDir, DWORD* lastExitCode);
+
+// Arranges for the installer file to be deleted after this process ends.
+void ScheduleSelfDelete(const std::wstring& self);
+
+}  // namespace sfx

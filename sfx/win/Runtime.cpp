@@ -1,0 +1,41 @@
+// Keeps libstdc++'s exception machinery out of the module: allocation goes
+// to the process heap, and the library's few error paths end the process
+// (they are unreachable in a correct program; out of memory is the one real case).
+#include <windows.h>
+
+#include <cstddef>
+#include <new>
+
+namespace {
+[[noreturn]] void Fatal() {
+  // Out of memory or a broken invariant: say it where it can be seen and stop.
+  ExitProcess(3);
+}
+void* Allocate(std::size_t n) {
+  void* p = HeapAlloc(GetProcessHeap(), 0, n ? n : 1);
+  if (!p) Fatal();
+  return p;
+}
+}  // namespace
+
+void* operator new(std::size_t n) { return Allocate(n); }
+void* operator new[](std::size_t n) { return Allocate(n); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return HeapAlloc(GetProcessHeap(), 0, n ? n : 1); }
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return HeapAlloc(GetProcessHeap(), 0, n ? n : 1); }
+void operator delete(void* p) noexcept { if (p) HeapFree(GetProcessHeap(), 0, p); }
+void operator delete[](void* p) noexcept { if (p) HeapFree(GetProcessHeap(), 0, p); }
+void operator delete(void* p, std::size_t) noexcept { if (p) HeapFree(GetProcessHeap(), 0, p); }
+void operator delete[](void* p, std::size_t) noexcept { if (p) HeapFree(GetProcessHeap(), 0, p); }
+
+namespace std {
+void __throw_bad_alloc() { Fatal(); }
+void __throw_bad_array_new_length() { Fatal(); }
+void __throw_length_error(const char*) { Fatal(); }
+void __throw_logic_error(const char*) { Fatal(); }
+void __throw_out_of_range(const char*) { Fatal(); }
+void __throw_out_of_range_fmt(const char*, ...) { Fatal(); }
+void __throw_invalid_argument(const char*) { Fatal(); }
+void __throw_bad_function_call() { Fatal(); }
+}  // namespace std
+
+extern "C" void __cxa_pure_virtual() { Fatal(); }

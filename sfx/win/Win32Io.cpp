@@ -1,0 +1,186 @@
+#include "Win32Io.h"
+
+#include "WinUtil.h"
+
+namespace sfx {
+
+Win32Input::~Win32Input() {
+  if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
+}
+
+bool Win32Input::Open(const std::wstring& path) {
+  file_ = ::CreateFileW(LongPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  return file_ != INVALID_HANDLE_VALUE;
+}
+
+std::uint64_t Win32Input::Size() {
+  LARGE_INTEGER size;
+  return GetFileSizeEx(file_, &size) ? static_cast<std::uint64_t>(size.QuadPart) : 0;
+}
+
+bool Win32Input::ReadAt(std::uint64_t offset, void* buffer, std::size_t size, std::size_t* got) {
+  // Positional reads through OVERLAPPED offsets, so that folders decoded on
+  // several threads can share the one handle.
+  *got = 0;
+  auto* out = static_cast<unsigned char*>(buffer);
+  while (size > 0) {
+    OVERLAPPED ov = {};
+    ov.Offset = static_cast<DWORD>(offset);
+    ov.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+    DWORD n = 0;
+    if (!ReadFile(file_, out, chunk, &n, &ov)) return GetLastError() == ERROR_HANDLE_EOF;
+    if (n == 0) break;
+    *got += n;
+    out += n;
+    offset += n;
+    size -= n;
+  }
+  return true;
+}
+
+namespace {
+
+FILETIME ToFileTime(std::uint64_t t) {
+  FILETIME ft;
+  ft.dwLowDateTime = static_cast<DWORD>(t);
+  ft.dwHighDateTime = static_cast<DWORD>(t >> 32);
+  return ft;
+}
+
+bool ApplyTimes(HANDLE h, const sfxcore::ItemInfo& info) {
+  if (!info.hasCTime && !info.hasATime && !info.hasMTime) return true;
+  FILETIME c = ToFileTime(info.ctime), a = ToFileTime(info.atime), m = ToFileTime(info.mtime);
+  return SetFileTime(h, info.hasCTime ? &c : nullptr, info.hasATime ? &a : nullptr, info.hasMTime ? &m : nullptr);
+}
+
+class Win32OutputFile final : public sfxcore::OutputFile {
+ public:
+  Win32OutputFile(HANDLE h, std::wstring path) : file_(h), path_(static_cast<std::wstring&&>(path)) {}
+  ~Win32OutputFile() override {
+    // Never finished: whatever was written is incomplete.
+    if (file_ != INVALID_HANDLE_VALUE) Abandon();
+  }
+  bool Write(const void* data, std::size_t size) override {
+    auto* p = static_cast<const unsigned char*>(data);
+    while (size > 0) {
+      DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+      DWORD n = 0;
+      if (!WriteFile(file_, p, chunk, &n, nullptr) || n == 0) return false;
+      p += n;
+      size -= n;
+    }
+    return true;
+  }
+  bool Finish(const sfxcore::ItemInfo& info) override {
+    bool ok = ApplyTimes(file_, info);
+    ok = CloseHandle(file_) && ok;
+    file_ = INVALID_HANDLE_VALUE;
+    DWORD bits = info.hasAttributes ? (info.attributes & sfxcore::kAppliedAttributes) : 0;
+    if (bits) ok = SetFileAttributesW(path_.c_str(), bits) && ok;
+    return ok;
+  }
+  void Abandon() override {
+    if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
+    file_ = INVALID_HANDLE_VALUE;
+    DeleteFileW(path_.c_str());
+  }
+
+ private:
+  HANDLE file_;
+  std::wstring path_;
+};
+
+}  // namespace
+
+Win32Output::Win32Output(const std::wstring& root) : root_(LongPath(root)) {}
+
+std::wstring Win32Output::PathOf(const std::string& relative) const {
+  std::wstring path = root_;
+  if (!relative.empty()) {
+    std::wstring rest = Widen(relative);
+    for (wchar_t& c : rest)
+      if (c == L'/') c = L'\\';
+    path += L'\\';
+    path += rest;
+  }
+  return path;
+}
+
+bool Win32Output::MakeDirectory(const std::string& path) {
+  std::wstring full = PathOf(path);
+  size_t pos = root_.size();
+  for (;;) {
+    pos = full.find(L'\\', pos + 1);
+    std::wstring part = full.substr(0, pos);
+    if (!CreateDirectoryW(part.c_str(), nullptr)) {
+      DWORD e = GetLastError();
+      DWORD a = GetFileAttributesW(part.c_str());
+      if (e != ERROR_ALREADY_EXISTS || a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_DIRECTORY)) {
+        SetLastError(e == ERROR_ALREADY_EXISTS ? ERROR_DIRECTORY : e);
+        return false;
+      }
+    }
+    if (pos == std::wstring::npos) return true;
+  }
+}
+
+std::unique_ptr<sfxcore::OutputFile> Win32Output::CreateFile(const std::string& path) {
+  std::wstring full = PathOf(path);
+  DWORD a = GetFileAttributesW(full.c_str());
+  if (a != INVALID_FILE_ATTRIBUTES) {
+    if (a & FILE_ATTRIBUTE_DIRECTORY) {
+      SetLastError(ERROR_DIRECTORY);
+      return nullptr;
+    }
+    // Overwriting a read-only, hidden or system file needs those bits cleared first.
+    if (a & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))
+      SetFileAttributesW(full.c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
+  HANDLE h = ::CreateFileW(full.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return nullptr;
+  return std::unique_ptr<sfxcore::OutputFile>(new Win32OutputFile(h, static_cast<std::wstring&&>(full)));
+}
+
+bool Win32Output::FinishDirectory(const std::string& path, const sfxcore::ItemInfo& info) {
+  std::wstring full = PathOf(path);
+  bool ok = true;
+  if (info.hasCTime || info.hasATime || info.hasMTime) {
+    HANDLE h = ::CreateFileW(full.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    ok = ApplyTimes(h, info);
+    CloseHandle(h);
+  }
+  DWORD bits = info.hasAttributes ? (info.attributes & sfxcore::kAppliedAttributes) : 0;
+  if (bits) ok = SetFileAttributesW(full.c_str(), bits | FILE_ATTRIBUTE_DIRECTORY) && ok;
+  return ok;
+}
+
+namespace {
+struct ThreadStart {
+  void (*fn)(void*);
+  void* arg;
+};
+DWORD WINAPI ThreadMain(void* p) {
+  ThreadStart s = *static_cast<ThreadStart*>(p);
+  delete static_cast<ThreadStart*>(p);
+  s.fn(s.arg);
+  return 0;
+}
+}  // namespace
+
+void* Win32Threads::Start(void (*fn)(void*), void* arg) {
+  auto* s = new ThreadStart{fn, arg};
+  HANDLE h = CreateThread(nullptr, 0, ThreadMain, s, 0, nullptr);
+  if (!h) delete s;
+  return h;
+}
+
+void Win32Threads::Join(void* handle) {
+  WaitForSingleObject(static_cast<HANDLE>(handle), INFINITE);
+  CloseHandle(static_cast<HANDLE>(handle));
+}
+
+}  // namespace sfx

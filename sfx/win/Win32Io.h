@@ -1,0 +1,43 @@
+#pragma once
+// The core's file-system interface on Win32: the installer's own file as
+// input, the target folder as output (long paths, read-only cleared before
+// overwriting), and threads for independent folders.
+#include <windows.h>
+
+#include <string>
+
+#include "Core.h"
+
+namespace sfx {
+
+class Win32Input final : public sfxcore::InputFile {
+ public:
+  ~Win32Input() override;
+  bool Open(const std::wstring& path);  // false: GetLastError() tells why
+  std::uint64_t Size() override;
+  bool ReadAt(std::uint64_t offset, void* buffer, std::size_t size, std::size_t* got) override;
+
+ private:
+  HANDLE file_ = INVALID_HANDLE_VALUE;
+};
+
+class Win32Output final : public sfxcore::Output {
+ public:
+  // `root`: absolute folder, already created.
+  explicit Win32Output(const std::wstring& root);
+  bool MakeDirectory(const std::string& path) override;
+  std::unique_ptr<sfxcore::OutputFile> CreateFile(const std::string& path) override;
+  bool FinishDirectory(const std::string& path, const sfxcore::ItemInfo& info) override;
+
+ private:
+  std::wstring PathOf(const std::string& relative) const;
+  std::wstring root_;  // \\?\ form
+};
+
+class Win32Threads final : public sfxcore::Threads {
+ public:
+  void* Start(void (*fn)(void*), void* arg) override;
+  void Join(void* handle) override;
+};
+
+}  // namespace sfx

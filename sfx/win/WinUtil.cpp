@@ -1,0 +1,174 @@
+#include "WinUtil.h"
+
+#include "Core.h"
+
+namespace sfx {
+
+std::wstring Widen(std::string_view utf8) {
+  std::u16string w = sfxcore::Utf8ToUtf16(utf8);
+  return std::wstring(reinterpret_cast<const wchar_t*>(w.data()), w.size());
+}
+
+std::string Narrow(std::wstring_view wide) {
+  return sfxcore::Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(wide.data()), wide.size()));
+}
+
+bool LookupEnvironment(void*, const std::string& name, std::string* value) {
+  std::wstring wname = Widen(name);
+  if (wname.empty()) return false;
+  std::wstring buffer(256, L'\0');
+  for (;;) {
+    SetLastError(ERROR_SUCCESS);
+    DWORD n = GetEnvironmentVariableW(wname.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (n == 0) {
+      if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return false;
+      value->clear();
+      return true;
+    }
+    if (n < buffer.size()) {
+      buffer.resize(n);
+      *value = Narrow(buffer);
+      return true;
+    }
+    buffer.resize(n);
+  }
+}
+
+std::wstring Expand(const std::string& value, const std::wstring* installDir) {
+  std::string dir;
+  if (installDir) dir = Narrow(*installDir);
+  return Widen(sfxcore::ExpandValue(value, LookupEnvironment, nullptr, installDir ? &dir : nullptr));
+}
+
+std::wstring ModulePath() {
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (n == 0) return std::wstring();
+    if (n < buffer.size()) {
+      buffer.resize(n);
+      return buffer;
+    }
+    if (buffer.size() >= 32768) return std::wstring();
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+std::wstring ParentOf(const std::wstring& path) {
+  size_t slash = path.find_last_of(L"\\/");
+  if (slash == std::wstring::npos) return std::wstring();
+  return path.substr(0, slash);
+}
+
+bool IsAbsolutePath(std::wstring_view p) {
+  if (p.size() >= 3 && p[1] == L':' && (p[2] == L'\\' || p[2] == L'/')) return true;
+  return !p.empty() && (p[0] == L'\\' || p[0] == L'/');
+}
+
+std::wstring FullPath(const std::wstring& path, const std::wstring& base) {
+  std::wstring joined = path;
+  if (!IsAbsolutePath(path)) {
+    joined = base;
+    if (!joined.empty() && joined.back() != L'\\') joined += L'\\';
+    joined += path;
+  }
+  DWORD need = GetFullPathNameW(joined.c_str(), 0, nullptr, nullptr);
+  if (need == 0) return joined;
+  std::wstring out(need, L'\0');
+  DWORD n = GetFullPathNameW(joined.c_str(), need, out.data(), nullptr);
+  if (n == 0 || n >= need) return joined;
+  out.resize(n);
+  // Keep "C:\" as it is, drop any other trailing separator.
+  while (out.size() > 3 && out.back() == L'\\') out.pop_back();
+  return out;
+}
+
+std::wstring LongPath(const std::wstring& full) {
+  if (full.rfind(L"\\\\?\\", 0) == 0) return full;
+  if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
+static bool IsFolder(const std::wstring& path) {
+  DWORD a = GetFileAttributesW(path.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool MakeFolderTree(const std::wstring& full) {
+  std::wstring path = LongPath(full);
+  if (IsFolder(path)) return true;
+  // Components start after the \\?\X:\ or \\?\UNC\server\share\ head.
+  size_t start = 4;
+  if (path.compare(4, 4, L"UNC\\") == 0) {
+    start = path.find(L'\\', 8);
+    start = start == std::wstring::npos ? path.size() : path.find(L'\\', start + 1);
+    if (start == std::wstring::npos) return IsFolder(path);
+  } else {
+    start = path.find(L'\\', 4);
+    if (start == std::wstring::npos) return false;
+  }
+  for (size_t pos = start + 1; pos <= path.size(); ++pos) {
+    if (pos != path.size() && path[pos] != L'\\') continue;
+    std::wstring part = path.substr(0, pos);
+    if (!CreateDirectoryW(part.c_str(), nullptr)) {
+      DWORD e = GetLastError();
+      if (e != ERROR_ALREADY_EXISTS || !IsFolder(part)) {
+        SetLastError(e == ERROR_ALREADY_EXISTS ? ERROR_DIRECTORY : e);
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+bool RemoveTree(const std::wstring& dir) {
+  bool ok = true;
+  WIN32_FIND_DATAW fd;
+  HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &fd);
+  if (h != INVALID_HANDLE_VALUE) {
+    do {
+      std::wstring_view name(fd.cFileName);
+      if (name == L"." || name == L"..") continue;
+      std::wstring child = dir + L"\\" + fd.cFileName;
+      if (fd.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
+        SetFileAttributesW(child.c_str(), fd.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY);
+      if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        // A link is removed itself; what it points to is left alone.
+        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) ok = RemoveTree(child) && ok;
+        else ok = RemoveDirectoryW(child.c_str()) && ok;
+      } else {
+        ok = DeleteFileW(child.c_str()) && ok;
+      }
+    } while (FindNextFileW(h, &fd));
+    FindClose(h);
+  }
+  SetFileAttributesW(dir.c_str(), FILE_ATTRIBUTE_DIRECTORY);
+  return RemoveDirectoryW(dir.c_str()) && ok;
+}
+
+std::wstring SystemMessage(DWORD error) {
+  wchar_t* text = nullptr;
+  DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                           nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring out;
+  if (n && text) out.assign(text, n);
+  if (text) LocalFree(text);
+  while (!out.empty() && (out.back() == L'\n' || out.back() == L'\r' || out.back() == L' ')) out.pop_back();
+  return out;
+}
+
+std::wstring SystemFolder() {
+  wchar_t buffer[MAX_PATH];
+  UINT n = GetSystemDirectoryW(buffer, MAX_PATH);
+  return n && n < MAX_PATH ? std::wstring(buffer, n) : std::wstring(L"C:\\Windows\\System32");
+}
+
+std::wstring LowerExtension(const std::wstring& path) {
+  size_t dot = path.find_last_of(L".\\/");
+  if (dot == std::wstring::npos || path[dot] != L'.') return std::wstring();
+  std::wstring ext = path.substr(dot);
+  CharLowerBuffW(ext.data(), static_cast<DWORD>(ext.size()));
+  return ext;
+}
+
+}  // namespace sfx

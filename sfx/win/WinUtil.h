@@ -1,0 +1,41 @@
+#pragma once
+// Small helpers shared by the module's Windows parts: text conversion,
+// paths, the environment and system error texts.
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+namespace sfx {
+
+std::wstring Widen(std::string_view utf8);
+std::string Narrow(std::wstring_view wide);
+
+// %NAME% lookup for the core's ExpandValue: the process environment.
+bool LookupEnvironment(void* context, const std::string& name, std::string* value);
+// Expands a value of the block: %NAME% from the environment, then %T as
+// `installDir` when given.
+std::wstring Expand(const std::string& value, const std::wstring* installDir);
+
+std::wstring ModulePath();
+// The folder part of a path, without the trailing separator.
+std::wstring ParentOf(const std::wstring& path);
+// "C:\x", "\\server\share", "\\?\..." and "\x" (root of the current drive).
+bool IsAbsolutePath(std::wstring_view path);
+// Makes `path` absolute (relative to `base` when it is relative), with '\'
+// separators, no "." or ".." parts and no trailing separator.
+std::wstring FullPath(const std::wstring& path, const std::wstring& base);
+// The \\?\ form of an absolute path, so that long paths work.
+std::wstring LongPath(const std::wstring& full);
+// Creates a folder and its missing parents.
+bool MakeFolderTree(const std::wstring& full);
+// Deletes a folder with everything below it; read-only bits are cleared and
+// links are removed without following them.
+bool RemoveTree(const std::wstring& longPath);
+
+// The system's text for an error code, without the trailing line break.
+std::wstring SystemMessage(DWORD error);
+std::wstring SystemFolder();
+std::wstring LowerExtension(const std::wstring& path);
+
+}  // namespace sfx
