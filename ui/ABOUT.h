@@ -1,0 +1,27 @@
+#pragma once
+// The About box: the release notes and the feedback link.
+#include <QDialog>
+#include <QFrame>
+#include <QPlainTextEdit>
+#include <QStringList>
+
+#include "ui/Widgets.h"
+
+class TAboutBox : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TAboutBox(QWidget* parent = nullptr);
+
+  // Controls, in declaration order.
+  QFrame* Panel1;
+  tarvelo::ui::LinkLabel* RzURLLabel1;
+  QPlainTextEdit* RzMemo1;
+  tarvelo::ui::BitmapButton* RzBitBtn1;
+
+  static QStringList ReleaseNotes();
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+};
+
+extern TAboutBox* AboutBox;

@@ -1,0 +1,111 @@
+#include "ui/Application.h"
+
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QMessageBox>
+#include <QTranslator>
+
+#include "config/CodePage.h"
+#include "ui/ABOUT.h"
+#include "ui/Artwork.h"
+#include "ui/CodeFrmFinish.h"
+#include "ui/CodeFrmMain.h"
+#include "ui/Widgets.h"
+
+namespace tarvelo::ui {
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+void TApplication::Initialize() {
+  setApplicationVersion(QStringLiteral("1.3.5"));
+  setWindowIcon(AppIcon());
+  setFont(FormFont());
+  // Qt's own dialogs, message boxes and edit menus in Simplified Chinese.
+  const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+  for (const char* name : {"qtbase_zh_CN", "qt_zh_CN"}) {
+    auto* t = new QTranslator(this);
+    if (t->load(QString::fromLatin1(name), dir))
+      installTranslator(t);
+    else
+      delete t;
+  }
+  QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+}
+
+QString TApplication::Title(const QString& executablePath) {
+  QString name = QFileInfo(executablePath).fileName();
+  int dot = name.indexOf(QLatin1Char('.'));
+  if (dot >= 0) name.truncate(dot);
+  if (name.size() > 1) name = name.left(1) + name.mid(1).toLower();
+  return name;
+}
+
+QString TApplication::Title() const { return Title(applicationFilePath()); }
+
+QString TApplication::ErrorText(const QString& message) {
+  if (!message.isEmpty() && message.back() > QLatin1Char('.')) return message + QLatin1Char('.');
+  return message;
+}
+
+void TApplication::ShowException(const QString& message) {
+  QMessageBox box(QMessageBox::Critical, Title(), ErrorText(message), QMessageBox::Ok, activeWindow());
+  box.setObjectName(QStringLiteral("ExceptionBox"));
+  box.exec();
+}
+
+void TApplication::ShowException(const std::exception& e) {
+  if (dynamic_cast<const Abort*>(&e)) return;
+  // Messages are ANSI texts, as every text of the program.
+  ShowException(QString::fromStdString(AnsiCodePage().ToUtf8(e.what())));
+}
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+  // An exception that leaves an event handler is shown and the program goes on.
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (const std::exception& e) {
+    ShowException(e);
+  } catch (...) {
+    ShowException(QString());
+  }
+  return false;
+}
+
+void CreateForms() {
+  FrmMain = new TFrmMain;
+  AboutBox = new TAboutBox;
+  FrmFinish = new TFrmFinish(FrmMain);
+}
+
+void DestroyForms() {
+  // The finish dialog is a child of the main window and goes with it.
+  delete AboutBox;
+  AboutBox = nullptr;
+  delete FrmMain;
+  FrmMain = nullptr;
+  FrmFinish = nullptr;
+}
+
+int Run(TApplication& app, const std::function<void()>& createForms) {
+  try {
+    try {
+      app.Initialize();
+      createForms();
+      if (FrmMain) {
+        FrmMain->show();
+        app.exec();
+      }
+    } catch (const std::exception& e) {
+      app.ShowException(e);
+    } catch (...) {
+      // Anything else shows as an error box without text.
+      app.ShowException(QString());
+    }
+  } catch (...) {
+  }
+  DestroyForms();
+  return 0;
+}
+
+}  // namespace tarvelo::ui

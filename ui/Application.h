@@ -1,0 +1,47 @@
+#pragma once
+// The application object: start-up, the three windows and the standard error
+// box for exceptions that leave an event handler.
+#include <QApplication>
+#include <QString>
+#include <exception>
+#include <functional>
+
+namespace tarvelo::ui {
+
+// Thrown to leave a handler without any message.
+class Abort : public std::exception {
+ public:
+  const char* what() const noexcept override { return "Abort"; }
+};
+
+class TApplication : public QApplication {
+  Q_OBJECT
+ public:
+  TApplication(int& argc, char** argv);
+
+  // Loads Qt's Chinese texts, sets the icon, the version and the font.
+  void Initialize();
+
+  // The executable's file name without its directory, cut at its first full
+  // stop, every character after the first in lower case.
+  static QString Title(const QString& executablePath);
+  QString Title() const;
+
+  // The error box: the message (with a full stop added when its last
+  // character sorts after one), the title as caption, an error icon, OK.
+  void ShowException(const std::exception& e);
+  void ShowException(const QString& message);
+  static QString ErrorText(const QString& message);
+
+  bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// Creates FrmMain, AboutBox and FrmFinish in that order.
+void CreateForms();
+void DestroyForms();
+
+// The start-up sequence: initialise, create the windows (by createForms),
+// run until the main window closes. Every exception is shown; returns 0.
+int Run(TApplication& app, const std::function<void()>& createForms = CreateForms);
+
+}  // namespace tarvelo::ui

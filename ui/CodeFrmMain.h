@@ -1,0 +1,134 @@
+#pragma once
+// The main window: every value of an installer, the create command, the
+// silent-installation button, the About button, the file dialogs and the
+// three file drop targets.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStringList>
+#include <QWidget>
+#include <array>
+
+#include "config/InstallerSettings.h"
+#include "ui/Widgets.h"
+
+class TFrmMain : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TFrmMain(QWidget* parent = nullptr);
+
+  // Event handlers; the sender is not used.
+  void SpeedButton1Click(QObject* Sender);
+  void SpeedButton2Click(QObject* Sender);
+  void BtnCreateClick(QObject* Sender);
+  void FormCreate(QObject* Sender);
+  void EdtIconFileNameButtonClick(QObject* Sender);
+  void JvDragDrop7zfilenameDrop(QObject* Sender, const QPoint& Pos, const QStringList& Value);
+  void JvDragDropIconFileDrop(QObject* Sender, const QPoint& Pos, const QStringList& Value);
+  void BtnAboutClick(QObject* Sender);
+  void BtnSetSilenceInstClick(QObject* Sender);
+  void JvDragDropResHackDrop(QObject* Sender, const QPoint& Pos, const QStringList& Value);
+  void EdtResHackerExeFileButtonClick(QObject* Sender);
+
+  // The archive path with ".exe" in place of its last three characters.
+  static QString ProposeSfxFile(const QString& archive);
+
+  // The controls read into a new record. Texts go to the ANSI code page; a
+  // path that the code page cannot hold throws, so that no file by another
+  // name is ever written.
+  tarvelo::InstallerSettings ReadSettings() const;
+
+  bool requestRunning() const { return running_; }
+
+  // Controls. Top level.
+  QGroupBox* RzGroupBox1;
+  tarvelo::ui::PageControl* RzPageControl1;
+  tarvelo::ui::BitmapButton* BtnCreate;
+  tarvelo::ui::StatusLine* RzStatusBar1;
+  tarvelo::ui::BitmapButton* BtnAbout;
+  tarvelo::ui::BitmapButton* BtnSetSilenceInst;
+  tarvelo::ui::LinkLabel* RzURLLabel1;
+  // RzGroupBox1
+  QLabel* Label1;
+  tarvelo::ui::ButtonEdit* Edt7zfilename;
+  QLabel* Label3;
+  tarvelo::ui::ButtonEdit* EdtSfxFile;
+  // TabSheet1
+  QWidget* TabSheet1;
+  QLabel* Label2;
+  QComboBox* EdtExtractDir;
+  QCheckBox* CbxDisplay;
+  QCheckBox* CbxSelfDelete;
+  QLabel* TeLabel15;
+  tarvelo::ui::Memo* MemoRunProgram;
+  QGroupBox* RzGroupBox2;
+  QLabel* RzLabel5;
+  tarvelo::ui::NumericEdit* SEdtExtractDlgWidth;
+  QLabel* RzLabel6;
+  tarvelo::ui::NumericEdit* SEdtPathDlgWidth;
+  QCheckBox* CbxGuiFlag_1;
+  QCheckBox* CbxGuiFlag_2;
+  QCheckBox* CbxGuiFlag_4;
+  QCheckBox* CbxGuiFlag_8;
+  QCheckBox* CbxGuiFlag_16;
+  QCheckBox* CbxGuiFlag_32;
+  QCheckBox* CbxGuiFlag_128;
+  // TabSheet2
+  QWidget* TabSheet2;
+  QLineEdit* EdtTitle;
+  QLineEdit* EdtBeginPrompt;
+  QLineEdit* EdtExtractPathTitle;
+  QLineEdit* EdtExtractPathText;
+  QLineEdit* EdtExtractTitle;
+  QLineEdit* EdtExtractDialogText;
+  QLineEdit* EdtExtractDialogCancelText;
+  QLineEdit* EdtCancelPrompt;
+  QLineEdit* EdtErrorTitle;
+  QLineEdit* EdtFinishMessage;
+  QLineEdit* EdtHelpMessage;
+  // TabSheet3
+  QWidget* TabSheet3;
+  QGroupBox* RzGroupBox3;
+  QLabel* RzLabel15;
+  tarvelo::ui::ButtonEdit* EdtIconFileName;
+  QLabel* RzLabel42;
+  tarvelo::ui::ButtonEdit* EdtResHackerExeFile;
+  tarvelo::ui::PageControl* tabsheet9;
+  // The five shortcut pages (TabSheet4 to TabSheet8), index = slot - 1.
+  struct ShortcutPage {
+    QWidget* TabSheet;
+    QGroupBox* RzGroupBox;
+    QComboBox* CbxDestDirTYpe;
+    QCheckBox* CbxDestDirIsAllUser;
+    QComboBox* CombxSrcFile;
+    QLineEdit* EdtCmdLine;
+    QLineEdit* EdtDestSubDir;
+    QLineEdit* EdtDesc;
+    QLineEdit* EdtName;
+    QLineEdit* EdtWorkDir;
+  };
+  std::array<ShortcutPage, tarvelo::kShortcutSlotCount> Shortcut{};
+
+  // The four file dialogs.
+  QFileDialog* OpenDialog1;
+  QFileDialog* SaveDialog1;
+  QFileDialog* OpenDialog2;
+  QFileDialog* OpenDialog3;
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+
+ private:
+  // Runs a dialog from its remembered file name; the chosen path, or an
+  // empty string when the user does not accept.
+  QString RunFileDialog(QFileDialog* dialog);
+  void BuildControls();
+
+  bool running_ = false;
+  bool closeAfterRequest_ = false;
+};
+
+extern TFrmMain* FrmMain;

@@ -1,0 +1,24 @@
+#include "ui/Forms.h"
+
+#include <QPalette>
+
+#include "ui/Artwork.h"
+#include "ui/Widgets.h"
+
+namespace tarvelo::ui {
+
+const char* const kFeedbackUrl = "https://tarvelo.example/feedback";
+
+void SetupFormWindow(QWidget* w, const QString& caption, QSize client) {
+  w->setWindowTitle(caption);
+  w->setWindowFlags((w->windowFlags() & Qt::WindowType_Mask) | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+  w->setFixedSize(client);
+  ApplyFormFont(w);
+  w->setAutoFillBackground(true);
+  w->setBackgroundRole(QPalette::Button);  // clBtnFace
+  w->setWindowIcon(AppIcon());
+  w->setAcceptDrops(false);
+}
+
+}  // namespace tarvelo::ui
