@@ -3,6 +3,25 @@
 # in place, never copied here.
 set(SFXCORE_LZMA_DIR /usr/include/lzma)
 set(SFXCORE_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/Stub.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Archive.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Arm64.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Bcj2.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BcjX86.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Config.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Crc32.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Delta.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Locate.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Lzma.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Lzma2.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Names.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SevenZip.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Streams.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Utf.cpp
+  ${SFXCORE_LZMA_DIR}/LzmaDec.c
 )
 set(SFXCORE_INCLUDE_DIRS ${CMAKE_CURRENT_LIST_DIR})
+# Only the LZMA files see Debian's LZMA headers ("LzmaDec.h" -> Types.h), and
+# through -iquote, so none of that directory's names shadow a system header.
+set_source_files_properties(
+  ${CMAKE_CURRENT_LIST_DIR}/Lzma.cpp ${CMAKE_CURRENT_LIST_DIR}/Lzma2.cpp ${SFXCORE_LZMA_DIR}/LzmaDec.c
+  PROPERTIES COMPILE_OPTIONS "-iquote;${SFXCORE_LZMA_DIR}")

@@ -1,0 +1,161 @@
+// Reading the configuration block and expanding its values.
+#include "Internal.h"
+
+namespace sfxcore {
+namespace {
+
+bool IsAlnum(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+
+// Length of `Name="` at `p`, or 0 when the line does not start an entry.
+std::size_t EntryHead(std::string_view text, std::size_t p) {
+  std::size_t i = p;
+  while (i < text.size() && IsAlnum(text[i])) ++i;
+  if (i == p || i + 1 >= text.size() || text[i] != '=' || text[i + 1] != '"') return 0;
+  return i + 2 - p;
+}
+
+std::string Unescape(std::string_view v, bool percent) {
+  std::string out;
+  out.reserve(v.size());
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    if (v[i] == '\\' && i + 1 < v.size() && v[i + 1] == '\\') ++i;
+    else if (percent && v[i] == '%' && i + 1 < v.size() && v[i + 1] == '%') ++i;
+    out += v[i];
+  }
+  return out;
+}
+
+// Decimal integer; `fallback` for anything else.
+long long Number(const std::string& v, long long fallback) {
+  std::size_t i = 0;
+  while (i < v.size() && v[i] == ' ') ++i;
+  bool neg = i < v.size() && v[i] == '-';
+  if (neg || (i < v.size() && v[i] == '+')) ++i;
+  if (i >= v.size()) return fallback;
+  long long n = 0;
+  for (; i < v.size() && v[i] != ' '; ++i) {
+    if (v[i] < '0' || v[i] > '9') return fallback;
+    n = n * 10 + (v[i] - '0');
+    if (n > 0x7FFFFFFF) return fallback;
+  }
+  while (i < v.size() && v[i] == ' ') ++i;
+  if (i != v.size()) return fallback;
+  return neg ? -n : n;
+}
+
+// CODE,{SrcFile},{CmdLine},{DestSubDir},{Desc},{Name},{WorkDir},{Icon}
+Shortcut ParseShortcut(const std::string& v) {
+  Shortcut s;
+  std::size_t comma = v.find(',');
+  s.code = v.substr(0, comma);
+  if (!s.code.empty() && (s.code[0] == 'D' || s.code[0] == 'S' || s.code[0] == 'P' || s.code[0] == 'T'))
+    s.place = s.code[0];
+  s.currentUser = !s.code.empty() && s.code.back() == 'u';
+  std::string* fields[] = {&s.srcFile, &s.cmdLine, &s.destSubDir, &s.desc, &s.name, &s.workDir, &s.icon};
+  if (comma == std::string::npos) return s;
+  std::string_view rest(v);
+  rest.remove_prefix(comma + 1);
+  // Fields are "{...}" joined by ","; a field ends at "}," before "{" or at the final "}".
+  for (std::string* f : fields) {
+    if (rest.empty()) break;
+    if (rest[0] != '{') {  // unbraced field: up to the next comma
+      std::size_t c = rest.find(',');
+      *f = std::string(rest.substr(0, c));
+      if (c == std::string_view::npos) break;
+      rest.remove_prefix(c + 1);
+      continue;
+    }
+    std::size_t close = rest.find("},{", 1);
+    if (close == std::string_view::npos) {
+      std::size_t last = rest.rfind('}');
+      *f = std::string(rest.substr(1, last == std::string_view::npos || last == 0 ? std::string_view::npos : last - 1));
+      break;
+    }
+    *f = std::string(rest.substr(1, close - 1));
+    rest.remove_prefix(close + 2);
+  }
+  return s;
+}
+
+void Apply(Config& c, const std::string& key, const std::string& raw) {
+  bool shortcut = key == "Shortcut";
+  std::string v = Unescape(raw, shortcut);
+  c.entries.emplace_back(key, v);
+  if (key == "InstallPath") c.installPath = v;
+  else if (key == "GUIMode") { long long n = Number(v, 0); c.guiMode = n >= 0 && n <= 2 ? static_cast<int>(n) : 0; }
+  else if (key == "SelfDelete") c.selfDelete = Number(v, 0) == 1;
+  else if (key == "RunProgram") c.runPrograms.push_back(v);
+  else if (key == "ExtractDialogWidth") { long long n = Number(v, 0); c.extractDialogWidth = n > 0 ? static_cast<int>(n) : 0; }
+  else if (key == "ExtractPathWidth") { long long n = Number(v, 0); c.extractPathWidth = n > 0 ? static_cast<int>(n) : 0; }
+  else if (key == "Title") c.title = v;
+  else if (key == "BeginPrompt") c.beginPrompt = v;
+  else if (key == "ExtractPathTitle") c.extractPathTitle = v;
+  else if (key == "ExtractPathText") c.extractPathText = v;
+  else if (key == "ExtractTitle") c.extractTitle = v;
+  else if (key == "ExtractDialogText") c.extractDialogText = v;
+  else if (key == "ExtractCancelText") c.extractCancelText = v;
+  else if (key == "CancelPrompt") c.cancelPrompt = v;
+  else if (key == "ErrorTitle") { c.errorTitle = v; c.hasErrorTitle = true; }
+  else if (key == "FinishMessage") c.finishMessage = v;
+  else if (key == "HelpText") c.helpText = v;
+  else if (key == "GUIFlags") { long long n = Number(v, 0); c.guiFlags = n > 0 ? static_cast<std::uint32_t>(n) : 0; }
+  else if (shortcut) c.shortcuts.push_back(ParseShortcut(v));
+}
+
+}  // namespace
+
+Config ParseConfig(std::string_view block) {
+  Config c;
+  // Entry starts: a line that begins with Name=".
+  struct Head { std::size_t line, value; std::string key; };
+  std::vector<Head> heads;
+  for (std::size_t p = 0; p < block.size();) {
+    std::size_t len = EntryHead(block, p);
+    if (len) heads.push_back({p, p + len, std::string(block.substr(p, len - 2))});
+    std::size_t nl = block.find('\n', p);
+    if (nl == std::string_view::npos) break;
+    p = nl + 1;
+  }
+  for (std::size_t i = 0; i < heads.size(); ++i) {
+    std::size_t limit = i + 1 < heads.size() ? heads[i + 1].line : block.size();
+    std::string_view span = block.substr(heads[i].value, limit - heads[i].value);
+    std::size_t quote = span.rfind('"');
+    if (quote != std::string_view::npos) {
+      span = span.substr(0, quote);
+    } else {  // no closing quote: the rest of the line
+      std::size_t nl = span.find('\n');
+      span = span.substr(0, nl);
+      if (!span.empty() && span.back() == '\r') span.remove_suffix(1);
+    }
+    Apply(c, heads[i].key, std::string(span));
+  }
+  if (!c.hasErrorTitle) c.errorTitle = c.title;
+  return c;
+}
+
+std::string ExpandValue(std::string_view value, EnvLookup env, void* envContext, const std::string* installDir) {
+  std::string out;
+  out.reserve(value.size());
+  for (std::size_t i = 0; i < value.size();) {
+    if (value[i] != '%') { out += value[i++]; continue; }
+    std::size_t close = value.find('%', i + 1);
+    if (close != std::string_view::npos && close > i + 1 && env) {
+      std::string name(value.substr(i + 1, close - i - 1));
+      std::string got;
+      if (env(envContext, name, &got)) {
+        out += got;
+        i = close + 1;
+        continue;
+      }
+    }
+    if (installDir && i + 1 < value.size() && value[i + 1] == 'T') {
+      out += *installDir;
+      i += 2;
+      continue;
+    }
+    out += value[i++];
+  }
+  return out;
+}
+
+}  // namespace sfxcore

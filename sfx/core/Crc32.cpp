@@ -1,0 +1,41 @@
+// CRC-32 (IEEE, reflected), sliced by eight: the extraction checks every byte.
+#include "Internal.h"
+
+namespace sfxcore {
+namespace {
+
+std::uint32_t g_table[8][256];
+bool g_ready = false;
+
+}  // namespace
+
+void InitCrcTable() {
+  if (g_ready) return;
+  for (std::uint32_t i = 0; i < 256; ++i) {
+    std::uint32_t r = i;
+    for (int k = 0; k < 8; ++k) r = (r >> 1) ^ (0xEDB88320u & (0u - (r & 1)));
+    g_table[0][i] = r;
+  }
+  for (std::uint32_t i = 0; i < 256; ++i)
+    for (int t = 1; t < 8; ++t) g_table[t][i] = (g_table[t - 1][i] >> 8) ^ g_table[0][g_table[t - 1][i] & 0xFF];
+  g_ready = true;
+}
+
+std::uint32_t Crc32(std::uint32_t crc, const void* data, std::size_t size) {
+  InitCrcTable();
+  const std::uint8_t* p = static_cast<const std::uint8_t*>(data);
+  std::uint32_t c = ~crc;
+  for (; size && (reinterpret_cast<std::uintptr_t>(p) & 7); --size) c = g_table[0][(c ^ *p++) & 0xFF] ^ (c >> 8);
+  for (; size >= 8; size -= 8, p += 8) {
+    std::uint32_t a, b;
+    std::memcpy(&a, p, 4);
+    std::memcpy(&b, p + 4, 4);
+    a ^= c;  // little-endian hosts only (x86_64 on both sides)
+    c = g_table[7][a & 0xFF] ^ g_table[6][(a >> 8) & 0xFF] ^ g_table[5][(a >> 16) & 0xFF] ^ g_table[4][a >> 24] ^
+        g_table[3][b & 0xFF] ^ g_table[2][(b >> 8) & 0xFF] ^ g_table[1][(b >> 16) & 0xFF] ^ g_table[0][b >> 24];
+  }
+  while (size--) c = g_table[0][(c ^ *p++) & 0xFF] ^ (c >> 8);
+  return ~c;
+}
+
+}  // namespace sfxcore
