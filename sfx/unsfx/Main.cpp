@@ -1,0 +1,83 @@
+// tarvelo-unsfx INPUT -o DIR | --list | --print-config
+// Extracts an installer's archive (or a bare .7z) exactly as the module would,
+// with the module's exit codes.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "PosixIo.h"
+#include "SfxCore.h"
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: tarvelo-unsfx INPUT -o DIR      extract into DIR\n"
+               "       tarvelo-unsfx INPUT --list      list names and sizes\n"
+               "       tarvelo-unsfx INPUT --print-config  print the configuration block\n");
+  return 2;
+}
+
+int Fail(const sfxcore::Result& r) {
+  std::fprintf(stderr, "tarvelo-unsfx: %s\n", r.message.c_str());
+  return r.exitCode();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string input, outDir;
+  bool list = false, printConfig = false, haveOut = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--list") list = true;
+    else if (a == "--print-config") printConfig = true;
+    else if (a == "-o") {
+      if (++i >= argc) return Usage();
+      outDir = argv[i];
+      haveOut = true;
+    } else if (a.size() > 2 && a.compare(0, 2, "-o") == 0) {
+      outDir = a.substr(2);
+      haveOut = true;
+    } else if (a.empty() || a[0] == '-' || !input.empty()) {
+      return Usage();
+    } else {
+      input = a;
+    }
+  }
+  if (input.empty() || (int(list) + int(printConfig) + int(haveOut)) != 1 || (haveOut && outDir.empty()))
+    return Usage();
+
+  unsfx::PosixInput file;
+  if (!file.Open(input)) {
+    std::fprintf(stderr, "tarvelo-unsfx: 无法打开文件：%s\n", input.c_str());
+    return 2;
+  }
+  sfxcore::Located loc;
+  sfxcore::Result r = sfxcore::LocateArchive(file, &loc);
+  if (!r.ok()) return Fail(r);
+  if (printConfig) {
+    sfxcore::Config cfg = sfxcore::ParseConfig(loc.block);
+    for (const auto& kv : cfg.entries) std::printf("%s = %s\n", kv.first.c_str(), kv.second.c_str());
+    return 0;
+  }
+  sfxcore::Archive archive;
+  r = archive.Open(file, loc.archiveOffset);
+  if (!r.ok()) return Fail(r);
+  if (list) {
+    for (const sfxcore::Entry& e : archive.Entries()) {
+      if (e.isDirectory) std::printf("%20s  %s/\n", "", e.path.c_str());
+      else std::printf("%20llu  %s\n", static_cast<unsigned long long>(e.size), e.path.c_str());
+    }
+    return 0;
+  }
+  if (!unsfx::MakeDirs(outDir)) {
+    std::fprintf(stderr, "tarvelo-unsfx: 无法创建文件夹：%s\n", outDir.c_str());
+    return 3;
+  }
+  unsfx::PosixOutput out(outDir);
+  sfxcore::Progress progress;
+  r = archive.Extract(out, progress);
+  if (!r.ok()) return Fail(r);
+  return 0;
+}
