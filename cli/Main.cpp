@@ -15,6 +15,7 @@
 #include "config/ConfigBlock.h"
 #include "config/Defaults.h"
 #include "output/Assembly.h"
+#include "output/IconStep.h"
 #include "platform/Platform.h"
 
 namespace {
@@ -45,8 +46,11 @@ Options:
                     the rest empty, false or 0).
   --archive FILE    the 7z archive (overrides ArchiveFile)
   --output FILE     the installer to write (overrides SfxFile)
-  --icon FILE       icon file for the installer (overrides IconFileName)
-  --editor FILE     resource editor to use (overrides ResHackerExeFile)
+  --icon FILE       icon file for the installer (overrides IconFileName); after
+                    writing the installer the resource editor puts it in, and
+                    tarvelo-cli waits for it (a failure is exit 2)
+  --editor FILE     resource editor to use (overrides ResHackerExeFile; default:
+                    ResHacker.exe next to tarvelo-cli, unpacked on first use)
   --codepage NAME   ANSI code page of the texts, e.g. GBK, 936, CP1252, UTF-8
                     (default: the locale's character set; plain ASCII locales
                     count as UTF-8). JSON texts are converted to it; file paths
@@ -218,6 +222,12 @@ int Run(int argc, char** argv) {
                                        : "no installer path given (SfxFile or --output)");
     return kExitUsage;
   }
+  // The window skips the icon step for a missing icon; a script that names
+  // one wants it, so that is refused before anything is written.
+  if (!settings.IconFileName.empty() && !platform::FileExists(settings.IconFileName)) {
+    Error("the icon file " + settings.IconFileName + " does not exist or is not a file");
+    return kExitUsage;
+  }
 
   Progress progress(o.quiet, AnsiCodePage(), settings.ArchiveFile);
   try {
@@ -228,6 +238,22 @@ int Run(int argc, char** argv) {
     return kExitFailed;
   }
   progress.Finish();
+  if (!settings.IconFileName.empty()) {
+    // Unlike the window, a script waits for the editor: it needs the finished file.
+    IconStepOutcome icon;
+    try {
+      icon = ReplaceIconAndWait(settings, [&](const AnsiText& t) { progress.Show(t); });
+    } catch (const std::exception& e) {
+      icon.result = IconStepResult::EditorNotStarted;
+      icon.detail = e.what();
+    }
+    progress.Finish();
+    if (icon.result != IconStepResult::Replaced) {
+      Error("the installer " + settings.SfxFile + " was written, but its icon could not be replaced: " +
+            (icon.detail.empty() ? std::string("the icon file is gone") : icon.detail));
+      return kExitFailed;
+    }
+  }
   return kExitDone;
 }
 
