@@ -1,0 +1,505 @@
+// The installer module under wine, silent (-y): real archives made by 7zz,
+// installers written by tarvelo-cli, results checked on the Linux side.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <random>
+#include <set>
+#include <thread>
+
+#include "WineHarness.h"
+
+namespace {
+
+using namespace wine_test;
+
+const fs::path kBin = TARVELO_BIN_DIR;
+
+WinePrefix* gPrefix = nullptr;
+
+class WineEnvironment : public ::testing::Environment {
+ public:
+  explicit WineEnvironment(fs::path wine) : wine_(std::move(wine)) {}
+  void SetUp() override {
+    std::string error;
+    if (!prefix_.Create(wine_, &error)) {
+      prefix_.Destroy();
+      FAIL() << "wine prefix: " << error;
+    }
+    gPrefix = &prefix_;
+  }
+  void TearDown() override {
+    gPrefix = nullptr;
+    prefix_.Destroy();
+  }
+
+ private:
+  fs::path wine_;
+  WinePrefix prefix_;
+};
+
+std::string JsonString(const std::string& s) {
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+// Settings for tarvelo-cli: a JSON object built from key/raw-JSON pairs.
+struct Settings {
+  std::vector<std::pair<std::string, std::string>> fields{{"Display", "false"}};
+  Settings& Text(const std::string& key, const std::string& value) {
+    fields.emplace_back(key, JsonString(value));
+    return *this;
+  }
+  Settings& Raw(const std::string& key, const std::string& json) {
+    fields.emplace_back(key, json);
+    return *this;
+  }
+  std::string Json() const {
+    std::string out = "{";
+    for (size_t i = 0; i < fields.size(); ++i) out += (i ? "," : "") + JsonString(fields[i].first) + ":" + fields[i].second;
+    return out + "}";
+  }
+};
+
+class ModuleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(gPrefix, nullptr) << "no wine prefix";
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    for (char& c : name)
+      if (c == '/') c = '_';
+    work_ = gPrefix->root() / "work" / name;
+    fs::create_directories(work_);
+  }
+
+  const WinePrefix& prefix() const { return *gPrefix; }
+  fs::path Work(const std::string& rel = "") const { return rel.empty() ? work_ : work_ / rel; }
+
+  // 7zz a <archive> <contents of dir> with the given switches.
+  fs::path MakeArchive(const fs::path& dir, const std::vector<std::string>& switches, const std::string& name = "a.7z") {
+    fs::path archive = Work(name);
+    std::vector<std::string> argv{"7zz", "a", "-bd", "-y", archive.string()};
+    argv.insert(argv.end(), switches.begin(), switches.end());
+    argv.push_back(dir.string() + "/*");
+    EXPECT_EQ(RunProcess(argv, Work("7zz.log")), 0) << ReadFile(Work("7zz.log"));
+    return archive;
+  }
+
+  fs::path MakeInstaller(const Settings& settings, const fs::path& archive, const std::string& name = "setup.exe") {
+    fs::path json = Work(name + ".json"), exe = Work(name);
+    WriteFile(json, settings.Json());
+    int rc = RunProcess({(kBin / "tarvelo-cli").string(), "--settings", json.string(), "--archive", archive.string(),
+                         "--output", exe.string(), "--codepage", "UTF-8", "--quiet"},
+                        Work("cli.log"));
+    EXPECT_EQ(rc, 0) << ReadFile(Work("cli.log"));
+    return exe;
+  }
+
+  int RunInstaller(const fs::path& exe, std::vector<std::string> args = {}) {
+    args.insert(args.begin(), "-y");
+    return prefix().Run(exe, args);
+  }
+
+  fs::path Extract7zz(const fs::path& archive) {
+    fs::path out = Work("reference");
+    EXPECT_EQ(RunProcess({"7zz", "x", "-bd", "-y", archive.string(), "-o" + out.string()}, Work("7zz.log")), 0);
+    return out;
+  }
+
+  fs::path work_;
+};
+
+// A tree with text, binary, an executable, empty files and folders and non-ASCII names.
+fs::path MakeTree(const fs::path& root, unsigned seed) {
+  std::mt19937 rng(seed);
+  auto random = [&rng](size_t n) {
+    std::string s(n, '\0');
+    for (char& c : s) c = static_cast<char>(rng());
+    return s;
+  };
+  std::string text;
+  for (int i = 0; i < 4000; ++i) text += "line " + std::to_string(i) + " of a text that compresses well\r\n";
+  WriteFile(root / "readme.txt", text);
+  WriteFile(root / "data" / "random.bin", random(200000));
+  WriteFile(root / "data" / "deep" / "er" / "still" / "small.txt", "x");
+  WriteFile(root / "empty.txt", "");
+  fs::create_directories(root / "empty folder");
+  WriteFile(root / "中文目录" / "说明 文件.txt", "你好，世界\n");
+  fs::create_directories(root / "bin");
+  fs::copy_file(kBin / "tarvelo-sfx.exe", root / "bin" / "tool.exe", fs::copy_options::overwrite_existing);
+  // Times 7z keeps to 100 ns; make them distinct so a lost time shows.
+  auto when = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+  int k = 0;
+  for (const auto& e : fs::recursive_directory_iterator(root))
+    if (e.is_regular_file()) fs::last_write_time(e.path(), when + std::chrono::seconds(3600 * ++k));
+  return root;
+}
+
+struct Item {
+  bool dir;
+  std::string content;
+  fs::file_time_type mtime;
+};
+
+std::map<std::string, Item> Snapshot(const fs::path& root) {
+  std::map<std::string, Item> items;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    std::string rel = fs::relative(e.path(), root).string();
+    if (e.is_directory())
+      items[rel] = Item{true, {}, {}};
+    else
+      items[rel] = Item{false, ReadFile(e.path()), fs::last_write_time(e.path())};
+  }
+  return items;
+}
+
+void ExpectSameTree(const fs::path& expected, const fs::path& actual) {
+  ASSERT_TRUE(fs::is_directory(actual)) << actual;
+  auto want = Snapshot(expected), got = Snapshot(actual);
+  ASSERT_FALSE(want.empty()) << "7zz extracted nothing from " << expected;
+  std::set<std::string> names;
+  for (auto& [k, v] : want) names.insert(k);
+  for (auto& [k, v] : got) names.insert(k);
+  for (const std::string& n : names) {
+    auto w = want.find(n), g = got.find(n);
+    if (w == want.end()) {
+      ADD_FAILURE() << "extra: " << n;
+      continue;
+    }
+    if (g == got.end()) {
+      ADD_FAILURE() << "missing: " << n;
+      continue;
+    }
+    EXPECT_EQ(w->second.dir, g->second.dir) << n;
+    EXPECT_TRUE(w->second.content == g->second.content) << "content differs: " << n;
+    if (!w->second.dir) {
+      EXPECT_EQ(w->second.mtime, g->second.mtime) << "time differs: " << n;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+
+struct ArchiveCase {
+  const char* name;
+  std::vector<std::string> switches;
+};
+
+class InstallsArchive : public ModuleTest, public ::testing::WithParamInterface<ArchiveCase> {};
+
+TEST_P(InstallsArchive, SameFilesAs7zz) {
+  fs::path tree = MakeTree(Work("tree"), 7);
+  fs::path archive = MakeArchive(tree, GetParam().switches);
+  fs::path target = Work("installed");
+  fs::path exe = MakeInstaller(Settings().Text("ExtractDir", WinPath(target)), archive);
+  ASSERT_EQ(RunInstaller(exe), 0);
+  ExpectSameTree(Extract7zz(archive), target);
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, InstallsArchive,
+                         ::testing::Values(ArchiveCase{"lzma2_solid", {}}, ArchiveCase{"fastest", {"-mx1"}},
+                                           ArchiveCase{"ultra_bcj2", {"-mx9", "-mf=BCJ2"}},
+                                           ArchiveCase{"non_solid", {"-ms=off"}},
+                                           ArchiveCase{"copy_plain_header", {"-m0=Copy", "-mhc=off"}},
+                                           ArchiveCase{"lzma_bcj", {"-m0=BCJ", "-m1=LZMA"}},
+                                           ArchiveCase{"delta", {"-mf=Delta:4"}},
+                                           ArchiveCase{"arm64", {"-mf=ARM64"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ModuleTest, InstallPathExpandsEnvironmentAndIsRelativeToTheInstaller) {
+  fs::path tree = Work("tree");
+  WriteFile(tree / "a.txt", "A");
+  fs::path archive = MakeArchive(tree, {});
+  setenv("TVLTESTROOT", WinPath(Work("env root")).c_str(), 1);
+  fs::path fromEnv = MakeInstaller(Settings().Text("ExtractDir", "%TVLTESTROOT%\\App"), archive, "env.exe");
+  EXPECT_EQ(RunInstaller(fromEnv), 0);
+  EXPECT_EQ(ReadFile(Work("env root/App/a.txt")), "A");
+
+  fs::create_directories(Work("elsewhere"));
+  fs::path relative = MakeInstaller(Settings().Text("ExtractDir", "sub\\dir"), archive, "elsewhere/rel.exe");
+  EXPECT_EQ(RunInstaller(relative), 0);
+  EXPECT_EQ(ReadFile(Work("elsewhere/sub/dir/a.txt")), "A");
+}
+
+TEST_F(ModuleTest, OutputSwitchOverridesInstallPath) {
+  fs::path tree = Work("tree");
+  WriteFile(tree / "a.txt", "A");
+  fs::path archive = MakeArchive(tree, {});
+  fs::path exe = MakeInstaller(Settings().Text("ExtractDir", WinPath(Work("configured"))), archive);
+  struct {
+    std::vector<std::string> args;
+    const char* dir;
+  } cases[] = {
+      {{"-o" + WinPath(Work("joined"))}, "joined"},
+      {{"-o", WinPath(Work("separate"))}, "separate"},
+      {{"/D=" + WinPath(Work("with space")).substr(0, WinPath(Work("with space")).size() - 6), "space"}, "with space"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(RunInstaller(exe, c.args), 0) << c.dir;
+    EXPECT_EQ(ReadFile(Work(c.dir) / "a.txt"), "A") << c.dir;
+  }
+  EXPECT_FALSE(fs::exists(Work("configured")));
+}
+
+TEST_F(ModuleTest, TemporaryModeRunsInsideTheTemporaryFolderAndRemovesIt) {
+  fs::path tree = Work("tree");
+  // Leaves where it ran (and proves the relative program was found there).
+  WriteFile(tree / "run.cmd", "@echo off\r\ncd > \"%MARKER%\"\r\nexit /b 0\r\n");
+  WriteFile(tree / "payload.txt", "P");
+  fs::path archive = MakeArchive(tree, {});
+  setenv("MARKER", WinPath(Work("where.txt")).c_str(), 1);
+  fs::path exe = MakeInstaller(Settings().Raw("RunPrograms", "[\"run.cmd\"]"), archive);
+  ASSERT_EQ(RunInstaller(exe), 0);
+  std::string where = ReadFile(Work("where.txt"));
+  ASSERT_FALSE(where.empty());
+  fs::path ranIn = UnixPathOnC(prefix(), where);
+  ASSERT_FALSE(ranIn.empty()) << where;
+  EXPECT_NE(ranIn.string().find("/Temp/"), std::string::npos) << where;
+  EXPECT_NE(ranIn.filename().string().find("tvl-"), std::string::npos) << where;
+  EXPECT_FALSE(fs::exists(ranIn)) << "temporary folder left behind: " << ranIn;
+}
+
+TEST_F(ModuleTest, RunProgramResolvesInTheTargetOpensDocumentsAndPassesTheLastExitCode) {
+  fs::path tree = Work("tree");
+  WriteFile(tree / "bin" / "tool.cmd", "@echo off\r\necho %CD%^|%1^|%2> \"%~dp0..\\ran.txt\"\r\nexit /b 5\r\n");
+  WriteFile(tree / "notes.tvdoc", "document");
+  WriteFile(tree / "last.cmd", "@exit /b 7\r\n");
+  fs::path archive = MakeArchive(tree, {});
+  // The document's program: copies the document next to itself.
+  ASSERT_EQ(prefix().RunBuiltin({"reg", "add", "HKLM\\Software\\Classes\\.tvdoc", "/ve", "/d", "TvlDoc", "/f"}), 0);
+  ASSERT_EQ(prefix().RunBuiltin({"reg", "add", "HKLM\\Software\\Classes\\TvlDoc\\shell\\open\\command", "/ve", "/d",
+                                 "C:\\windows\\system32\\cmd.exe /c copy \"%1\" \"%1.opened\"", "/f"}),
+            0);
+  fs::path target = Work("target dir");
+  fs::path exe = MakeInstaller(Settings()
+                                   .Text("ExtractDir", WinPath(target))
+                                   .Raw("RunPrograms", "[\"bin\\\\tool.cmd first second\", \"\", \"notes.tvdoc\", "
+                                                       "\"%T\\\\last.cmd\"]"),
+                               archive);
+  EXPECT_EQ(RunInstaller(exe), 7);
+  std::string ran = ReadFile(target / "ran.txt");
+  EXPECT_EQ(ran.substr(0, ran.find_last_not_of("\r\n ") + 1), WinPath(target) + "|first|second");
+  EXPECT_EQ(ReadFile(target / "notes.tvdoc.opened"), "document");
+}
+
+TEST_F(ModuleTest, ProgramThatCannotStartEndsWithCode4) {
+  fs::path tree = Work("tree");
+  WriteFile(tree / "a.txt", "A");
+  fs::path archive = MakeArchive(tree, {});
+  fs::path exe = MakeInstaller(
+      Settings().Text("ExtractDir", WinPath(Work("t"))).Raw("RunPrograms", "[\"missing.exe /x\"]"), archive);
+  EXPECT_EQ(RunInstaller(exe), 4);
+  EXPECT_EQ(ReadFile(Work("t/a.txt")), "A");
+}
+
+fs::path FindFile(const fs::path& root, const std::string& name) {
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, ec);
+       it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    if (it->path().filename() == name) return it->path();
+  }
+  return {};
+}
+
+TEST_F(ModuleTest, ShortcutsInAllFourPlacesWithSubFolder) {
+  fs::path tree = Work("tree");
+  WriteFile(tree / "bin" / "app.exe", ReadFile(kBin / "tarvelo-sfx.exe"));
+  fs::path archive = MakeArchive(tree, {});
+  fs::path target = Work("target");
+  std::string slots = "[";
+  const char* places[] = {"0", "1", "2", "3"};
+  const char* names[] = {"TvlDesktop", "TvlStart", "TvlPrograms", "TvlStartup"};
+  for (int i = 0; i < 4; ++i) {
+    slots += std::string(i ? "," : "") + "{\"DestDirType\":" + places[i] +
+             ",\"DestDirIsAllUser\":" + (i % 2 ? "true" : "false") +
+             ",\"SrcFile\":\"%T\\\\bin\\\\app.exe\",\"CmdLine\":\"--flag\",\"DestSubDir\":\"Tvl Group\","
+             "\"Desc\":\"Demo\",\"Name\":\"" + names[i] + "\",\"WorkDir\":\"%T\"}";
+  }
+  slots += "]";
+  fs::path exe = MakeInstaller(Settings().Text("ExtractDir", WinPath(target)).Raw("Shortcuts", slots), archive);
+  ASSERT_EQ(RunInstaller(exe), 0);
+  for (const char* name : names) {
+    fs::path lnk = FindFile(prefix().root(), std::string(name) + ".lnk");
+    ASSERT_FALSE(lnk.empty()) << name << ".lnk not found";
+    EXPECT_EQ(lnk.parent_path().filename(), "Tvl Group") << lnk;
+    std::string bytes = ReadFile(lnk);
+    ASSERT_GE(bytes.size(), 4u);
+    EXPECT_EQ(bytes.substr(0, 4), std::string("\x4C\0\0\0", 4)) << lnk;
+  }
+  // The desktop of a prefix is $HOME/Desktop.
+  EXPECT_TRUE(fs::exists(prefix().home() / "Desktop" / "Tvl Group" / "TvlDesktop.lnk"));
+}
+
+TEST_F(ModuleTest, SelfDeleteRemovesTheInstallerAfterItEnds) {
+  fs::path tree = Work("tree");
+  WriteFile(tree / "a.txt", "A");
+  fs::path archive = MakeArchive(tree, {});
+  fs::path exe = MakeInstaller(Settings().Text("ExtractDir", WinPath(Work("t"))).Raw("SelfDelete", "true"), archive);
+  ASSERT_EQ(RunInstaller(exe), 0);
+  EXPECT_EQ(ReadFile(Work("t/a.txt")), "A");
+  for (int i = 0; i < 150 && fs::exists(exe); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(fs::exists(exe)) << "installer still there";
+}
+
+// Damages the archive part of an installer.
+enum class Damage { Truncated, FlippedHeaderByte, FlippedDataByte, NoArchive };
+
+struct DamageCase {
+  const char* name;
+  Damage damage;
+};
+
+class RefusesDamaged : public ModuleTest, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(RefusesDamaged, ExitCode2AndNothingWritten) {
+  fs::path tree = Work("tree");
+  WriteFile(tree / "a.txt", std::string(100000, 'a'));
+  fs::path archive = MakeArchive(tree, {"-m0=Copy", "-mhc=off"});
+  std::string bytes = ReadFile(archive);
+  switch (GetParam().damage) {
+    case Damage::Truncated: bytes.resize(bytes.size() / 2); break;
+    case Damage::FlippedHeaderByte: bytes[bytes.size() - 10] ^= 0x55; break;
+    case Damage::FlippedDataByte: bytes[32 + 5000] ^= 0x55; break;
+    case Damage::NoArchive: bytes = "not an archive at all"; break;
+  }
+  fs::path target = Work("target");
+  fs::path exe = MakeInstaller(Settings().Text("ExtractDir", WinPath(target)), archive);
+  // The builder copies any bytes; damage the installer's own copy.
+  std::string installer = ReadFile(exe);
+  std::string original = ReadFile(archive);
+  size_t at = installer.rfind(original);
+  ASSERT_NE(at, std::string::npos);
+  installer.replace(at, original.size(), bytes);
+  WriteFile(exe, installer);
+  EXPECT_EQ(RunInstaller(exe), 2);
+  if (GetParam().damage == Damage::FlippedDataByte) {
+    // Found only while extracting: the bad file must not stay behind.
+    EXPECT_FALSE(fs::exists(target / "a.txt"));
+  } else {
+    EXPECT_FALSE(fs::exists(target));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Archives, RefusesDamaged,
+                         ::testing::Values(DamageCase{"truncated", Damage::Truncated},
+                                           DamageCase{"flipped_header_byte", Damage::FlippedHeaderByte},
+                                           DamageCase{"flipped_data_byte", Damage::FlippedDataByte},
+                                           DamageCase{"no_archive", Damage::NoArchive}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Rewrites a name in a plain (uncompressed) header and fixes both CRCs, since
+// 7zz will not write such names itself.
+std::string RenameInPlainHeader(std::string archive, const std::string& from, const std::string& to) {
+  auto utf16 = [](const std::string& s) {
+    std::string out;
+    for (char c : s) out += std::string{c, '\0'};
+    return out;
+  };
+  size_t at = archive.find(utf16(from));
+  if (at == std::string::npos || from.size() != to.size()) return {};
+  archive.replace(at, from.size() * 2, utf16(to));
+  auto u64 = [&](size_t off) {
+    std::uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(archive[off + i]);
+    return v;
+  };
+  std::uint64_t headerOffset = 32 + u64(12), headerSize = u64(20);
+  std::uint32_t crc = Crc32(archive.data() + headerOffset, headerSize);
+  for (int i = 0; i < 4; ++i) archive[28 + i] = static_cast<char>(crc >> (8 * i));
+  std::uint32_t start = Crc32(archive.data() + 12, 20);
+  for (int i = 0; i < 4; ++i) archive[8 + i] = static_cast<char>(start >> (8 * i));
+  return archive;
+}
+
+struct UnsafeCase {
+  const char* name;
+  const char* stored;  // same length as "xx_evil.txt"'s parts it replaces
+  const char* hostile;
+};
+
+class RefusesUnsafeName : public ModuleTest, public ::testing::WithParamInterface<UnsafeCase> {};
+
+TEST_P(RefusesUnsafeName, ExitCode2AndNothingWrittenAnywhere) {
+  fs::path tree = Work("content/tree");
+  WriteFile(tree / "first.txt", "1");
+  WriteFile(tree / GetParam().stored, "evil");
+  fs::path archive = MakeArchive(tree, {"-m0=Copy", "-mhc=off"});
+  std::string hostile = RenameInPlainHeader(ReadFile(archive), GetParam().stored, GetParam().hostile);
+  ASSERT_FALSE(hostile.empty());
+  WriteFile(archive, hostile);
+  fs::path target = Work("content/target");
+  fs::path exe = MakeInstaller(Settings().Text("ExtractDir", WinPath(target)), archive);
+  EXPECT_EQ(RunInstaller(exe), 2);
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_TRUE(FindFile(Work(), "evil.txt").empty() || FindFile(Work(), "evil.txt").parent_path() == tree);
+  EXPECT_TRUE(FindFile(prefix().driveC(), "evil.txt").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, RefusesUnsafeName,
+                         ::testing::Values(UnsafeCase{"parent", "xx_evil.txt", "../evil.txt"},
+                                           UnsafeCase{"drive", "xx_evil.txt", "C:_evil.txt"},
+                                           UnsafeCase{"absolute", "xevil.txt", "/evil.txt"},
+                                           UnsafeCase{"device", "xxx.txt", "CON.txt"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ModuleTest, UnwritableTargetEndsWithCode3) {
+  fs::path tree = Work("tree");
+  WriteFile(tree / "a.txt", "A");
+  fs::path archive = MakeArchive(tree, {});
+  fs::path exe = MakeInstaller(Settings().Text("ExtractDir", WinPath(Work("unused"))), archive);
+  // A file where the folder should be, and a folder no one may write (even root: /sys).
+  WriteFile(Work("plain file"), "keep me");
+  EXPECT_EQ(RunInstaller(exe, {"-o" + WinPath(Work("plain file")) + "\\sub"}), 3);
+  EXPECT_EQ(ReadFile(Work("plain file")), "keep me");
+  EXPECT_EQ(RunInstaller(exe, {"-oZ:\\sys\\tarvelo-module-test"}), 3);
+  // A read-only file in the target is replaced: its bit is cleared first.
+  WriteFile(Work("ro/a.txt"), "old");
+  fs::permissions(Work("ro/a.txt"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_EQ(RunInstaller(exe, {"-o" + WinPath(Work("ro"))}), 0);
+  EXPECT_EQ(ReadFile(Work("ro/a.txt")), "A");
+}
+
+TEST_F(ModuleTest, SwitchesAndTheirExitCodes) {
+  fs::path tree = Work("tree");
+  WriteFile(tree / "a.txt", "A");
+  fs::path archive = MakeArchive(tree, {});
+  fs::path target = Work("t");
+  fs::path exe = MakeInstaller(Settings().Text("ExtractDir", WinPath(target)), archive);
+  struct {
+    std::vector<std::string> args;
+    int code;
+  } cases[] = {{{"-?"}, 0}, {{"/?"}, 0}, {{"-h"}, 0}, {{"--bogus"}, 2}, {{"-o"}, 2}};
+  for (const auto& c : cases) EXPECT_EQ(RunInstaller(exe, c.args), c.code) << c.args[0];
+  EXPECT_FALSE(fs::exists(target)) << "help or a bad switch installed something";
+  EXPECT_EQ(prefix().Run(exe, {"/S"}), 0);
+  EXPECT_EQ(ReadFile(target / "a.txt"), "A");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  fs::path wine = FindWine();
+  if (wine.empty()) {
+    std::cout << "SKIPPED: wine64 is not installed (Debian package wine64), so the module cannot be run.\n";
+    return 77;
+  }
+  for (const char* tool : {"7zz"}) {
+    if (RunProcess({tool, "--help"}, "/dev/null") < 0) {
+      std::cerr << tool << " is missing (Debian package 7zip)\n";
+      return 1;
+    }
+  }
+  ::testing::AddGlobalTestEnvironment(new WineEnvironment(wine));
+  return RUN_ALL_TESTS();
+}
