@@ -1,0 +1,68 @@
+#pragma once
+// Helpers for the core's tests: temporary folders, running 7zz and the tool,
+// comparing extracted trees, and a small 7z writer for archives 7zz will not make.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace sfxtest {
+
+namespace fs = std::filesystem;
+
+// A fresh folder under the system temp dir, removed afterwards.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const fs::path& path() const { return path_; }
+  fs::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  fs::path path_;
+};
+
+std::string Quote(const std::string& s);
+// Runs a shell command; returns its exit code (output discarded unless `out`).
+int Run(const std::string& command, std::string* out = nullptr);
+// tarvelo-unsfx with arguments; exit code, stderr+stdout in *out.
+int Unsfx(const std::string& args, std::string* out = nullptr);
+
+void WriteFile(const fs::path& path, const std::string& bytes);
+std::string ReadFile(const fs::path& path);
+
+// Mixed content: text, random bytes, an x86 PE-like and an ARM64-like binary,
+// empty files and folders, Unicode names, set modification times.
+void MakeTree(const fs::path& root);
+
+// Empty when both trees hold the same names, bytes and modification times.
+std::string CompareTrees(const fs::path& a, const fs::path& b);
+
+// Bytes of a minimal PE image whose last section ends at 0x400.
+std::string FakeModule();
+// An installer: module + block (when not empty) + archive.
+std::string Installer(const std::string& block, const std::string& archive);
+
+// Hand-made archives: one Copy folder per non-empty file, plain header.
+struct Item {
+  std::u16string name;
+  std::string data;
+  bool isDir = false;
+  bool hasCrc = true;
+  std::uint64_t size = UINT64_MAX;  // declared size (default: data.size())
+};
+struct WriterOptions {
+  std::uint64_t packPos = 0;                  // gap before the packed data
+  std::string method = std::string(1, '\0');  // coder id bytes (Copy)
+};
+// The archive as pieces at offsets; gaps (packPos, declared sizes beyond the
+// data) are holes, so a file of many GiB costs nothing on disk.
+struct Crafted {
+  std::vector<std::pair<std::uint64_t, std::string>> parts;
+  std::uint64_t size = 0;
+  std::string Flat() const;            // gaps as zero bytes (small archives only)
+  void WriteTo(const fs::path& path) const;  // sparse
+};
+Crafted Write7z(const std::vector<Item>& items, const WriterOptions& options = {});
+
+}  // namespace sfxtest
