@@ -1,0 +1,57 @@
+#pragma once
+// Helpers shared by the resource editor's and the icon step's tests: temporary
+// folders, running programs, and icons made with icoutils.
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& bytes);
+bool Exists(const std::string& path);
+
+// A fresh folder, removed with everything in it at the end.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  // Names in the folder, sorted.
+  std::vector<std::string> List() const;
+
+ private:
+  std::string path_;
+};
+
+struct Ran {
+  int status = -1;  // exit status, or -1 when it did not end normally
+  std::string out, err;
+};
+// Runs argv directly (no shell), with standard input on /dev/null.
+Ran Run(const std::vector<std::string>& argv, const std::string& workDir = "");
+
+// A w x h RGBA PNG: a pattern drawn from rgba, or one plain colour for 0.
+std::string MakePng(unsigned width, unsigned height, std::uint32_t rgba);
+// An .ico made by icotool -c: BMP entries of the given sizes, then raw PNG
+// entries (kept as PNG inside the icon) of the given sizes. Seed 0 gives
+// plain-coloured images.
+std::string MakeIco(const std::string& dir, const std::string& name, const std::vector<unsigned>& bmpSizes,
+                    const std::vector<unsigned>& pngSizes, std::uint32_t seed);
+
+// The images of an .ico as icotool -x writes them, sorted by file name.
+std::vector<std::string> IcoImages(const std::string& ico);
+// The images of the icon group type 14 / name / language as wrestool rebuilds it.
+std::vector<std::string> GroupImages(const std::string& pe, const std::string& name, const std::string& language);
+// One resource's raw bytes (wrestool -x -R); empty when there is none.
+std::string RawResource(const std::string& pe, const std::string& type, const std::string& name,
+                        const std::string& language);
+// wrestool -l, one resource a line.
+std::vector<std::string> ListResources(const std::string& pe);
+
+}  // namespace testsupport
