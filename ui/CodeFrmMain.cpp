@@ -85,7 +85,6 @@ QFileDialog* MakeFileDialog(QWidget* parent, const char* name, const QString& fi
   d->setFileMode(mode);
   d->setNameFilter(filter);
   d->setDefaultSuffix(QString());
-  d->setWindowTitle(QString());  // the toolkit's own title for opening or saving
   d->setProperty(kRememberedName, initialName);
   return d;
 }
@@ -395,7 +394,13 @@ void TFrmMain::BtnAboutClick(QObject*) { AboutBox->exec(); }
 // ---- file choosing
 
 QString TFrmMain::ProposeSfxFile(const QString& archive) {
-  return archive.left(qMax(0, archive.size() - 3)) + QStringLiteral(".exe");
+  // Three characters, not three UTF-16 units: a surrogate pair is one.
+  qsizetype cut = archive.size();
+  for (int i = 0; i < 3 && cut > 0; ++i) {
+    --cut;
+    if (cut > 0 && archive.at(cut).isLowSurrogate() && archive.at(cut - 1).isHighSurrogate()) --cut;
+  }
+  return archive.left(cut) + QStringLiteral(".exe");
 }
 
 QString TFrmMain::RunFileDialog(QFileDialog* dialog) {

@@ -194,6 +194,11 @@ StatusLine::StatusLine(QWidget* parent) : QLabel(parent) {
   setTextFormat(Qt::PlainText);
 }
 
+void StatusLine::setText(const QString& text) {
+  QLabel::setText(text);
+  emit textSet(text);
+}
+
 // ---- Memo
 
 Memo::Memo(QWidget* parent) : QPlainTextEdit(parent) {

@@ -103,6 +103,12 @@ class StatusLine : public QLabel {
   Q_OBJECT
  public:
   explicit StatusLine(QWidget* parent = nullptr);
+  // Shows the text in place of the last one; it is painted at the next turn
+  // of the event loop.
+  void setText(const QString& text);
+
+ signals:
+  void textSet(const QString& text);
 };
 
 // The memo: multi-line plain text, no wrapping; lines() follows the reading

@@ -1,0 +1,194 @@
+// The create command through the real window, with real archives and the
+// real installer writer.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "UiTestSupport.h"
+#include "config/CodePage.h"
+#include "output/Assembly.h"
+#include "payloads/PayloadResource.h"
+
+namespace {
+
+qint64 ModuleSize() {
+  tarvelo::PayloadResource module(tarvelo::kPayloadModel);
+  qint64 n = 0;
+  char buf[8192];
+  while (std::size_t k = module.Read(buf, sizeof buf)) n += static_cast<qint64>(k);
+  return n;
+}
+
+// Every text the status line is given, with the state of the create button
+// at that moment.
+struct StatusLog {
+  QStringList texts;
+  QList<bool> buttonEnabled;
+  void Attach() {
+    QObject::connect(FrmMain->RzStatusBar1, &tarvelo::ui::StatusLine::textSet, FrmMain, [this](const QString& t) {
+      texts << t;
+      buttonEnabled << FrmMain->BtnCreate->isEnabled();
+    });
+  }
+};
+
+bool IsFinish(QWidget* w) { return w == FrmFinish; }
+
+TEST_F(WindowTest, CreateWritesTheInstallerAndShowsItsPath) {
+  const QString archive = MakeArchive(dir_.path(), QStringLiteral("app.7z"), 700 * 1024);
+  const QString installer = TempPath(QStringLiteral("out dir/安装 程序.exe"));
+  QDir().mkpath(QFileInfo(installer).path());
+  FrmMain->Edt7zfilename->setText(archive);
+  FrmMain->EdtSfxFile->setText(installer);
+  FrmMain->EdtTitle->setText(QStringLiteral("我的安装"));
+  StatusLog log;
+  log.Attach();
+
+  QString shownPath;
+  bool buttonWhileOpen = true;
+  QWidget* focused = nullptr;
+  ModalDriver finish(
+      [&](QWidget*) {
+        shownPath = FrmFinish->LblSfxFileName->text();
+        buttonWhileOpen = FrmMain->BtnCreate->isEnabled();
+        focused = QApplication::focusWidget();
+        QTest::mouseClick(FrmFinish->BtnClose, Qt::LeftButton);
+      },
+      IsFinish);
+  QTest::mouseClick(FrmMain->BtnCreate, Qt::LeftButton);
+
+  ASSERT_TRUE(finish.handled());
+  EXPECT_EQ(shownPath, installer);
+  EXPECT_FALSE(buttonWhileOpen);
+  EXPECT_EQ(focused, FrmFinish->BtnClose);
+  EXPECT_TRUE(FrmMain->BtnCreate->isEnabled());
+  EXPECT_FALSE(FrmFinish->isVisible());
+
+  // status texts in order: start, one per chunk with the running total, icon step
+  const qint64 archiveSize = QFileInfo(archive).size();
+  ASSERT_GE(log.texts.size(), 3);
+  EXPECT_EQ(log.texts.first(), QStringLiteral("开始转换"));
+  EXPECT_EQ(log.texts.last(), QStringLiteral("开始修改图标"));
+  const qint64 chunks = (archiveSize + 131071) / 131072;
+  ASSERT_EQ(log.texts.size(), chunks + 2);
+  for (qint64 i = 1; i <= chunks; ++i) {
+    const qint64 done = qMin<qint64>(i * 131072, archiveSize);
+    EXPECT_EQ(log.texts[i], QStringLiteral("已转换%1K").arg(done / 1000));
+  }
+  for (bool enabled : log.buttonEnabled) EXPECT_FALSE(enabled);
+  EXPECT_EQ(FrmMain->RzStatusBar1->text(), QStringLiteral("开始修改图标"));
+
+  // the file: module, block, archive, back to back
+  const QByteArray out = ReadAll(installer);
+  const QByteArray arc = ReadAll(archive);
+  const qint64 module = ModuleSize();
+  ASSERT_GT(out.size(), module + arc.size());
+  EXPECT_TRUE(out.startsWith("MZ"));
+  EXPECT_TRUE(out.endsWith(arc));
+  const QByteArray block = out.mid(module, out.size() - module - arc.size());
+  EXPECT_TRUE(block.startsWith(";!@Install@!UTF-8!"));
+  EXPECT_TRUE(block.endsWith(";!@InstallEnd@!"));
+  EXPECT_TRUE(block.contains(QStringLiteral("我的安装").toUtf8()));
+}
+
+TEST_F(WindowTest, ValuesChangedDuringTheCopyWaitForTheNextRequest) {
+  const QString archive = MakeArchive(dir_.path(), QStringLiteral("a.7z"), 400 * 1024);
+  const QString first = TempPath(QStringLiteral("first.exe"));
+  const QString second = TempPath(QStringLiteral("second.exe"));
+  FrmMain->Edt7zfilename->setText(archive);
+  FrmMain->EdtSfxFile->setText(first);
+  QTimer::singleShot(0, FrmMain, [&] { FrmMain->EdtSfxFile->setText(second); });
+  QString shown;
+  ModalDriver finish([&](QWidget*) { shown = FrmFinish->LblSfxFileName->text(); FrmFinish->reject(); }, IsFinish);
+  FrmMain->BtnCreate->click();
+  EXPECT_EQ(shown, first);
+  EXPECT_TRUE(QFileInfo::exists(first));
+  EXPECT_FALSE(QFileInfo::exists(second));
+  // closed by the title bar's box: the command still ends normally
+  EXPECT_TRUE(FrmMain->BtnCreate->isEnabled());
+
+  ModalDriver again([&](QWidget*) { shown = FrmFinish->LblSfxFileName->text(); FrmFinish->BtnClose->click(); }, IsFinish);
+  FrmMain->BtnCreate->click();
+  EXPECT_EQ(shown, second);
+  EXPECT_TRUE(QFileInfo::exists(second));
+}
+
+TEST_F(WindowTest, AFailedRequestShowsNothing) {
+  struct Case {
+    const char* what;
+    QString archive;
+    QString installer;
+  };
+  const Case cases[] = {
+      {"all defaults", QString(), QString()},
+      {"missing archive", TempPath(QStringLiteral("none.7z")), TempPath(QStringLiteral("x.exe"))},
+      {"installer in a missing folder", TempPath(QStringLiteral("none.7z")), TempPath(QStringLiteral("no/x.exe"))},
+  };
+  for (const Case& c : cases) {
+    FrmMain->RzStatusBar1->setText(QStringLiteral("上次的文字"));
+    FrmMain->Edt7zfilename->setText(c.archive);
+    FrmMain->EdtSfxFile->setText(c.installer);
+    ModalDriver any([](QWidget* w) {
+      ADD_FAILURE() << "a window showed: " << w->objectName().toStdString();
+      if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
+    });
+    FrmMain->BtnCreate->click();
+    QTest::qWait(20);  // give a stray message box the time to show
+    EXPECT_FALSE(any.handled()) << c.what;
+    EXPECT_TRUE(FrmMain->BtnCreate->isEnabled()) << c.what;
+    EXPECT_EQ(FrmMain->RzStatusBar1->text(), QStringLiteral("开始转换")) << c.what;
+  }
+}
+
+TEST_F(WindowTest, InstallerOverItsOwnArchiveIsRefusedAndTheArchiveKept) {
+  const QString archive = MakeArchive(dir_.path(), QStringLiteral("same.7z"), 10 * 1024);
+  const QByteArray before = ReadAll(archive);
+  FrmMain->Edt7zfilename->setText(archive);
+  FrmMain->EdtSfxFile->setText(archive);
+  ModalDriver any([](QWidget* w) {
+    ADD_FAILURE() << "a window showed";
+    if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
+  });
+  FrmMain->BtnCreate->click();
+  EXPECT_EQ(ReadAll(archive), before);
+  EXPECT_TRUE(FrmMain->BtnCreate->isEnabled());
+}
+
+TEST_F(WindowTest, ClosingTheWindowDuringTheCopyFinishesTheRequestFirst) {
+  const QString archive = MakeArchive(dir_.path(), QStringLiteral("big.7z"), 600 * 1024);
+  const QString installer = TempPath(QStringLiteral("setup.exe"));
+  FrmMain->Edt7zfilename->setText(archive);
+  FrmMain->EdtSfxFile->setText(installer);
+  bool finishShown = false;
+  ModalDriver finish([&](QWidget*) { finishShown = true; FrmFinish->reject(); }, IsFinish);
+  // the close arrives in the first pump of the copy
+  QTimer::singleShot(0, FrmMain, [] { FrmMain->close(); });
+  FrmMain->BtnCreate->click();
+  EXPECT_FALSE(finishShown);
+  EXPECT_TRUE(ReadAll(installer).endsWith(ReadAll(archive)));
+  EXPECT_EQ(FrmFinish->LblSfxFileName->text(), installer);
+  EXPECT_FALSE(FrmMain->isVisible());  // closed once the request ended
+}
+
+TEST_F(WindowTest, AboutBoxOpenedDuringTheCopyHoldsItUntilClosed) {
+  const QString archive = MakeArchive(dir_.path(), QStringLiteral("held.7z"), 500 * 1024);
+  const QString installer = TempPath(QStringLiteral("held.exe"));
+  FrmMain->Edt7zfilename->setText(archive);
+  FrmMain->EdtSfxFile->setText(installer);
+  QString statusWhileAbout;
+  ModalDriver about(
+      [&](QWidget*) {
+        statusWhileAbout = FrmMain->RzStatusBar1->text();
+        AboutBox->RzBitBtn1->click();
+      },
+      [](QWidget* w) { return w == AboutBox; });
+  ModalDriver finish([&](QWidget*) { FrmFinish->BtnClose->click(); }, IsFinish);
+  QTimer::singleShot(0, FrmMain, [] { FrmMain->BtnAbout->click(); });
+  FrmMain->BtnCreate->click();
+  EXPECT_TRUE(about.handled());
+  EXPECT_TRUE(statusWhileAbout.startsWith(QStringLiteral("已转换")));
+  EXPECT_TRUE(finish.handled());
+  EXPECT_TRUE(ReadAll(installer).endsWith(ReadAll(archive)));
+}
+
+}  // namespace

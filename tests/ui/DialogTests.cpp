@@ -1,0 +1,146 @@
+// The finish dialog and the About box.
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileInfo>
+#include <QScreen>
+
+#include "UiTestSupport.h"
+
+namespace {
+
+TEST_F(WindowTest, AboutBoxHoldsTheEighteenReleaseNoteLines) {
+  const QStringList lines = AboutBox->RzMemo1->toPlainText().split(QLatin1Char('\n'));
+  ASSERT_EQ(lines.size(), 18);
+  EXPECT_EQ(lines[0], QString());
+  EXPECT_EQ(lines[1], QStringLiteral("Tarvelo Tamsel 修正增强版"));
+  EXPECT_EQ(lines[2], QString());
+  EXPECT_EQ(lines[3], QStringLiteral("v1.3.1"));
+  EXPECT_EQ(lines[4], QStringLiteral("\u3000\u3000增加了图标修改功能(直接用 ResHacker)"));
+  EXPECT_EQ(lines[10], QStringLiteral("\u3000\u3000BUG 修正\uFF0C宽度可输入\uFF0C快捷方式改成了5个"));
+  EXPECT_EQ(lines[14], QStringLiteral("v1.3.5"));
+  EXPECT_EQ(lines[17], QStringLiteral("\u3000\u3000调整部分界面布局及内容\uFF0C以适应更换的模块"));
+  const int indented[] = {5, 7, 8, 9, 11, 12, 14, 16, 17, 18};
+  for (int n = 1; n <= 18; ++n) {
+    const bool shouldIndent = std::find(std::begin(indented), std::end(indented), n) != std::end(indented);
+    EXPECT_EQ(lines[n - 1].startsWith(QStringLiteral("\u3000\u3000")), shouldIndent) << n;
+    if (shouldIndent) EXPECT_NE(lines[n - 1].at(2), QChar(0x3000)) << n;
+  }
+  EXPECT_TRUE(AboutBox->RzMemo1->isReadOnly());
+  EXPECT_EQ(AboutBox->windowTitle(), QStringLiteral("关于"));
+  EXPECT_EQ(AboutBox->size(), QSize(341, 294));
+  EXPECT_EQ(AboutBox->RzBitBtn1->text(), QStringLiteral("确定"));
+}
+
+TEST_F(WindowTest, AboutButtonShowsTheBoxModallyWithFocusOnOk) {
+  QWidget* focused = nullptr;
+  bool mainDisabled = false;
+  ModalDriver about([&](QWidget* w) {
+    EXPECT_EQ(w, AboutBox);
+    focused = QApplication::focusWidget();
+    mainDisabled = !FrmMain->isEnabled() || QApplication::activeModalWidget() == AboutBox;
+    QTest::mouseClick(AboutBox->RzBitBtn1, Qt::LeftButton);
+  });
+  QTest::mouseClick(FrmMain->BtnAbout, Qt::LeftButton);
+  ASSERT_TRUE(about.handled());
+  EXPECT_EQ(focused, AboutBox->RzBitBtn1);
+  EXPECT_TRUE(mainDisabled);
+  EXPECT_EQ(AboutBox->result(), 1);
+  EXPECT_FALSE(AboutBox->isVisible());
+}
+
+// Takes the addresses that the link labels open, instead of a browser.
+class UrlCatcher : public QObject {
+  Q_OBJECT
+ public:
+  QList<QUrl> opened;
+ public slots:
+  void open(const QUrl& url) { opened << url; }
+};
+
+TEST_F(WindowTest, FeedbackLinksOpenTheirAddressAndTurnPurple) {
+  UrlCatcher catcher;
+  QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+  for (tarvelo::ui::LinkLabel* link : {FrmMain->RzURLLabel1, AboutBox->RzURLLabel1}) {
+    EXPECT_EQ(link->text(), QStringLiteral("意见反馈"));
+    EXPECT_EQ(link->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_TRUE(link->font().underline());
+    EXPECT_FALSE(link->visited());
+    QTest::mouseClick(link, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_TRUE(link->visited());
+  }
+  QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+  ASSERT_EQ(catcher.opened.size(), 2);
+  EXPECT_EQ(catcher.opened[0], catcher.opened[1]);
+  EXPECT_EQ(catcher.opened[0], FrmMain->RzURLLabel1->url());
+}
+
+TEST_F(WindowTest, FinishDialogLayout) {
+  EXPECT_EQ(FrmFinish->windowTitle(), QStringLiteral("自解压文件创建完毕"));
+  EXPECT_EQ(FrmFinish->size(), QSize(405, 100));
+  EXPECT_EQ(FrmFinish->RzGroupBox1->title(), QStringLiteral("程序文件在："));
+  EXPECT_EQ(FrmFinish->BtnTest->geometry(), QRect(59, 66, 75, 25));
+  EXPECT_EQ(FrmFinish->BtnClose->geometry(), QRect(262, 66, 75, 25));
+  EXPECT_TRUE(FrmFinish->LblSfxFileName->font().bold());
+  EXPECT_FALSE(FrmFinish->BtnClose->isDefault());
+  EXPECT_FALSE(FrmFinish->BtnTest->autoDefault());
+  // a long path is cut at the group box, the label does not wrap
+  FrmFinish->LblSfxFileName->setText(QString(300, QLatin1Char('x')));
+  ModalDriver look([](QWidget*) {
+    EXPECT_FALSE(FrmFinish->LblSfxFileName->wordWrap());
+    EXPECT_GT(FrmFinish->LblSfxFileName->width(), FrmFinish->RzGroupBox1->width());
+    EXPECT_EQ(FrmFinish->size(), QSize(405, 100));
+    FrmFinish->BtnClose->click();
+  });
+  EXPECT_EQ(FrmFinish->exec(), 1);
+}
+
+// A script that appends a line to a log each time it runs.
+void WriteScript(const QString& path, const QString& log) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(QStringLiteral("#!/bin/sh\necho ran >> '%1'\n").arg(log).toUtf8());
+  f.close();
+  f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+int LinesIn(const QString& path) { return ReadAll(path).count('\n'); }
+
+TEST_F(WindowTest, TestButtonStartsTheInstallerNamedEvenWithBlanks) {
+  // "dir" is what an unquoted "dir with blank/..." would start first
+  QDir(dir_.path()).mkpath(QStringLiteral("dir with blank"));
+  const QString installer = TempPath(QStringLiteral("dir with blank/my setup"));
+  const QString decoy = TempPath(QStringLiteral("dir"));
+  const QString ran = TempPath(QStringLiteral("ran.log"));
+  const QString wrong = TempPath(QStringLiteral("wrong.log"));
+  WriteScript(installer, ran);
+  WriteScript(decoy, wrong);
+  EXPECT_EQ(TFrmFinish::TestCommandLine(installer), "\"" + installer.toStdString() + "\"");
+
+  FrmFinish->LblSfxFileName->setText(installer);
+  ModalDriver press([](QWidget*) {
+    for (int i = 0; i < 3; ++i) QTest::mouseClick(FrmFinish->BtnTest, Qt::LeftButton);
+    EXPECT_TRUE(FrmFinish->isVisible());  // the dialog stays open
+    FrmFinish->BtnClose->click();
+  });
+  FrmFinish->exec();
+  EXPECT_TRUE(press.handled());
+  for (int waited = 0; waited < 5000 && LinesIn(ran) < 3; waited += 20) QTest::qWait(20);
+  EXPECT_EQ(LinesIn(ran), 3);
+  EXPECT_FALSE(QFileInfo::exists(wrong));
+  EXPECT_EQ(FrmFinish->LblSfxFileName->text(), installer);
+}
+
+TEST_F(WindowTest, TestButtonWithAMissingInstallerReportsNothing) {
+  FrmFinish->LblSfxFileName->setText(TempPath(QStringLiteral("gone.exe")));
+  ModalDriver any([](QWidget* w) {
+    if (w == FrmFinish) return;
+    ADD_FAILURE() << "a message showed";
+  }, [](QWidget* w) { return w != FrmFinish; });
+  FrmFinish->BtnTestClick(nullptr);
+  QTest::qWait(20);
+  EXPECT_FALSE(any.handled());
+}
+
+}  // namespace
+
+#include "DialogTests.moc"

@@ -1,0 +1,267 @@
+// The main window as it opens, and how its controls are read into the record.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontInfo>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRawFont>
+#include <QTabWidget>
+
+#include "UiTestSupport.h"
+#include "config/CodePage.h"
+#include "config/Defaults.h"
+
+using tarvelo::AnsiCodePage;
+
+namespace {
+
+template <class T = QWidget>
+T* Find(const char* name) {
+  T* w = FrmMain->findChild<T*>(QString::fromLatin1(name));
+  EXPECT_NE(w, nullptr) << name;
+  return w;
+}
+
+std::string Ansi(const char* utf8) { return AnsiCodePage().FromUtf8(utf8); }
+
+TEST_F(WindowTest, OpensOnFirstPagesWithFixedClientArea) {
+  EXPECT_EQ(FrmMain->windowTitle(), QStringLiteral("Tarvelo"));
+  EXPECT_EQ(FrmMain->size(), QSize(483, 464));
+  EXPECT_EQ(FrmMain->minimumSize(), FrmMain->maximumSize());
+  EXPECT_FALSE(FrmMain->windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_TRUE(FrmMain->windowFlags() & Qt::WindowMinimizeButtonHint);
+  auto* pages = Find<QTabWidget>("RzPageControl1");
+  EXPECT_EQ(pages->currentWidget()->objectName(), QStringLiteral("TabSheet1"));
+  EXPECT_EQ(pages->tabText(0), QStringLiteral("基本设置"));
+  EXPECT_EQ(pages->tabText(1), QStringLiteral("文本显示设置"));
+  EXPECT_EQ(pages->tabText(2), QStringLiteral("其它设置"));
+  auto* shortcuts = Find<QTabWidget>("tabsheet9");
+  EXPECT_EQ(shortcuts->currentWidget()->objectName(), QStringLiteral("TabSheet4"));
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(shortcuts->tabText(i), QStringLiteral("快捷方式%1").arg(i + 1));
+  EXPECT_EQ(FrmMain->RzStatusBar1->text(), QString());
+}
+
+TEST_F(WindowTest, ChineseTextHasAFontThatHoldsIt) {
+  QRawFont raw = QRawFont::fromFont(FrmMain->BtnCreate->font());
+  for (char32_t c : {U'开', U'始', U'创', U'建', U'\u3000', U'\uFF0C'}) EXPECT_TRUE(raw.supportsCharacter(c)) << static_cast<unsigned>(c);
+  EXPECT_EQ(QFontInfo(FrmMain->font()).pixelSize(), 12);
+}
+
+struct Placed {
+  const char* name;
+  QRect rect;
+};
+
+TEST_F(WindowTest, ControlsStandWhereTheFormPutsThem) {
+  const Placed table[] = {
+      {"RzGroupBox1", {10, 8, 463, 73}},         {"RzPageControl1", {10, 86, 464, 322}},
+      {"BtnSetSilenceInst", {152, 414, 127, 25}}, {"BtnAbout", {290, 414, 75, 25}},
+      {"BtnCreate", {369, 414, 96, 25}},          {"RzURLLabel1", {10, 420, 126, 24}},
+      {"RzStatusBar1", {0, 445, 483, 19}},        {"Edt7zfilename", {82, 15, 367, 20}},
+      {"EdtSfxFile", {82, 40, 367, 20}},          {"EdtExtractDir", {68, 8, 380, 20}},
+      {"CbxDisplay", {9, 34, 115, 17}},           {"MemoRunProgram", {10, 75, 438, 70}},
+      {"SEdtPathDlgWidth", {328, 16, 65, 20}},    {"CbxGuiFlag_1", {12, 115, 247, 17}},
+      {"EdtHelpMessage", {108, 273, 336, 20}},    {"EdtIconFileName", {130, 13, 295, 20}},
+      {"tabsheet9", {10, 71, 440, 222}},          {"CombxSrcFile3", {80, 50, 313, 20}},
+      {"EdtDestSubDir5", {297, 24, 96, 20}},      {"RzGroupBox8", {14, 5, 407, 192}},
+  };
+  for (const Placed& p : table) {
+    QWidget* w = Find(p.name);
+    if (w) EXPECT_EQ(w->geometry(), p.rect) << p.name;
+  }
+  EXPECT_EQ(Find("TeLabel11")->pos(), QPoint(15, 277));
+  EXPECT_EQ(Find("RzLabel41")->pos(), QPoint(11, 164));
+}
+
+TEST_F(WindowTest, DefaultsMatchTheDefaultRecord) {
+  EXPECT_EQ(FrmMain->ReadSettings(), tarvelo::DefaultInstallerSettings());
+  // and what the record cannot show
+  EXPECT_EQ(FrmMain->SEdtExtractDlgWidth->text(), QStringLiteral("0"));
+  EXPECT_EQ(FrmMain->SEdtPathDlgWidth->text(), QStringLiteral("0"));
+  EXPECT_EQ(FrmMain->EdtExtractDir->currentText(), QString());
+  EXPECT_EQ(FrmMain->EdtExtractDir->count(), 2);
+  EXPECT_EQ(FrmMain->EdtExtractDir->itemText(0), QStringLiteral("%SYSTEMDRIVE%\\"));
+  EXPECT_EQ(FrmMain->EdtExtractDir->itemText(1), QStringLiteral("%PROGRAMFILES%\\"));
+  EXPECT_EQ(FrmMain->EdtBeginPrompt->text(),
+            QStringLiteral("即将执行 7-Zip 自解压文件\uFF0C\r\n\r\n希望继续吗\uFF1F(留空则无提示)"));
+  for (int n = 1; n <= 5; ++n) {
+    auto* type = FrmMain->findChild<QComboBox*>(QStringLiteral("CbxDestDirTYpe%1").arg(n));
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(type->currentText(), QStringLiteral("桌面"));
+    EXPECT_FALSE(type->isEditable());
+    auto* src = FrmMain->findChild<QComboBox*>(QStringLiteral("CombxSrcFile%1").arg(n));
+    ASSERT_NE(src, nullptr);
+    EXPECT_EQ(src->currentText(), QString());
+    EXPECT_EQ(src->itemText(0), QStringLiteral("%T\\"));
+    EXPECT_EQ(src->toolTip(), QStringLiteral("%T代表安装目录"));
+    EXPECT_FALSE(FrmMain->findChild<QCheckBox*>(QStringLiteral("CbxDestDirIsAllUser%1").arg(n))->isChecked());
+  }
+  EXPECT_EQ(FrmMain->BtnSetSilenceInst->text(), QStringLiteral("设定静默安装\u3000"));
+}
+
+TEST_F(WindowTest, SilentInstallationHintShowsOnTwoLines) {
+  const QString hint = FrmMain->CbxDisplay->toolTip();
+  EXPECT_EQ(hint, FrmMain->CbxGuiFlag_128->toolTip());
+  const QStringList lines = hint.split(QLatin1Char('\n'));
+  ASSERT_EQ(lines.size(), 2);
+  EXPECT_EQ(lines[0], QStringLiteral("把\u201C显示详细解压过程\u201D和\u201C显示路径选择对话框\u201D都去掉勾选\uFF0C"));
+  EXPECT_EQ(lines[1], QStringLiteral("然后清空\u201C开始提示信息\u201D中的内容\uFF0C方可实现完全静默安装\u3002"));
+}
+
+TEST_F(WindowTest, TabOrderFollowsTheForm) {
+  const QStringList order = {"Edt7zfilename", "EdtSfxFile", "MemoRunProgram", "EdtExtractDir", "CbxDisplay",
+                             "CbxSelfDelete", "CbxGuiFlag_1", "CbxGuiFlag_2", "CbxGuiFlag_4", "CbxGuiFlag_8",
+                             "CbxGuiFlag_16", "CbxGuiFlag_32", "CbxGuiFlag_128", "SEdtExtractDlgWidth",
+                             "SEdtPathDlgWidth", "BtnCreate", "BtnAbout", "BtnSetSilenceInst"};
+  // Walk the focus chain as Tab does (visible widgets that take Tab focus),
+  // naming each stop by its nearest named control.
+  QStringList seen;
+  QWidget* w = FrmMain->Edt7zfilename;
+  for (int guard = 0; guard < 400 && seen.size() < order.size(); ++guard, w = w->nextInFocusChain()) {
+    if (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisibleTo(FrmMain) || w->focusProxy()) continue;
+    QWidget* named = w;
+    while (named && !order.contains(named->objectName())) named = named->parentWidget();
+    if (!named) continue;
+    if (seen.isEmpty() || seen.last() != named->objectName()) seen << named->objectName();
+  }
+  EXPECT_EQ(seen, order);
+}
+
+struct MemoCase {
+  const char* text;
+  std::vector<std::string> lines;
+};
+
+TEST_F(WindowTest, MemoLinesFollowTheReadingRule) {
+  const MemoCase cases[] = {
+      {"a.exe\nb.exe", {"a.exe", "b.exe"}},
+      {"a.exe\nb.exe\n", {"a.exe", "b.exe"}},
+      {"a.exe\nb.exe\n\n", {"a.exe", "b.exe", ""}},
+      {"a.exe\n\nb.exe", {"a.exe", "", "b.exe"}},
+      {"", {}},
+      {"\n", {""}},
+      {"  setup.exe /s  ", {"  setup.exe /s  "}},
+  };
+  for (const MemoCase& c : cases) {
+    FrmMain->MemoRunProgram->setPlainText(QString::fromUtf8(c.text));
+    EXPECT_EQ(FrmMain->ReadSettings().RunPrograms, c.lines) << c.text;
+  }
+}
+
+struct NumberCase {
+  const char* text;
+  std::int32_t value;
+};
+
+TEST_F(WindowTest, NumericEditsReadWholeNumbers) {
+  const NumberCase cases[] = {
+      {"", 0},         {"   ", 0},          {"abc", 0},        {"0", 0},       {"-5", -5},
+      {"(5)", -5},     {"1,234", 1234},     {"(1,234)", -1234}, {"12.9", 12},  {"-12.9", -12},
+      {"99999999999", 2147483647}, {"-99999999999", -2147483647 - 1},
+  };
+  for (const NumberCase& c : cases) {
+    FrmMain->SEdtExtractDlgWidth->setText(QString::fromLatin1(c.text));
+    FrmMain->SEdtPathDlgWidth->setText(QString::fromLatin1(c.text));
+    auto s = FrmMain->ReadSettings();
+    EXPECT_EQ(s.ExtractDlgWidth, c.value) << c.text;
+    EXPECT_EQ(s.PathDlgWidth, c.value) << c.text;
+  }
+}
+
+TEST_F(WindowTest, NumericEditShowsItsFormatAndTakesOnlyNumbers) {
+  auto* e = FrmMain->SEdtExtractDlgWidth;
+  EXPECT_TRUE(e->alignment() & Qt::AlignRight);
+  e->setIntValue(1234);
+  EXPECT_EQ(e->text(), QStringLiteral("1,234"));
+  e->setIntValue(-5);
+  EXPECT_EQ(e->text(), QStringLiteral("(5)"));
+  e->setIntValue(1234567);
+  EXPECT_EQ(e->text(), QStringLiteral("1,234,567"));
+  // typed text: letters never get in; the value is shown in the format when
+  // the box loses the focus
+  e->setFocus();
+  e->selectAll();
+  QTest::keyClicks(e, QStringLiteral("-2x5000"));
+  EXPECT_EQ(e->text(), QStringLiteral("-25000"));
+  FrmMain->EdtTitle->setFocus();
+  QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+  QApplication::sendEvent(e, &out);
+  EXPECT_EQ(e->text(), QStringLiteral("(25,000)"));
+  EXPECT_EQ(e->intValue(), -25000);
+}
+
+TEST_F(WindowTest, TextsAreReadAsTheyStand) {
+  FrmMain->EdtTitle->setText(QStringLiteral("   "));
+  FrmMain->EdtHelpMessage->setText(QStringLiteral("say \"hi\" 100% \\ done"));
+  FrmMain->EdtExtractDir->setEditText(QStringLiteral("%PROGRAMFILES%\\app"));
+  auto s = FrmMain->ReadSettings();
+  EXPECT_EQ(s.Title, "   ");
+  EXPECT_EQ(s.HelpMessage, "say \"hi\" 100% \\ done");
+  EXPECT_EQ(s.ExtractDir, "%PROGRAMFILES%\\app");
+  FrmMain->EdtExtractDir->setCurrentIndex(0);
+  EXPECT_EQ(FrmMain->ReadSettings().ExtractDir, "%SYSTEMDRIVE%\\");
+}
+
+struct FlagCase {
+  std::vector<const char*> checked;
+  std::int32_t flags;
+};
+
+TEST_F(WindowTest, InterfaceFlagsAreTheSumOfTheCheckedBoxes) {
+  const char* all[] = {"CbxGuiFlag_1", "CbxGuiFlag_2", "CbxGuiFlag_4", "CbxGuiFlag_8",
+                       "CbxGuiFlag_16", "CbxGuiFlag_32", "CbxGuiFlag_128"};
+  const FlagCase cases[] = {
+      {{"CbxGuiFlag_1", "CbxGuiFlag_2", "CbxGuiFlag_4", "CbxGuiFlag_8", "CbxGuiFlag_16", "CbxGuiFlag_32",
+        "CbxGuiFlag_128"},
+       191},
+      {{}, 0},
+      {{"CbxGuiFlag_128"}, 128},
+      {{"CbxGuiFlag_1", "CbxGuiFlag_32"}, 33},
+  };
+  for (const FlagCase& c : cases) {
+    for (const char* n : all) Find<QCheckBox>(n)->setChecked(false);
+    for (const char* n : c.checked) Find<QCheckBox>(n)->setChecked(true);
+    EXPECT_EQ(FrmMain->ReadSettings().GuiFlags, c.flags);
+  }
+}
+
+TEST_F(WindowTest, ShortcutPagesFillTheirSlots) {
+  auto& p2 = FrmMain->Shortcut[1];
+  p2.CbxDestDirTYpe->setCurrentIndex(3);
+  p2.CbxDestDirIsAllUser->setChecked(true);
+  p2.CombxSrcFile->setEditText(QStringLiteral("%T\\app.exe"));
+  p2.EdtCmdLine->setText(QStringLiteral("/x"));
+  p2.EdtDestSubDir->setText(QStringLiteral("应用"));
+  p2.EdtDesc->setText(QStringLiteral("描述"));
+  p2.EdtName->setText(QStringLiteral("名称"));
+  p2.EdtWorkDir->setText(QStringLiteral("%T"));
+  // a page with names but no source file is carried as it is
+  FrmMain->Shortcut[4].EdtName->setText(QStringLiteral("n"));
+  FrmMain->Shortcut[4].EdtDesc->setText(QStringLiteral("d"));
+  // no selected entry reads as -1
+  FrmMain->Shortcut[2].CbxDestDirTYpe->setCurrentIndex(-1);
+
+  auto s = FrmMain->ReadSettings();
+  const tarvelo::ShortcutSlot expected2{3, true, "%T\\app.exe", "/x", Ansi("应用"), Ansi("描述"), Ansi("名称"), "%T"};
+  EXPECT_EQ(s.Shortcuts[1], expected2);
+  EXPECT_EQ(s.Shortcuts[4].SrcFile, "");
+  EXPECT_EQ(s.Shortcuts[4].Name, "n");
+  EXPECT_EQ(s.Shortcuts[4].Desc, "d");
+  EXPECT_EQ(s.Shortcuts[2].DestDirType, -1);
+  EXPECT_EQ(s.Shortcuts[0], tarvelo::ShortcutSlot{});
+}
+
+TEST_F(WindowTest, SilentInstallationOnlyUnchecksTwoBoxes) {
+  const QString prompt = FrmMain->EdtBeginPrompt->text();
+  FrmMain->CbxSelfDelete->setChecked(true);
+  for (int round = 0; round < 2; ++round) {  // the second press finds both unchecked
+    QTest::mouseClick(FrmMain->BtnSetSilenceInst, Qt::LeftButton);
+    EXPECT_FALSE(FrmMain->CbxDisplay->isChecked());
+    EXPECT_FALSE(FrmMain->CbxGuiFlag_128->isChecked());
+    EXPECT_TRUE(FrmMain->CbxSelfDelete->isChecked());
+    EXPECT_EQ(FrmMain->ReadSettings().GuiFlags, 191 - 128);
+    EXPECT_EQ(FrmMain->EdtBeginPrompt->text(), prompt);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,71 @@
+#include "UiTestSupport.h"
+
+#include <QDialog>
+#include <QFile>
+#include <QProcess>
+
+void WindowTest::SetUp() {
+  ASSERT_TRUE(dir_.isValid());
+  tarvelo::ui::CreateForms();
+  FrmMain->show();
+  QApplication::processEvents();
+}
+
+void WindowTest::TearDown() {
+  tarvelo::ui::DestroyForms();
+  QApplication::processEvents();
+}
+
+ModalDriver::ModalDriver(Handler fn, std::function<bool(QWidget*)> match) : fn_(std::move(fn)), match_(std::move(match)) {
+  timer_.setInterval(5);
+  QObject::connect(&timer_, &QTimer::timeout, this, [this] { Tick(); });
+  timer_.start();
+}
+
+void ModalDriver::Tick() {
+  QWidget* w = QApplication::activeModalWidget();
+  if (!w || !w->isVisible()) return;
+  if (match_ && !match_(w)) {
+    if (++ticks_ > 2000) {
+      ADD_FAILURE() << "modal widget " << w->objectName().toStdString() << " left open";
+      if (auto* d = qobject_cast<QDialog*>(w)) d->reject(); else w->close();
+    }
+    return;
+  }
+  timer_.stop();
+  handled_ = true;
+  fn_(w);
+}
+
+void WriteFile(const QString& path, qint64 size, unsigned seed) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  QByteArray block(65536, '\0');
+  unsigned x = seed * 2654435761u + 12345u;
+  for (qint64 done = 0; done < size;) {
+    for (char& c : block) {
+      x = x * 1103515245u + 12345u;
+      c = static_cast<char>(x >> 24);
+    }
+    qint64 n = qMin<qint64>(block.size(), size - done);
+    ASSERT_EQ(f.write(block.constData(), n), n);
+    done += n;
+  }
+}
+
+QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return f.readAll();
+}
+
+QString MakeArchive(const QString& dir, const QString& name, qint64 payloadSize) {
+  const QString payload = dir + QStringLiteral("/payload-") + name + QStringLiteral(".bin");
+  WriteFile(payload, payloadSize);
+  const QString archive = dir + QLatin1Char('/') + name;
+  QProcess p;
+  p.start(QStringLiteral(SEVENZIP), {QStringLiteral("a"), QStringLiteral("-mx0"), QStringLiteral("-bd"), archive, payload});
+  EXPECT_TRUE(p.waitForFinished(60000));
+  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  return archive;
+}

@@ -1,0 +1,51 @@
+#pragma once
+// Shared by the window tests: the windows created fresh for each test, a
+// driver for modal dialogs, and real 7z archives made with 7zz.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QString>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+#include "ui/ABOUT.h"
+#include "ui/Application.h"
+#include "ui/CodeFrmFinish.h"
+#include "ui/CodeFrmMain.h"
+
+tarvelo::ui::TApplication& App();
+
+// FrmMain, AboutBox and FrmFinish made new for every test, the main window shown.
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  QString TempPath(const QString& name) const { return dir_.filePath(name); }
+  QTemporaryDir dir_;
+};
+
+// Handles the first modal widget that shows up and matches, once: fn gets it
+// and must close it (or leave it to a later driver). A modal widget left
+// open for 10 s is rejected so that a test fails instead of hanging.
+class ModalDriver : public QObject {
+ public:
+  using Handler = std::function<void(QWidget*)>;
+  explicit ModalDriver(Handler fn, std::function<bool(QWidget*)> match = {});
+  bool handled() const { return handled_; }
+
+ private:
+  void Tick();
+  Handler fn_;
+  std::function<bool(QWidget*)> match_;
+  QTimer timer_;
+  int ticks_ = 0;
+  bool handled_ = false;
+};
+
+// Writes size bytes of a repeatable pseudo-random pattern.
+void WriteFile(const QString& path, qint64 size, unsigned seed = 1);
+QByteArray ReadAll(const QString& path);
+// A stored (uncompressed) 7z archive of one file of the given size, made by 7zz.
+QString MakeArchive(const QString& dir, const QString& name, qint64 payloadSize);
