@@ -1,0 +1,153 @@
+// The command-line starter: Windows splitting and quoting, and programs
+// started for real (detached, no shell, nothing inherited, no zombie).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "TestSupport.h"
+#include "platform/Process.h"
+
+namespace {
+
+using namespace testsupport;
+using tarvelo::platform::QuoteCommandLinePath;
+using tarvelo::platform::RunCommandLine;
+using tarvelo::platform::SplitCommandLine;
+using tarvelo::platform::StartCommandLine;
+using Args = std::vector<std::string>;
+
+const std::string kBin = TARVELO_BIN_DIR;
+
+struct SplitCase {
+  const char* line;
+  Args args;
+};
+
+TEST(SplitCommandLine, FollowsTheWindowsRules) {
+  const SplitCase cases[] = {
+      {R"("C:\Program Files\app.exe" -a "b c")", {R"(C:\Program Files\app.exe)", "-a", "b c"}},
+      {"  one\t two  ", {"one", "two"}},
+      {R"(a\\\"b)", {R"(a\"b)"}},               // 2n+1 backslashes: n and a literal quote
+      {R"("a\\\\" b)", {R"(a\\)", "b"}},        // 2n backslashes before a quote: n, the quote closes
+      {R"(a\\b c\)", {R"(a\\b)", R"(c\)"}},     // backslashes elsewhere are plain
+      {R"("a""b" c)", {R"(a"b)", "c"}},         // "" inside quotes is a quote
+      {R"(x "" y)", {"x", "", "y"}},
+      {R"(pre"mid dle"post)", {"premid dlepost"}},
+      {R"("/opt/ResHacker.exe" -addoverwrite "/a b,c.exe","/a b,c.exe","/i.ico",IconGroup,101,0)",
+       {"/opt/ResHacker.exe", "-addoverwrite", "/a b,c.exe,/a b,c.exe,/i.ico,IconGroup,101,0"}},
+      {"", {}},
+  };
+  for (const SplitCase& c : cases) EXPECT_EQ(SplitCommandLine(c.line), c.args) << c.line;
+}
+
+TEST(QuoteCommandLinePath, EveryPathComesBackAndWindowsPathsStayAsTheyAre) {
+  const std::string paths[] = {R"(C:\Program Files\a b.exe)", R"(/tmp/a"b)",   R"(/tmp/a\"b)", R"(/tmp/end\)",
+                               R"(/tmp/")",                    R"(/tmp/a\\"")", "/tmp/plain", R"(/x/" -delete "y)"};
+  for (const std::string& p : paths) {
+    EXPECT_EQ(SplitCommandLine("\"" + QuoteCommandLinePath(p) + "\" next"), (Args{p, "next"})) << p;
+  }
+  EXPECT_EQ(QuoteCommandLinePath(R"(C:\Program Files\a b.exe)"), R"(C:\Program Files\a b.exe)");
+  EXPECT_EQ(QuoteCommandLinePath("/home/u/安装 $x;&%,1.exe"), "/home/u/安装 $x;&%,1.exe");
+}
+
+// The recorder's report: key=value lines, args in order.
+struct Record {
+  std::map<std::string, std::string> values;
+  Args args;
+};
+
+std::optional<Record> WaitForRecord(const std::string& program) {
+  const std::string path = program + ".record";
+  for (int i = 0; i < 500 && !Exists(path); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (!Exists(path)) return std::nullopt;
+  Record r;
+  std::istringstream in(ReadFile(path));
+  for (std::string line; std::getline(in, line);) {
+    auto eq = line.find('=');
+    if (line.compare(0, eq, "arg") == 0) {
+      r.args.push_back(line.substr(eq + 1));
+    } else {
+      r.values[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+  }
+  return r;
+}
+
+std::string CopyRecorder(const std::string& dir, const std::string& name) {
+  std::string to = dir + "/" + name;
+  WriteFile(to, ReadFile(kBin + "/icon_recorder"));
+  chmod(to.c_str(), 0755);
+  return to;
+}
+
+TEST(StartCommandLine, StartsDetachedWithTheArgumentsIntactAndNoShell) {
+  TempDir dir;
+  std::string folder = dir / "we ird,dir $HOME;&%ü";
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  std::string program = CopyRecorder(folder, "rec \"q\".bin");
+  const std::string marker = dir / "pwned";
+  std::string line = "\"" + QuoteCommandLinePath(program) + "\" plain \"a b,c\" \"$HOME;&%ü`id`\" " +
+                     "\"x\"\"y\" \"; touch " + marker + "\" " + QuoteCommandLinePath("/p/with \"quote\"");
+
+  StartCommandLine(line);
+  auto record = WaitForRecord(program);
+  ASSERT_TRUE(record) << "the program did not start";
+  EXPECT_EQ(record->args, (Args{"plain", "a b,c", "$HOME;&%ü`id`", "x\"y", "; touch " + marker, "/p/with", "\"quote\""}));
+  EXPECT_FALSE(Exists(marker)) << "a shell saw the line";
+  EXPECT_NE(record->values["ppid"], std::to_string(getpid())) << "not detached";
+  EXPECT_NE(record->values["sid"], std::to_string(getsid(0))) << "shares our session";
+  EXPECT_EQ(record->values["tty"], "0") << "has a controlling terminal";
+  EXPECT_EQ(record->values["stdin"], "/dev/null");
+  EXPECT_EQ(record->values["fds"], "0,1,2") << "inherited descriptors";
+  // Nothing of ours is left to wait for.
+  errno = 0;
+  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
+}
+
+TEST(StartCommandLine, UnquotedProgramWithBlanksIsFoundAsWindowsFindsIt) {
+  TempDir dir;
+  std::string folder = dir / "a folder";
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  std::string program = CopyRecorder(folder, "my setup");
+  StartCommandLine(program + " one");
+  auto record = WaitForRecord(program);
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->args, Args{"one"});
+}
+
+TEST(StartCommandLine, AProgramThatCannotStartIsNotReported) {
+  TempDir dir;
+  StartCommandLine("\"" + dir / "missing program" + "\" -x");
+  StartCommandLine(dir.path());  // a folder
+  StartCommandLine("   ");
+  errno = 0;
+  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
+}
+
+TEST(RunCommandLine, ReportsHowTheProgramEnded) {
+  TempDir dir;
+  std::string program = CopyRecorder(dir.path(), "rec");
+  auto ran = RunCommandLine("\"" + program + "\" --exit-5 x");
+  EXPECT_TRUE(ran.started);
+  EXPECT_EQ(ran.exitCode, 5);
+  EXPECT_FALSE(ran.Succeeded());
+  EXPECT_TRUE(RunCommandLine("\"" + program + "\"").Succeeded());
+
+  auto missing = RunCommandLine("\"" + dir / "nothing" + "\"");
+  EXPECT_FALSE(missing.started);
+  EXPECT_NE(missing.problem.find("nothing"), std::string::npos) << missing.problem;
+
+  WriteFile(dir / "not a program", "text");
+  chmod((dir / "not a program").c_str(), 0755);
+  EXPECT_FALSE(RunCommandLine("\"" + dir / "not a program" + "\"").started);
+}
+
+}  // namespace
