@@ -394,12 +394,16 @@ void TFrmMain::BtnAboutClick(QObject*) { AboutBox->exec(); }
 // ---- file choosing
 
 QString TFrmMain::ProposeSfxFile(const QString& archive) {
-  // Three characters, not three UTF-16 units: a surrogate pair is one.
+  // Three characters, not three UTF-16 units: a surrogate pair is one. A
+  // shorter path loses nothing.
   qsizetype cut = archive.size();
-  for (int i = 0; i < 3 && cut > 0; ++i) {
+  int removed = 0;
+  while (removed < 3 && cut > 0) {
     --cut;
     if (cut > 0 && archive.at(cut).isLowSurrogate() && archive.at(cut - 1).isHighSurrogate()) --cut;
+    ++removed;
   }
+  if (removed < 3) cut = archive.size();
   return archive.left(cut) + QStringLiteral(".exe");
 }
 

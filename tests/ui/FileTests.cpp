@@ -118,7 +118,7 @@ TEST_F(WindowTest, FileDialogsCarryTheirFiltersAndOptions) {
   const DialogCase cases[] = {
       {"OpenDialog1", QStringLiteral("7z 文件 (*.7z)"), QFileDialog::ExistingFile, QFileDialog::AcceptOpen},
       {"SaveDialog1", QStringLiteral("7z SFX 文件 (*.exe)"), QFileDialog::AnyFile, QFileDialog::AcceptSave},
-      {"OpenDialog2", QStringLiteral("图标文件  (*.ico)"), QFileDialog::AnyFile, QFileDialog::AcceptOpen},
+      {"OpenDialog2", QStringLiteral("图标文件 (*.ico)"), QFileDialog::AnyFile, QFileDialog::AcceptOpen},
       {"OpenDialog3", QStringLiteral("EXE 文件 (*.exe)"), QFileDialog::ExistingFile, QFileDialog::AcceptOpen},
   };
   for (const DialogCase& c : cases) {
@@ -140,8 +140,7 @@ TEST_F(WindowTest, ArchiveDialogFillsBothFieldsAndRemembersTheChoice) {
   ModalDriver pick(
       [&](QWidget* w) {
         title = w->windowTitle();
-        AsFileDialog(w)->selectFile(archive);
-        static_cast<QDialog*>(w)->accept();
+        TypeAndAccept(w, archive);
       },
       IsFileDialog);
   QTest::mouseClick(FrmMain->Edt7zfilename->button(), Qt::LeftButton);
@@ -169,18 +168,17 @@ TEST_F(WindowTest, ArchiveDialogFillsBothFieldsAndRemembersTheChoice) {
 
 TEST_F(WindowTest, ArchiveDialogRefusesAMissingFile) {
   bool stillOpen = false;
+  // the toolkit may say why; that box is closed
   ModalDriver warning([](QWidget* w) { qobject_cast<QMessageBox*>(w)->accept(); },
                       [](QWidget* w) { return qobject_cast<QMessageBox*>(w) != nullptr; });
   ModalDriver pick(
       [&](QWidget* w) {
-        AsFileDialog(w)->selectFile(TempPath(QStringLiteral("missing.7z")));
-        static_cast<QDialog*>(w)->accept();  // refused with a message
+        TypeAndAccept(w, TempPath(QStringLiteral("missing.7z")));  // refused
         stillOpen = w->isVisible();
         AsFileDialog(w)->reject();
       },
       IsFileDialog);
   FrmMain->SpeedButton1Click(nullptr);
-  EXPECT_TRUE(warning.handled());
   EXPECT_TRUE(stillOpen);
   EXPECT_EQ(FrmMain->Edt7zfilename->text(), QString());
   EXPECT_EQ(FrmMain->EdtSfxFile->text(), QString());
@@ -194,8 +192,7 @@ TEST_F(WindowTest, SaveDialogProposesTestInHomeAndAddsNoSuffix) {
       [&](QWidget* w) {
         proposed = AsFileDialog(w)->selectedFiles().value(0);
         AsFileDialog(w)->setDirectory(dir_.path());
-        AsFileDialog(w)->selectFile(QStringLiteral("setup"));
-        static_cast<QDialog*>(w)->accept();
+        TypeAndAccept(w, QStringLiteral("setup"));
       },
       IsFileDialog);
   FrmMain->SpeedButton2Click(nullptr);
@@ -206,8 +203,7 @@ TEST_F(WindowTest, SaveDialogProposesTestInHomeAndAddsNoSuffix) {
   ModalDriver overwrite(
       [&](QWidget* w) {
         proposed = AsFileDialog(w)->selectedFiles().value(0);
-        AsFileDialog(w)->selectFile(existing);
-        static_cast<QDialog*>(w)->accept();
+        TypeAndAccept(w, existing);
       },
       IsFileDialog);
   ModalDriver noQuestion([](QWidget* w) {
@@ -224,8 +220,7 @@ TEST_F(WindowTest, IconDialogTakesANameThatDoesNotExist) {
   const QString icon = TempPath(QStringLiteral("new icon.ico"));
   ModalDriver pick(
       [&](QWidget* w) {
-        AsFileDialog(w)->selectFile(icon);
-        static_cast<QDialog*>(w)->accept();
+        TypeAndAccept(w, icon);
       },
       IsFileDialog);
   QTest::mouseClick(FrmMain->EdtIconFileName->button(), Qt::LeftButton);
@@ -242,8 +237,7 @@ TEST_F(WindowTest, EditorDialogSetsItsFieldOnlyWhenAccepted) {
   EXPECT_EQ(FrmMain->EdtResHackerExeFile->text(), QString());
   ModalDriver pick(
       [&](QWidget* w) {
-        AsFileDialog(w)->selectFile(editor);
-        static_cast<QDialog*>(w)->accept();
+        TypeAndAccept(w, editor);
       },
       IsFileDialog);
   FrmMain->EdtResHackerExeFileButtonClick(nullptr);

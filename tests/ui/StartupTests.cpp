@@ -77,12 +77,13 @@ TEST_F(WindowTest, AnExceptionLeavingAHandlerIsShownAndTheProgramGoesOn) {
 
 TEST_F(WindowTest, ASilentAbortShowsNothing) {
   QPushButton button(FrmMain);
+  button.show();
   QObject::connect(&button, &QPushButton::clicked, [] { throw tarvelo::ui::Abort(); });
   ModalDriver none([](QWidget* w) {
     ADD_FAILURE() << "a box showed";
     qobject_cast<QDialog*>(w)->reject();
   });
-  button.click();
+  QTest::mouseClick(&button, Qt::LeftButton);
   QTest::qWait(20);
   EXPECT_FALSE(none.handled());
 }

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QFile>
+#include <QLineEdit>
 #include <QProcess>
 
 void WindowTest::SetUp() {
@@ -35,6 +36,13 @@ void ModalDriver::Tick() {
   timer_.stop();
   handled_ = true;
   fn_(w);
+}
+
+void TypeAndAccept(QWidget* fileDialog, const QString& name) {
+  auto* edit = fileDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  ASSERT_NE(edit, nullptr);
+  edit->setText(name);
+  QTest::keyClick(edit, Qt::Key_Return);
 }
 
 void WriteFile(const QString& path, qint64 size, unsigned seed) {

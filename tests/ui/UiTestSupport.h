@@ -17,6 +17,13 @@
 
 tarvelo::ui::TApplication& App();
 
+// Readable failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+// Types a name into a file dialog's name field and presses its OK button,
+// as a user does.
+void TypeAndAccept(QWidget* fileDialog, const QString& name);
+
 // FrmMain, AboutBox and FrmFinish made new for every test, the main window shown.
 class WindowTest : public ::testing::Test {
  protected:
