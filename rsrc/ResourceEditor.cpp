@@ -502,6 +502,18 @@ RebuiltImage RebuildImage(const PeLayout& layout, std::string_view image, const 
       if (size != 0 && rva >= begin && rva < end) own = nullptr;
     }
   }
+  // Its bytes must be its own: no other section's raw data and no header
+  // reaches into them.
+  if (own) {
+    std::uint64_t begin = own->pointerToRawData, end = begin + own->sizeOfRawData;
+    if (begin < layout.sizeOfHeaders) own = nullptr;
+    for (const Section& s : layout.sections) {
+      if (!own) break;
+      if (&s == own || s.sizeOfRawData == 0) continue;
+      std::uint64_t b = s.pointerToRawData, e = b + s.sizeOfRawData;
+      if (b < end && begin < e) own = nullptr;
+    }
+  }
   // Last in the file and in memory: it may grow.
   bool last = own && std::uint64_t{own->pointerToRawData} + own->sizeOfRawData == layout.imageEnd;
   if (last) {
