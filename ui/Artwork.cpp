@@ -132,40 +132,41 @@ QImage AppIconImage(int size) {
   QPainter p(&img);
   p.setRenderHint(QPainter::Antialiasing);
   p.scale(size / 48.0, size / 48.0);
-  const QColor card(196, 148, 88), cardDark(150, 105, 55), cardLight(222, 180, 120);
-  QPen edge(QColor(100, 65, 30), 1.2);
-  // ribbon trailing from the box to the lower left
+  const QColor card(196, 148, 88), cardDark(150, 105, 55), cardLight(222, 180, 120), inside(95, 62, 30);
+  const QPen edge(QColor(100, 65, 30), 1.2);
+  p.setPen(edge);
+  // the inside seen through the open top, and the flaps behind it
+  p.setBrush(inside);
+  p.drawPolygon(QPolygonF({{10, 22}, {18, 17}, {40, 17}, {32, 22}}));
+  p.setBrush(cardLight);
+  p.drawPolygon(QPolygonF({{18, 17}, {40, 17}, {43, 9}, {22, 9}}));
+  p.drawPolygon(QPolygonF({{10, 22}, {18, 17}, {10, 11}, {2, 16}}));
+  // the green arrow coming up out of the box
+  p.setPen(QPen(kDarkGreen, 1.4));
+  p.setBrush(kGreen);
+  p.drawPolygon(QPolygonF({{17.5, 30}, {17.5, 15}, {11, 15}, {23, 1.5}, {35, 15}, {28.5, 15}, {28.5, 30}}));
+  p.setPen(QPen(QColor(150, 225, 150), 1.2));
+  p.drawLine(QPointF(23, 4.5), QPointF(14.5, 14));
+  // front and side of the box, the right flap open towards the viewer
+  p.setPen(edge);
+  p.setBrush(card);
+  p.drawPolygon(QPolygonF({{10, 22}, {32, 22}, {32, 44}, {10, 44}}));
+  p.setBrush(cardDark);
+  p.drawPolygon(QPolygonF({{32, 22}, {40, 17}, {40, 39}, {32, 44}}));
+  p.setBrush(cardLight);
+  p.drawPolygon(QPolygonF({{32, 22}, {40, 17}, {47, 22}, {39, 28}}));
+  // a green ribbon round the front, trailing out to the lower left
   QPainterPath ribbon;
-  ribbon.moveTo(14, 30);
-  ribbon.cubicTo(6, 33, 10, 40, 3, 44);
-  ribbon.lineTo(6, 46);
-  ribbon.cubicTo(14, 42, 11, 36, 17, 33);
+  ribbon.moveTo(32, 30);
+  ribbon.lineTo(10, 30);
+  ribbon.cubicTo(5, 31, 8, 38, 1.5, 44);
+  ribbon.lineTo(4.5, 46.5);
+  ribbon.cubicTo(12, 40, 9, 35, 12, 34);
+  ribbon.lineTo(32, 34);
   ribbon.closeSubpath();
   p.setPen(QPen(kDarkGreen, 1));
   p.setBrush(kGreen);
   p.drawPath(ribbon);
-  // box body (front and side) and the inside seen through the open top
-  p.setPen(edge);
-  p.setBrush(cardDark);
-  p.drawPolygon(QPolygonF({{10, 20}, {38, 20}, {38, 23}, {10, 23}}));
-  p.setBrush(card);
-  p.drawPolygon(QPolygonF({{10, 22}, {32, 22}, {32, 44}, {10, 44}}));
-  p.setBrush(cardDark);
-  p.drawPolygon(QPolygonF({{32, 22}, {40, 18}, {40, 39}, {32, 44}}));
-  // open flaps
-  p.setBrush(cardLight);
-  p.drawPolygon(QPolygonF({{10, 22}, {3, 15}, {24, 15}, {32, 22}}));
-  p.drawPolygon(QPolygonF({{32, 22}, {40, 18}, {46, 24}, {37, 29}}));
-  // tape line on the front
-  p.setPen(QPen(cardDark, 1));
-  p.drawLine(QPointF(21, 24), QPointF(21, 43));
-  // the green arrow coming up out of the box
-  QPolygonF arrow({{19, 30}, {19, 14}, {13, 14}, {24, 1.5}, {35, 14}, {29, 14}, {29, 30}});
-  p.setPen(QPen(kDarkGreen, 1.4));
-  p.setBrush(kGreen);
-  p.drawPolygon(arrow);
-  p.setPen(QPen(QColor(140, 220, 140), 1.2));
-  p.drawLine(QPointF(24, 4.5), QPointF(16, 13));
   return img;
 }
 
