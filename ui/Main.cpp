@@ -1,7 +1,29 @@
 // Tarvelo: turns a 7z archive into a Windows self-extracting installer.
+#include <cstdio>
+#include <cstdlib>
+
 #include "ui/Application.h"
 
+namespace {
+
+// Without any display Qt can only abort; say what to do instead.
+bool DisplayMissing() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    const char* v = std::getenv(name);
+    if (v && *v) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (DisplayMissing()) {
+    std::fprintf(stderr,
+                 "tarvelo: no display to open the window on.\n"
+                 "Start it on a virtual display with `xvfb-run -a tarvelo`, or use tarvelo-cli.\n");
+    return 1;
+  }
   tarvelo::ui::TApplication app(argc, argv);
   return tarvelo::ui::Run(app);
 }
