@@ -81,10 +81,18 @@ TEST_F(IconWine, InstallerWithAReplacedIconStillInstallsSilently) {
 }
 
 TEST_F(IconWine, EditedProgramsStillLoadAndRun) {
-  for (const char* name : {"last.exe", "notlast.exe"}) {
+  // Grown last section, appended section, and a section rewritten in place
+  // in the middle (a small plain icon fits where the old group was).
+  struct Case {
+    const char* source;
+    bool small;
+  };
+  for (const Case& c : {Case{"last.exe", false}, Case{"notlast.exe", false}, Case{"notlast.exe", true}}) {
+    std::string name = std::string(c.small ? "small-" : "full-") + c.source;
     fs::path exe = work_ / name;
-    fs::copy_file(kPeDir / name, exe, fs::copy_options::overwrite_existing);
-    std::string ico = ts::MakeIco(work_.string(), std::string(name) + ".ico", {16, 32, 48}, {256}, 43);
+    fs::copy_file(kPeDir / c.source, exe, fs::copy_options::overwrite_existing);
+    std::string ico = c.small ? ts::MakeIco(work_.string(), name + ".ico", {16}, {}, 0)
+                              : ts::MakeIco(work_.string(), name + ".ico", {16, 32, 48}, {256}, 43);
     ts::Ran r = ts::Run({(kBin / "tarvelo-rsrc").string(), "-addoverwrite",
                          exe.string() + "," + exe.string() + "," + ico + ",IconGroup,101,0"});
     ASSERT_EQ(r.status, 0) << r.err;
