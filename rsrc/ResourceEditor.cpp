@@ -80,6 +80,9 @@ std::uint64_t MappedSpan(const Section& s) {
 
 std::uint64_t VirtualSpan(const Section& s) { return std::max<std::uint64_t>(s.virtualSize, s.sizeOfRawData); }
 
+// What the loader maps: the virtual size when given, else the raw size.
+std::uint64_t LoadedSpan(const Section& s) { return s.virtualSize != 0 ? s.virtualSize : s.sizeOfRawData; }
+
 // ---- resource tree reading ----
 
 class TreeReader {
@@ -471,6 +474,16 @@ PeLayout ParseHeaders(std::string_view head, std::uint64_t fileSize) {
     }
     if (std::uint64_t{s.virtualAddress} + VirtualSpan(s) > 0xffffffffu) throw FormatError("a PE section lies beyond 4 GiB");
     l.sections.push_back(s);
+  }
+  // Sections may not share addresses: which one an RVA means must be clear.
+  std::vector<const Section*> byAddress;
+  for (const Section& s : l.sections)
+    if (LoadedSpan(s) != 0) byAddress.push_back(&s);
+  std::sort(byAddress.begin(), byAddress.end(),
+            [](const Section* a, const Section* b) { return a->virtualAddress < b->virtualAddress; });
+  for (std::size_t i = 1; i < byAddress.size(); ++i) {
+    if (std::uint64_t{byAddress[i - 1]->virtualAddress} + LoadedSpan(*byAddress[i - 1]) > byAddress[i]->virtualAddress)
+      throw FormatError("two PE sections overlap in memory");
   }
   if (l.imageEnd > kMaxImage) throw FormatError("the PE image is too large");
   return l;
