@@ -220,6 +220,17 @@ TEST_P(Refuses, WithAMessageAndLeavesOutputUntouched) {
         break;
       }
     }
+  } else if (name == "OverlappingSections") {
+    // The resource section moved onto the first section's addresses.
+    std::size_t pe0 = Le32(pe, 0x3c);
+    std::size_t table = pe0 + 24 + (static_cast<unsigned char>(pe[pe0 + 20]) | pe[pe0 + 21] << 8);
+    std::uint32_t rva = Le32(pe, pe0 + 24 + 112 + 2 * 8);
+    for (std::size_t s = table; s < table + 40 * 20; s += 40) {
+      if (Le32(pe, s + 12) == rva) {
+        SetLe32(pe, s + 12, Le32(pe, table + 12));
+        break;
+      }
+    }
   } else if (name == "NotAnIcon") {
     icon = "plain text, no icon";
   } else if (name == "CursorFile") {
@@ -266,6 +277,7 @@ INSTANTIATE_TEST_SUITE_P(
     Inputs, Refuses,
     testing::Values(Refusal{"Signed", 1, "signed"}, Refusal{"NotAPe", 1, "not a Windows program"},
                     Refusal{"TruncatedPe", 1, "past the end"}, Refusal{"ResourceLoop", 1, "too deep"},
+                    Refusal{"OverlappingSections", 1, "overlap"},
                     Refusal{"NotAnIcon", 1, "not an icon file"}, Refusal{"CursorFile", 1, "not an icon file"},
                     Refusal{"IconWithoutImages", 1, "no images"},
                     Refusal{"IconImageOutsideFile", 1, "outside the file"},
