@@ -186,17 +186,30 @@ void BitmapButton::paintEvent(QPaintEvent* e) {
 
 // ---- StatusLine
 
-StatusLine::StatusLine(QWidget* parent) : QLabel(parent) {
+StatusLine::StatusLine(QWidget* parent) : QFrame(parent), late_(new QTimer(this)) {
   setFrameShape(QFrame::NoFrame);
-  setMargin(0);
-  setIndent(2);
-  setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  setTextFormat(Qt::PlainText);
+  setFocusPolicy(Qt::NoFocus);
+  late_->setSingleShot(true);
+  connect(late_, &QTimer::timeout, this, [this] { update(); });
 }
 
 void StatusLine::setText(const QString& text) {
-  QLabel::setText(text);
+  text_ = text;
   emit textSet(text);
+  if (!sincePaint_.isValid() || sincePaint_.elapsed() >= kPaintInterval) {
+    update();
+  } else if (!late_->isActive()) {
+    // the last text of a burst is always painted
+    late_->start(kPaintInterval - static_cast<int>(sincePaint_.elapsed()));
+  }
+}
+
+void StatusLine::paintEvent(QPaintEvent* e) {
+  QFrame::paintEvent(e);
+  sincePaint_.start();
+  QPainter p(this);
+  p.setPen(palette().color(QPalette::WindowText));
+  p.drawText(contentsRect().adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text_);
 }
 
 // ---- Memo

@@ -6,7 +6,9 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QElapsedTimer>
 #include <QObject>
+#include <QTimer>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -98,17 +100,28 @@ class BitmapButton : public QPushButton {
   bool hot_ = false;
 };
 
-// The status bar: one text over its whole width, no bevels.
-class StatusLine : public QLabel {
+// The status bar: one text over its whole width, no bevels. During a copy it
+// gets a new text for every 128 KiB chunk; it takes each one at once but
+// paints at most every kPaintInterval ms, which the eye cannot tell from
+// painting each one and which keeps the copy near the disk's speed.
+class StatusLine : public QFrame {
   Q_OBJECT
  public:
+  static constexpr int kPaintInterval = 30;
   explicit StatusLine(QWidget* parent = nullptr);
-  // Shows the text in place of the last one; it is painted at the next turn
-  // of the event loop.
+  QString text() const { return text_; }
   void setText(const QString& text);
 
  signals:
   void textSet(const QString& text);
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+
+ private:
+  QString text_;
+  QElapsedTimer sincePaint_;
+  QTimer* late_;
 };
 
 // The memo: multi-line plain text, no wrapping; lines() follows the reading
