@@ -192,3 +192,61 @@ TEST_F(WindowTest, AboutBoxOpenedDuringTheCopyHoldsItUntilClosed) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowTest, AnIconFileRunsTheUsersResourceEditorOnTheNewInstaller) {
+  const QString archive = MakeArchive(dir_.path(), QStringLiteral("i.7z"), 50 * 1024);
+  QDir(dir_.path()).mkpath(QStringLiteral("my tools"));
+  const QString editor = TempPath(QStringLiteral("my tools/Res Hacker"));
+  const QString log = TempPath(QStringLiteral("editor.log"));
+  {
+    QFile f(editor);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '%1'\n").arg(log).toUtf8());
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  }
+  const QString icon = TempPath(QStringLiteral("app icon.ico"));
+  WriteFile(icon, 100);
+  const QString installer = TempPath(QStringLiteral("setup 1.exe"));
+  FrmMain->Edt7zfilename->setText(archive);
+  FrmMain->EdtSfxFile->setText(installer);
+  FrmMain->EdtIconFileName->setText(icon);
+  FrmMain->EdtResHackerExeFile->setText(editor);
+  QString statusWhileOpen;
+  ModalDriver finish([&](QWidget*) {
+    statusWhileOpen = FrmMain->RzStatusBar1->text();
+    FrmFinish->BtnClose->click();
+  }, [](QWidget* w) { return w == FrmFinish; });
+  FrmMain->BtnCreate->click();
+  ASSERT_TRUE(finish.handled());
+  EXPECT_EQ(statusWhileOpen, QStringLiteral("结束生成"));
+  for (int waited = 0; waited < 5000 && !ReadAll(log).endsWith('\n'); waited += 20) QTest::qWait(20);
+  const QStringList args = QString::fromUtf8(ReadAll(log)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  ASSERT_EQ(args.size(), 2);
+  EXPECT_EQ(args[0], QStringLiteral("-addoverwrite"));
+  EXPECT_EQ(args[1], installer + QLatin1Char(',') + installer + QLatin1Char(',') + icon + QStringLiteral(",IconGroup,101,0"));
+}
+
+TEST(WholeProgram, ClosingDuringTheCopyEndsTheProgramAfterTheRequest) {
+  QTemporaryDir dir;
+  const QString archive = MakeArchive(dir.path(), QStringLiteral("p.7z"), 600 * 1024);
+  const QString installer = dir.filePath(QStringLiteral("p.exe"));
+  bool finishShown = false;
+  ModalDriver none([&](QWidget* w) { finishShown = true; qobject_cast<QDialog*>(w)->reject(); });
+  const int rc = tarvelo::ui::Run(App(), [&] {
+    tarvelo::ui::CreateForms();
+    FrmMain->Edt7zfilename->setText(archive);
+    FrmMain->EdtSfxFile->setText(installer);
+    QObject::connect(FrmMain->RzStatusBar1, &tarvelo::ui::StatusLine::textSet, FrmMain, [](const QString& t) {
+      if (t.startsWith(QStringLiteral("已转换"))) FrmMain->close();  // the user closes the window mid-copy
+    });
+    QTimer::singleShot(0, FrmMain, [] { FrmMain->BtnCreate->click(); });
+  });
+  EXPECT_EQ(rc, 0);
+  EXPECT_FALSE(finishShown);
+  EXPECT_TRUE(ReadAll(installer).endsWith(ReadAll(archive)));
+}
+
+}  // namespace

@@ -143,4 +143,49 @@ TEST_F(WindowTest, TestButtonWithAMissingInstallerReportsNothing) {
 
 }  // namespace
 
+
+namespace {
+
+bool AllGrey(const QImage& img) {
+  int opaque = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      QRgb c = img.pixel(x, y);
+      if (qAlpha(c) < 128) continue;
+      ++opaque;
+      if (qRed(c) != qGreen(c) || qGreen(c) != qBlue(c)) return false;
+    }
+  return opaque > 10;
+}
+
+TEST_F(WindowTest, BitmapButtonsShowAGreyGlyphWhenDisabledAndLightUpUnderTheMouse) {
+  for (tarvelo::ui::BitmapButton* b : {FrmMain->BtnCreate, FrmMain->BtnAbout, FrmMain->BtnSetSilenceInst,
+                                       FrmFinish->BtnTest, FrmFinish->BtnClose, AboutBox->RzBitBtn1}) {
+    EXPECT_EQ(b->iconSize(), QSize(16, 16));
+    EXPECT_FALSE(AllGrey(b->icon().pixmap(16, 16, QIcon::Normal).toImage())) << b->objectName().toStdString();
+    EXPECT_TRUE(AllGrey(b->icon().pixmap(16, 16, QIcon::Disabled).toImage())) << b->objectName().toStdString();
+    EXPECT_FALSE(b->isDefault());
+  }
+  QEnterEvent enter(QPointF(3, 3), QPointF(3, 3), QPointF(3, 3));
+  QApplication::sendEvent(FrmMain->BtnAbout, &enter);
+  EXPECT_TRUE(FrmMain->BtnAbout->hot());
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(FrmMain->BtnAbout, &leave);
+  EXPECT_FALSE(FrmMain->BtnAbout->hot());
+}
+
+TEST_F(WindowTest, FinishDialogOpensOverTheMainWindow) {
+  FrmFinish->LblSfxFileName->setText(QStringLiteral("/x/y.exe"));
+  QPoint finishCentre, mainCentre;
+  ModalDriver look([&](QWidget*) {
+    finishCentre = FrmFinish->frameGeometry().center();
+    mainCentre = FrmMain->frameGeometry().center();
+    FrmFinish->BtnClose->click();
+  });
+  FrmFinish->exec();
+  EXPECT_LE((finishCentre - mainCentre).manhattanLength(), 4);
+}
+
+}  // namespace
+
 #include "DialogTests.moc"
