@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# Screenshots of the installer module's windows, for a person to look at:
+# runs installers made by tarvelo-cli under wine on a virtual X display and
+# writes one PNG per screen into docs/sfx/ (or the folder given).
+#
+#   scripts/sfx-screens.sh [BUILD_DIR] [OUT_DIR]
+#
+# Needs: wine64, xvfb, 7zip, python3 and a built tarvelo-cli (BUILD_DIR/bin).
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$top/build}
+out=${2:-$top/docs/sfx}
+wine=${TARVELO_WINE:-/usr/lib/wine/wine64}
+server=$(dirname "$wine")/wineserver
+cli=$build/bin/tarvelo-cli
+[ -x "$cli" ] || { echo "missing $cli: build tarvelo-cli first" >&2; exit 1; }
+[ -x "$wine" ] || { echo "missing $wine (Debian package wine64)" >&2; exit 1; }
+mkdir -p "$out"
+
+work=$(mktemp -d /tmp/tarvelo-screens-XXXXXX)
+display=:$((90 + RANDOM % 9))
+xvfb_pid=""
+cleanup() {
+  WINEPREFIX=$work/prefix "$server" -k 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+mkdir -p "$work/home/Desktop" "$work/prefix" "$work/fb"
+Xvfb "$display" -screen 0 800x500x24 -fbdir "$work/fb" -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+export DISPLAY=$display WINEPREFIX=$work/prefix HOME=$work/home WINEDEBUG=-all LC_ALL=C.UTF-8 LANG=zh_CN.UTF-8
+export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=;mshtml="
+"$server" -p
+"$wine" wineboot --init >/dev/null 2>&1
+# Chinese texts need a font with the glyphs: the dialog fonts fall back to WenQuanYi.
+for font in "MS Shell Dlg" "MS Shell Dlg 2" "Tahoma" "SimSun" "Microsoft Sans Serif" "Segoe UI" "Microsoft YaHei"; do
+  "$wine" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$font" /d "WenQuanYi Zen Hei" /f >/dev/null 2>&1
+done
+
+# Archives: a small one, and a slow one so that the progress window stays up.
+mkdir -p "$work/small/docs" "$work/big"
+echo "你好" > "$work/small/说明.txt"
+echo "readme" > "$work/small/docs/readme.txt"
+head -c 150000000 /dev/urandom > "$work/big/data.bin"
+7zz a -bd -y "$work/small.7z" "$work/small/*" >/dev/null
+7zz a -bd -y -m0=LZMA -mx1 "$work/big.7z" "$work/big/*" >/dev/null
+
+# xwd (Xvfb's frame buffer file) to PNG, with the standard library only.
+snap() {
+  python3 - "$work/fb/Xvfb_screen0" "$out/$1.png" <<'PY'
+import struct, sys, zlib
+data = open(sys.argv[1], 'rb').read()
+h = struct.unpack('>25I', data[:100])
+header_size, width, height, bpl, ncolors = h[0], h[4], h[5], h[12], h[19]
+start = header_size + ncolors * 12
+rows = []
+for y in range(height):
+    line = data[start + y * bpl: start + y * bpl + width * 4]
+    row = bytearray(b'\0')
+    for x in range(width):
+        b, g, r = line[4 * x], line[4 * x + 1], line[4 * x + 2]
+        row += bytes((r, g, b))
+    rows.append(bytes(row))
+def chunk(kind, body):
+    return struct.pack('>I', len(body)) + kind + body + struct.pack('>I', zlib.crc32(kind + body) & 0xffffffff)
+png = b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', width, height, 8, 2, 0, 0, 0))
+png += chunk(b'IDAT', zlib.compress(b''.join(rows), 9)) + chunk(b'IEND', b'')
+open(sys.argv[2], 'wb').write(png)
+PY
+  echo "wrote $out/$1.png"
+}
+
+# installer NAME ARCHIVE JSON: writes $work/NAME.exe
+installer() {
+  printf '%s' "$3" > "$work/$1.json"
+  "$cli" --settings "$work/$1.json" --archive "$2" --output "$work/$1.exe" --codepage UTF-8 --quiet
+}
+
+# shot NAME SECONDS [ARGS...]: starts the installer, waits, takes the screen, ends it.
+shot() {
+  local name=$1 wait=$2
+  shift 2
+  # A wine desktop draws the window frames and captions (Xvfb has no window manager).
+  "$wine" explorer /desktop="Tarvelo,800x500" "$work/$name.exe" "$@" >/dev/null 2>&1 &
+  local pid=$!
+  sleep "$wait"
+  snap "$name"
+  "$server" -k 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  sleep 1
+}
+
+dest='C:\\Tarvelo Demo'
+installer begin-prompt "$work/small.7z" "{\"ExtractDir\":\"$dest\",\"BeginPrompt\":\"要安装演示程序吗？\"}"
+shot begin-prompt 4
+installer path-dialog "$work/small.7z" \
+  "{\"ExtractDir\":\"$dest\",\"BeginPrompt\":\"\",\"GuiFlags\":128,\"PathDlgWidth\":520,\"ExtractPathTitle\":\"选择位置\",\"ExtractPathText\":\"请选择安装位置：\"}"
+shot path-dialog 4
+# Display true makes GUIMode 1 (the file name under the text).
+for variant in "progress-styled:191" "progress-classic-right:1" "progress-no-caption-percent:6"; do
+  IFS=: read -r name flags <<<"$variant"
+  display=true
+  installer "$name" "$work/big.7z" \
+    "{\"ExtractDir\":\"$dest\\\\$name\",\"BeginPrompt\":\"\",\"GuiFlags\":$((flags & ~128)),\"Display\":$display,\"ExtractDlgWidth\":460,\"ExtractTitle\":\"演示安装\",\"ExtractDialogText\":\"正在安装演示程序，请稍候……\",\"ExtractDialogCancelText\":\"停止\"}"
+  shot "$name" 5
+done
+installer finish "$work/small.7z" "{\"ExtractDir\":\"$dest\",\"BeginPrompt\":\"\",\"GuiFlags\":8,\"FinishMessage\":\"安装完成。\"}"
+shot finish 5
+shot help 4 -?
+installer damaged "$work/small.7z" "{\"ExtractDir\":\"$dest\",\"BeginPrompt\":\"\",\"GuiFlags\":8,\"ErrorTitle\":\"安装出错\"}"
+python3 - "$work/damaged.exe" <<'PY'
+import sys
+p = sys.argv[1]
+b = bytearray(open(p, 'rb').read())
+b[-20] ^= 0xFF
+open(p, 'wb').write(bytes(b))
+PY
+shot damaged 4
