@@ -1,5 +1,6 @@
 // The archive as the module sees it: checked entries, then streaming extraction.
 #include <algorithm>
+#include <atomic>
 
 #include "SevenZip.h"
 
@@ -53,11 +54,6 @@ Result CheckClashes(const std::vector<Entry>& entries) {
                                " 与 " + entries[b.entry].path};
   }
   return {};
-}
-
-std::string Parent(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
 }  // namespace
@@ -122,104 +118,226 @@ Result Archive::Open(InputFile& file, std::uint64_t offset) {
   return {};
 }
 
+namespace {
+
+// A file with data: where it lies in its folder's output.
+struct StreamFile {
+  std::size_t entry, folder;
+  std::uint64_t offset, size;
+  bool hasCrc;
+  std::uint32_t crc;
+};
+
+// A run of files decoded by one thread: from the folder's start, or from an
+// LZMA2 dictionary reset, up to the end of its last file.
+struct Unit {
+  std::size_t folder;
+  bool fromReset = false;
+  Lzma2Reset reset{0, 0};
+  std::size_t first, end;  // StreamFile indices
+  Result result;
+};
+
+struct Shared {
+  ArchiveImpl* a;
+  Output* out;
+  std::vector<StreamFile> files;
+  std::vector<Unit> units;
+  std::atomic<std::size_t> next{0};
+  std::atomic<std::uint64_t> done{0};
+  std::atomic<bool> stop{false};       // any reason: cancel, an error elsewhere, no memory
+  std::atomic<bool> cancelled{false};  // the user's
+  std::atomic<bool> noMemory{false};
+};
+
+constexpr std::size_t kChunk = 1 << 18;
+
+// One thread's view: progress goes out only from the thread that called Extract.
+struct Worker {
+  Shared* sh;
+  Progress* progress;  // nullptr on the extra thread
+  Buffer buf;
+
+  bool Stopping() {
+    if (progress && progress->Cancelled()) sh->cancelled = true, sh->stop = true;
+    if (progress) progress->Bytes(sh->done, sh->a->summary.totalBytes);
+    return sh->stop;
+  }
+
+  // Stopped by the user, or (empty message) because another unit failed.
+  Result Stopped() const { return {Code::Cancelled, sh->cancelled ? "已取消" : ""}; }
+
+  StreamError Skip(Stream& in, std::uint64_t n) {
+    while (n) {
+      std::size_t got = 0;
+      StreamError e = in.Read(buf.data(), static_cast<std::size_t>(std::min<std::uint64_t>(n, kChunk)), &got);
+      if (e != StreamError::None) return e;
+      if (got == 0) return StreamError::Truncated;
+      n -= got;
+      if (sh->stop) return StreamError::None;
+    }
+    return StreamError::None;
+  }
+
+  Result Run(Unit& u) {
+    ArchiveImpl& a = *sh->a;
+    const StreamsInfo& s = a.header.streams;
+    const FolderInfo& f = s.folders[u.folder];
+    std::unique_ptr<Stream> in;
+    StreamError err;
+    const std::string& firstPath = a.entries[sh->files[u.first].entry].path;
+    std::uint64_t pos = 0;
+    if (u.fromReset) {
+      std::uint64_t packStart = a.packBase;
+      for (std::size_t i = 0; i < f.firstPack; ++i) packStart += s.packSizes[i];
+      std::unique_ptr<Stream> range(new FileRangeStream(*a.file, packStart + u.reset.packOffset,
+                                                        s.packSizes[f.firstPack] - u.reset.packOffset));
+      err = StreamError::None;
+      in = MakeLzma2Decoder(f.coders[0].props, std::move(range), f.UnpackSize() - u.reset.unpackOffset, &err);
+      pos = u.reset.unpackOffset;
+    } else {
+      err = OpenFolder(*a.file, a.packBase, s, u.folder, &in);
+    }
+    if (err != StreamError::None) return StreamFailure(err, firstPath);
+    for (std::size_t i = u.first; i < u.end; ++i) {
+      const StreamFile& sf = sh->files[i];
+      const Entry& e = a.entries[sf.entry];
+      err = Skip(*in, sf.offset - pos);
+      if (err != StreamError::None) return StreamFailure(err, e.path);
+      pos = sf.offset + sf.size;
+      if (Stopping()) return Stopped();
+      if (progress) progress->Item(e.path);
+      std::size_t slash = e.path.rfind('/');
+      if (slash != std::string::npos && !sh->out->MakeDirectory(e.path.substr(0, slash)))
+        return {Code::WriteFailed, "无法创建文件夹：" + e.path.substr(0, slash)};
+      std::unique_ptr<OutputFile> file = sh->out->CreateFile(e.path);
+      if (!file) return {Code::WriteFailed, "无法创建文件：" + e.path};
+      std::uint32_t c = 0;
+      for (std::uint64_t left = sf.size; left;) {
+        std::size_t n = 0;
+        err = in->Read(buf.data(), static_cast<std::size_t>(std::min<std::uint64_t>(left, kChunk)), &n);
+        if (err == StreamError::None && n == 0) err = StreamError::Truncated;
+        if (err != StreamError::None) {
+          file->Abandon();
+          return StreamFailure(err, e.path);
+        }
+        c = Crc32(c, buf.data(), n);
+        if (!file->Write(buf.data(), n)) {
+          file->Abandon();
+          return {Code::WriteFailed, "无法写入文件（磁盘已满或没有权限？）：" + e.path};
+        }
+        left -= n;
+        sh->done += n;
+        if (Stopping()) {
+          file->Abandon();
+          return Stopped();
+        }
+      }
+      if (sf.hasCrc && c != sf.crc) {
+        file->Abandon();
+        return {Code::Damaged, "CRC 校验失败，文件已损坏：" + e.path};
+      }
+      if (!file->Finish(e.info)) return {Code::WriteFailed, "无法写入文件：" + e.path};
+    }
+    return {};
+  }
+
+  // Takes units until none are left or something failed.
+  void Loop() {
+    if (!buf.Allocate(kChunk)) {
+      sh->noMemory = true, sh->stop = true;
+      return;
+    }
+    for (;;) {
+      std::size_t i = sh->next++;
+      if (i >= sh->units.size() || sh->stop) return;
+      Unit& u = sh->units[i];
+      u.result = Run(u);
+      if (!u.result.ok()) sh->stop = true;
+    }
+  }
+};
+
+void WorkerMain(void* arg) { static_cast<Worker*>(arg)->Loop(); }
+
+}  // namespace
+
 Result Archive::Extract(Output& out, Progress& progress, Threads* threads) {
-  (void)threads;
   ArchiveImpl& a = *impl_;
   if (!a.file) return {Code::Damaged, "找不到安装包中的压缩数据"};
   const StreamsInfo& s = a.header.streams;
-  // Folders first, so that even empty ones exist.
-  for (const Entry& e : a.entries) {
-    if (!e.isDirectory) continue;
-    progress.Item(e.path);
-    if (!out.MakeDirectory(e.path)) return {Code::WriteFailed, "无法创建文件夹：" + e.path};
-  }
-  Buffer buf;
-  constexpr std::size_t kChunk = 1 << 18;
-  if (!buf.Allocate(kChunk)) return {Code::Damaged, "内存不足，无法解压"};
-  std::unique_ptr<Stream> folder;
-  std::size_t folderIndex = 0;
-  std::uint64_t leftInFolder = 0;  // substreams not yet read from the open folder
-  std::size_t sub = 0;             // global substream index
-  std::uint64_t done = 0;
-  std::string lastParent;
-  bool haveParent = false;
-  std::size_t entry = 0;
-  for (std::size_t i = 0; i < a.header.files.size(); ++i) {
-    const FileRecord& f = a.header.files[i];
-    // Anti items own no stream; entries are the other records in order.
-    bool listed = entry < a.records.size() && a.records[entry] == i;
-    const Entry* e = listed ? &a.entries[entry++] : nullptr;
-    if (!f.hasStream && (!e || e->isDirectory)) continue;
-    std::uint64_t size = 0;
-    std::uint32_t crc = 0;
-    bool hasCrc = false;
-    if (f.hasStream) {
-      while (leftInFolder == 0) {  // next folder that holds substreams
-        if (folder) ++folderIndex;
-        folder.reset();
-        if (folderIndex >= s.folders.size()) return kBadHeader;
-        leftInFolder = s.folders[folderIndex].numSubstreams;
-        if (leftInFolder == 0) {
-          ++folderIndex;
-          continue;
-        }
-        StreamError err = OpenFolder(*a.file, a.packBase, s, folderIndex, &folder);
-        if (err != StreamError::None) return StreamFailure(err, e ? e->path : f.name);
+  Shared sh;
+  sh.a = &a;
+  sh.out = &out;
+  // Folders and empty files first, so that even empty ones exist.
+  std::size_t sub = 0, folder = 0;
+  std::uint64_t leftInFolder = 0, offset = 0;
+  for (std::size_t k = 0; k < a.entries.size(); ++k) {
+    const Entry& e = a.entries[k];
+    const FileRecord& f = a.header.files[a.records[k]];
+    if (!f.hasStream) {
+      if (progress.Cancelled()) return {Code::Cancelled, "已取消"};
+      progress.Item(e.path);
+      if (e.isDirectory) {
+        if (!out.MakeDirectory(e.path)) return {Code::WriteFailed, "无法创建文件夹：" + e.path};
+        continue;
       }
-      --leftInFolder;
-      size = s.subSizes[sub];
-      hasCrc = s.subHasCrc[sub];
-      crc = s.subCrc[sub];
-      ++sub;
-    }
-    if (!e) {  // a stream of an item that is not extracted: read past it
-      while (size) {
-        std::size_t n = 0;
-        StreamError err = folder->Read(buf.data(), static_cast<std::size_t>(std::min<std::uint64_t>(size, kChunk)), &n);
-        if (err != StreamError::None) return StreamFailure(err, f.name);
-        if (n == 0) return StreamFailure(StreamError::Truncated, f.name);
-        size -= n;
-      }
+      std::size_t slash = e.path.rfind('/');
+      if (slash != std::string::npos && !out.MakeDirectory(e.path.substr(0, slash)))
+        return {Code::WriteFailed, "无法创建文件夹：" + e.path.substr(0, slash)};
+      std::unique_ptr<OutputFile> file = out.CreateFile(e.path);
+      if (!file || !file->Finish(e.info)) return {Code::WriteFailed, "无法创建文件：" + e.path};
       continue;
     }
-    if (progress.Cancelled()) return {Code::Cancelled, "已取消"};
-    progress.Item(e->path);
-    std::string parent = Parent(e->path);
-    if (!parent.empty() && (!haveParent || parent != lastParent)) {
-      if (!out.MakeDirectory(parent)) return {Code::WriteFailed, "无法创建文件夹：" + parent};
-      lastParent = parent;
-      haveParent = true;
+    while (leftInFolder == 0) {  // the next folder that holds substreams
+      if (folder >= s.folders.size()) return kBadHeader;
+      leftInFolder = s.folders[folder++].numSubstreams;
+      offset = 0;
     }
-    std::unique_ptr<OutputFile> file = out.CreateFile(e->path);
-    if (!file) return {Code::WriteFailed, "无法创建文件：" + e->path};
-    std::uint32_t c = 0;
-    while (size) {
-      std::size_t n = 0;
-      StreamError err = folder->Read(buf.data(), static_cast<std::size_t>(std::min<std::uint64_t>(size, kChunk)), &n);
-      if (err == StreamError::None && n == 0) err = StreamError::Truncated;
-      if (err != StreamError::None) {
-        file->Abandon();
-        return StreamFailure(err, e->path);
-      }
-      c = Crc32(c, buf.data(), n);
-      if (!file->Write(buf.data(), n)) {
-        file->Abandon();
-        return {Code::WriteFailed, "无法写入文件（磁盘已满或没有权限？）：" + e->path};
-      }
-      size -= n;
-      done += n;
-      progress.Bytes(done, a.summary.totalBytes);
-      if (progress.Cancelled()) {
-        file->Abandon();
-        return {Code::Cancelled, "已取消"};
-      }
-    }
-    if (hasCrc && c != crc) {
-      file->Abandon();
-      return {Code::Damaged, "CRC 校验失败，文件已损坏：" + e->path};
-    }
-    if (!file->Finish(e->info)) return {Code::WriteFailed, "无法写入文件：" + e->path};
+    --leftInFolder;
+    sh.files.push_back({k, folder - 1, offset, s.subSizes[sub], s.subHasCrc[sub], s.subCrc[sub]});
+    offset += s.subSizes[sub++];
   }
+  // Units: a folder each; with a second thread, LZMA2 folders split at dictionary resets.
+  for (std::size_t i = 0; i < sh.files.size();) {
+    std::size_t fi = sh.files[i].folder;
+    std::size_t j = i;
+    while (j < sh.files.size() && sh.files[j].folder == fi) ++j;
+    const FolderInfo& f = s.folders[fi];
+    std::vector<Lzma2Reset> resets;
+    if (threads && f.coders.size() == 1 && f.coders[0].id == method::kLzma2 && f.packedStreams.size() == 1) {
+      std::uint64_t packStart = a.packBase;
+      for (std::size_t p = 0; p < f.firstPack; ++p) packStart += s.packSizes[p];
+      if (!ScanLzma2Resets(*a.file, packStart, s.packSizes[f.firstPack], f.UnpackSize(), &resets)) resets.clear();
+    }
+    if (resets.size() < 2) {
+      sh.units.push_back({fi, false, {0, 0}, i, j, {}});
+    } else {
+      // Each file goes with the last reset at or before its start.
+      std::size_t r = 0;
+      for (std::size_t k = i; k < j; ++k) {
+        while (r + 1 < resets.size() && resets[r + 1].unpackOffset <= sh.files[k].offset) ++r;
+        if (k > i && sh.units.back().reset.unpackOffset == resets[r].unpackOffset) {
+          sh.units.back().end = k + 1;
+        } else {
+          sh.units.push_back({fi, resets[r].unpackOffset != 0, resets[r], k, k + 1, {}});
+        }
+      }
+    }
+    i = j;
+  }
+
+  Worker main{&sh, &progress, {}};
+  Worker extra{&sh, nullptr, {}};
+  void* handle = threads && sh.units.size() > 1 ? threads->Start(WorkerMain, &extra) : nullptr;
+  main.Loop();
+  if (handle) {
+    while (!threads->Wait(handle, 100)) main.Stopping();
+  }
+  for (Unit& u : sh.units)
+    if (!u.result.ok() && !u.result.message.empty()) return u.result;
+  if (sh.cancelled || progress.Cancelled()) return {Code::Cancelled, "已取消"};
+  if (sh.noMemory) return {Code::Damaged, "内存不足，无法解压"};
   // Folder times last: writing into a folder changes its time.
   for (std::size_t k = a.entries.size(); k-- > 0;) {
     const Entry& e = a.entries[k];

@@ -181,3 +181,37 @@ std::unique_ptr<Stream> MakeLzma2Decoder(const std::vector<std::uint8_t>& props,
 }
 
 }  // namespace sfxcore
+
+namespace sfxcore {
+
+bool ScanLzma2Resets(InputFile& file, std::uint64_t packStart, std::uint64_t packSize, std::uint64_t unpackSize,
+                     std::vector<Lzma2Reset>* out) {
+  out->clear();
+  std::uint64_t pos = 0, unpack = 0;
+  while (unpack < unpackSize) {
+    std::uint8_t h[6];
+    std::size_t got = 0;
+    if (pos >= packSize || !file.ReadAt(packStart + pos, h, 6, &got) || got < 3) return false;
+    std::uint8_t c = h[0];
+    std::uint64_t size, advance;
+    bool reset;
+    if (c == 1 || c == 2) {
+      size = ((h[1] << 8) | h[2]) + 1u;
+      advance = 3 + size;
+      reset = c == 1;
+    } else if (c >= 0x80 && got >= 5) {
+      size = ((static_cast<std::uint32_t>(c & 0x1F) << 16) | (h[1] << 8) | h[2]) + 1u;
+      unsigned mode = (c >> 5) & 3;
+      advance = (mode >= 2 ? 6u : 5u) + ((h[3] << 8) | h[4]) + 1u;
+      reset = mode == 3;
+    } else {
+      return false;
+    }
+    if (reset) out->push_back({pos, unpack});
+    pos += advance;
+    unpack += size;
+  }
+  return !out->empty() && out->front().unpackOffset == 0;
+}
+
+}  // namespace sfxcore

@@ -180,14 +180,28 @@ struct ArchiveSummary {
   std::uint64_t dictionaryBytes = 0;  // largest LZMA/LZMA2 dictionary a folder needs
 };
 
-// Optional worker threads for independent folders; a platform without them
-// leaves this unset and everything runs on the calling thread.
+// Optional worker threads. With them, Extract decodes independent parts of
+// the archive (folders, and LZMA2 runs that start with a dictionary reset) on
+// a second thread: the Output (and the OutputFiles) are then called from two
+// threads at once, for different files, and MakeDirectory may be called for
+// the same folder from both. Progress is only ever called from the thread
+// that called Extract. Without Threads everything runs on the calling thread.
 class Threads {
  public:
   virtual ~Threads() = default;
-  // Starts fn(arg) on a new thread; returns an opaque handle, or nullptr to run it inline.
+  // Starts fn(arg) on a new thread; returns an opaque handle, or nullptr when
+  // no thread could be started (the work is then done on the calling thread).
   virtual void* Start(void (*fn)(void*), void* arg) = 0;
+  // Waits for the thread to end and releases the handle.
   virtual void Join(void* handle) = 0;
+  // Waits at most `milliseconds`; true when the thread has ended (the handle
+  // is then released, as by Join). Lets Extract keep reporting progress and
+  // polling Cancelled() while the other thread finishes. Default: Join.
+  virtual bool Wait(void* handle, unsigned milliseconds) {
+    (void)milliseconds;
+    Join(handle);
+    return true;
+  }
 };
 
 class ArchiveImpl;
@@ -211,10 +225,11 @@ class Archive {
   const std::vector<Entry>& Entries() const;
   ArchiveSummary Summary() const;
 
-  // Extracts everything into `out`: folders first, then files in archive
-  // order, each CRC-checked (a mismatch abandons that file and fails with
-  // Code::Damaged), then folder times. Reads through bounded buffers;
-  // memory is the dictionary plus a few MiB. `threads` may be nullptr.
+  // Extracts everything into `out`: folders and empty files first, then the
+  // files with data (in archive order without `threads`), each CRC-checked (a
+  // mismatch abandons that file and fails with Code::Damaged), then folder
+  // times. Reads through bounded buffers; memory is the dictionary plus a few
+  // MiB, per thread. `threads` may be nullptr.
   Result Extract(Output& out, Progress& progress, Threads* threads = nullptr);
 
  private:

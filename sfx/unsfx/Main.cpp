@@ -1,18 +1,52 @@
 // tarvelo-unsfx INPUT -o DIR | --list | --print-config
 // Extracts an installer's archive (or a bare .7z) exactly as the module would,
 // with the module's exit codes.
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "PosixIo.h"
 #include "SfxCore.h"
 
 namespace {
 
+// The second decoding thread, with a timed wait so progress keeps flowing.
+class StdThreads : public sfxcore::Threads {
+  struct Job {
+    std::atomic<bool> done{false};
+    std::thread thread;
+  };
+
+ public:
+  void* Start(void (*fn)(void*), void* arg) override {
+    Job* job = new Job;
+    job->thread = std::thread([job, fn, arg] {
+      fn(arg);
+      job->done = true;
+    });
+    return job;
+  }
+  void Join(void* handle) override {
+    Job* job = static_cast<Job*>(handle);
+    job->thread.join();
+    delete job;
+  }
+  bool Wait(void* handle, unsigned milliseconds) override {
+    Job* job = static_cast<Job*>(handle);
+    for (unsigned waited = 0; !job->done && waited < milliseconds; waited += 5)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!job->done) return false;
+    Join(handle);
+    return true;
+  }
+};
+
 int Usage() {
   std::fprintf(stderr,
-               "usage: tarvelo-unsfx INPUT -o DIR      extract into DIR\n"
+               "usage: tarvelo-unsfx INPUT -o DIR [-j1] extract into DIR (-j1: one thread)\n"
                "       tarvelo-unsfx INPUT --list      list names and sizes\n"
                "       tarvelo-unsfx INPUT --print-config  print the configuration block\n");
   return 2;
@@ -27,11 +61,12 @@ int Fail(const sfxcore::Result& r) {
 
 int main(int argc, char** argv) {
   std::string input, outDir;
-  bool list = false, printConfig = false, haveOut = false;
+  bool list = false, printConfig = false, haveOut = false, oneThread = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--list") list = true;
     else if (a == "--print-config") printConfig = true;
+    else if (a == "-j1") oneThread = true;
     else if (a == "-o") {
       if (++i >= argc) return Usage();
       outDir = argv[i];
@@ -77,7 +112,8 @@ int main(int argc, char** argv) {
   }
   unsfx::PosixOutput out(outDir);
   sfxcore::Progress progress;
-  r = archive.Extract(out, progress);
+  StdThreads threads;
+  r = archive.Extract(out, progress, oneThread ? nullptr : &threads);
   if (!r.ok()) return Fail(r);
   return 0;
 }

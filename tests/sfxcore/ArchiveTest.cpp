@@ -63,6 +63,10 @@ TEST_P(Methods, ExtractsLike7zz) {
   sfxtest::Run("7zz l -slt " + Quote(archive.string()), &listing);
   ASSERT_NE(listing.find(GetParam().methodShown), std::string::npos) << listing;
   ExpectSameAs7zz(archive, archive, tmp);
+  // One thread takes the sequential road through the same code.
+  std::string out;
+  ASSERT_EQ(Unsfx(Quote(archive.string()) + " -j1 -o " + Quote((tmp / "one").string()), &out), 0) << out;
+  EXPECT_EQ(CompareTrees(tmp / "one", tmp / "ref"), "");
 }
 
 const MethodCase kMethods[] = {

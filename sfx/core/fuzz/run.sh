@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and runs each for SECONDS (default 600)
 # on a seed corpus made here with 7zz.
-# usage: sfx/core/fuzz/run.sh [SECONDS] [BUILD_DIR]
+# usage: sfx/core/fuzz/run.sh [SECONDS] [BUILD_DIR] [TARGETS]   (TARGETS: "FuzzBlock FuzzArchive")
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../../.." && pwd)
 seconds=${1:-600}
@@ -32,13 +32,14 @@ open(sys.argv[1], 'wb').write(bytes(m) + open(sys.argv[2], 'rb').read() + open(s
 PY
 fi
 
-for t in FuzzBlock FuzzArchive; do
+for t in ${3:-FuzzBlock FuzzArchive}; do
   dir=$corpus/archive
   [ $t = FuzzBlock ] && dir=$corpus/block
   mkdir -p "$build/fuzz-findings/$t"
+  [ -x "$build/bin/$t" ] || { echo "missing $build/bin/$t"; exit 1; }
   echo "== $t for ${seconds}s"
   (cd "$build/fuzz-findings/$t" &&
-    "$build/sfx/core/fuzz/$t" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=20 -print_final_stats=1 \
-      "$dir" 2>&1 | grep -E "^(#[0-9]+ +DONE|stat::number_of_executed_units|stat::peak_rss|SUMMARY|==[0-9]+==ERROR)" || true)
+    "$build/bin/$t" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=20 -print_final_stats=1 \
+      "$dir" 2>&1 | grep -E "^(Done [0-9]+ runs|stat::number_of_executed_units|stat::peak_rss|SUMMARY|==[0-9]+==ERROR)" || true)
   ls "$build/fuzz-findings/$t" | grep -E "^(crash|leak|timeout|oom)-" && echo "$t: FINDINGS above" || echo "$t: no crash, leak, timeout or OOM"
 done
