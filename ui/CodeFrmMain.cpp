@@ -3,6 +3,8 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 
 #include "config/CodePage.h"
 #include "config/Defaults.h"
@@ -382,6 +384,16 @@ void TFrmMain::closeEvent(QCloseEvent* e) {
     return;
   }
   QWidget::closeEvent(e);
+}
+
+void TFrmMain::showEvent(QShowEvent* e) {
+  // Centred on the desktop when it first shows.
+  if (!placed_) {
+    placed_ = true;
+    if (QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen())
+      move(s->availableGeometry().center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+  }
+  QWidget::showEvent(e);
 }
 
 void TFrmMain::BtnSetSilenceInstClick(QObject*) {

@@ -120,6 +120,7 @@ class TFrmMain : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* e) override;
+  void showEvent(QShowEvent* e) override;
 
  private:
   // Runs a dialog from its remembered file name; the chosen path, or an
@@ -129,6 +130,7 @@ class TFrmMain : public QWidget {
 
   bool running_ = false;
   bool closeAfterRequest_ = false;
+  bool placed_ = false;
 };
 
 extern TFrmMain* FrmMain;

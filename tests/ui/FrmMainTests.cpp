@@ -10,6 +10,7 @@
 #include "UiTestSupport.h"
 #include "config/CodePage.h"
 #include "config/Defaults.h"
+#include "platform/Platform.h"
 
 using tarvelo::AnsiCodePage;
 
@@ -262,6 +263,42 @@ TEST_F(WindowTest, SilentInstallationOnlyUnchecksTwoBoxes) {
     EXPECT_EQ(FrmMain->ReadSettings().GuiFlags, 191 - 128);
     EXPECT_EQ(FrmMain->EdtBeginPrompt->text(), prompt);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The texts in a code page that lacks some characters (GBK has no emoji).
+class GbkWindowTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    tarvelo::SetAnsiCodePage(tarvelo::CodePage("GBK"));
+  }
+  void TearDown() override {
+    tarvelo::SetAnsiCodePage(tarvelo::CodePage(tarvelo::NormalizeCodePageName(tarvelo::platform::LocaleCodeSet())));
+    WindowTest::TearDown();
+  }
+};
+
+TEST_F(GbkWindowTest, TextsBecomeAnsiAndAPathTheCodePageCannotHoldWritesNothing) {
+  FrmMain->EdtTitle->setText(QStringLiteral("安装 \U0001F4E6"));
+  EXPECT_EQ(FrmMain->ReadSettings().Title, tarvelo::CodePage("GBK").FromUtf8("安装 ") + "?");
+  // the installer path must be exact: a request for it fails before any file is made
+  const QString archive = MakeArchive(dir_.path(), QStringLiteral("g.7z"), 1024);
+  const QString installer = TempPath(QStringLiteral("setup-\U0001F4E6.exe"));
+  FrmMain->Edt7zfilename->setText(archive);
+  FrmMain->EdtSfxFile->setText(installer);
+  EXPECT_THROW(FrmMain->ReadSettings(), tarvelo::UnrepresentableText);
+  ModalDriver any([](QWidget* w) {
+    ADD_FAILURE() << "a window showed";
+    qobject_cast<QDialog*>(w)->reject();
+  });
+  FrmMain->BtnCreate->click();
+  EXPECT_FALSE(any.handled());
+  EXPECT_TRUE(FrmMain->BtnCreate->isEnabled());
+  EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files).filter(QStringLiteral("setup")).size(), 0);
 }
 
 }  // namespace
