@@ -51,7 +51,7 @@ TEST_F(WindowTest, CreateWritesTheInstallerAndShowsItsPath) {
       [&](QWidget*) {
         shownPath = FrmFinish->LblSfxFileName->text();
         buttonWhileOpen = FrmMain->BtnCreate->isEnabled();
-        focused = QApplication::focusWidget();
+        focused = FrmFinish->focusWidget();
         QTest::mouseClick(FrmFinish->BtnClose, Qt::LeftButton);
       },
       IsFinish);

@@ -36,16 +36,30 @@ TEST_F(WindowTest, AboutButtonShowsTheBoxModallyWithFocusOnOk) {
   bool mainDisabled = false;
   ModalDriver about([&](QWidget* w) {
     EXPECT_EQ(w, AboutBox);
-    focused = QApplication::focusWidget();
+    focused = AboutBox->focusWidget();  // focus within the box, whenever the window system activates it
     mainDisabled = !FrmMain->isEnabled() || QApplication::activeModalWidget() == AboutBox;
     QTest::mouseClick(AboutBox->RzBitBtn1, Qt::LeftButton);
   });
   QTest::mouseClick(FrmMain->BtnAbout, Qt::LeftButton);
   ASSERT_TRUE(about.handled());
-  EXPECT_EQ(focused, AboutBox->RzBitBtn1);
+  EXPECT_EQ(focused, AboutBox->RzBitBtn1) << (focused ? focused->metaObject()->className() : "none") << " " << (focused ? focused->objectName().toStdString() : "");
   EXPECT_TRUE(mainDisabled);
   EXPECT_EQ(AboutBox->result(), 1);
   EXPECT_FALSE(AboutBox->isVisible());
+
+  // left with the focus in the notes, it opens on OK again
+  ModalDriver second([&](QWidget*) {
+    AboutBox->RzMemo1->setFocus();
+    AboutBox->reject();  // the title bar's close box
+  });
+  FrmMain->BtnAboutClick(nullptr);
+  ModalDriver third([&](QWidget*) {
+    focused = AboutBox->focusWidget();
+    AboutBox->RzBitBtn1->click();
+  });
+  FrmMain->BtnAboutClick(nullptr);
+  EXPECT_TRUE(third.handled());
+  EXPECT_EQ(focused, AboutBox->RzBitBtn1);
 }
 
 // Takes the addresses that the link labels open, instead of a browser.
