@@ -8,11 +8,7 @@
 #include "ui/Artwork.h"
 #include "ui/Forms.h"
 
-#ifdef TARVELO_HAVE_PROCESS
 #include "platform/Process.h"
-#else
-#include <QProcess>
-#endif
 
 using namespace tarvelo::ui;
 
@@ -62,16 +58,11 @@ void TFrmFinish::showEvent(QShowEvent* e) {
 
 std::string TFrmFinish::TestCommandLine(const QString& caption) {
   std::string path = tarvelo::AnsiCodePage().FromUtf8(caption.toStdString());
-#ifdef TARVELO_HAVE_PROCESS
   return "\"" + tarvelo::platform::QuoteCommandLinePath(path) + "\"";
-#else
-  return "\"" + path + "\"";
-#endif
 }
 
 void TFrmFinish::BtnTestClick(QObject*) {
   // A program that cannot be started is not reported: the dialog stays as it is.
-#ifdef TARVELO_HAVE_PROCESS
   std::string line;
   try {
     line = TestCommandLine(LblSfxFileName->text());
@@ -81,7 +72,4 @@ void TFrmFinish::BtnTestClick(QObject*) {
   tarvelo::platform::StartOptions options;
   options.windowsProgramsThroughWine = true;
   tarvelo::platform::StartCommandLine(line, options);
-#else
-  QProcess::startDetached(LblSfxFileName->text(), {});
-#endif
 }

@@ -9,14 +9,11 @@
 #include "config/CodePage.h"
 #include "config/Defaults.h"
 #include "output/Assembly.h"
+#include "output/IconStep.h"
 #include "ui/ABOUT.h"
 #include "ui/Artwork.h"
 #include "ui/CodeFrmFinish.h"
 #include "ui/Forms.h"
-
-#ifdef TARVELO_HAVE_ICON_STEP
-#include "output/IconStep.h"
-#endif
 
 using namespace tarvelo::ui;
 using tarvelo::AnsiCodePage;
@@ -359,9 +356,7 @@ void TFrmMain::BtnCreateClick(QObject*) {
     // pending and never blocks.
     tarvelo::UiPump pump = [] { QCoreApplication::processEvents(); };
     tarvelo::AssembleInstaller(settings, status, pump);
-#ifdef TARVELO_HAVE_ICON_STEP
     tarvelo::ReplaceIcon(settings, status);
-#endif
     FrmFinish->LblSfxFileName->setText(QString::fromStdString(AnsiCodePage().ToUtf8(settings.SfxFile)));
     // A window closed during the copy: the dialog closes again at once.
     if (!closeAfterRequest_) FrmFinish->exec();
