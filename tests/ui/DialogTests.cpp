@@ -142,6 +142,18 @@ TEST_F(WindowTest, TestButtonStartsTheInstallerNamedEvenWithBlanks) {
   EXPECT_EQ(LinesIn(ran), 3);
   EXPECT_FALSE(QFileInfo::exists(wrong));
   EXPECT_EQ(FrmFinish->LblSfxFileName->text(), installer);
+
+  // a Linux name may hold double quotes and ampersands; they cannot end the
+  // quoted path or add arguments of their own
+  QDir(dir_.path()).mkpath(QStringLiteral("a \"b\" & c"));
+  const QString odd = TempPath(QStringLiteral("a \"b\" & c/set\"up"));
+  const QString ranOdd = TempPath(QStringLiteral("odd.log"));
+  WriteScript(odd, ranOdd);
+  FrmFinish->LblSfxFileName->setText(odd);
+  FrmFinish->BtnTestClick(nullptr);
+  for (int waited = 0; waited < 5000 && LinesIn(ranOdd) < 1; waited += 20) QTest::qWait(20);
+  EXPECT_EQ(LinesIn(ranOdd), 1);
+  EXPECT_FALSE(QFileInfo::exists(wrong));
 }
 
 TEST_F(WindowTest, TestButtonWithAMissingInstallerReportsNothing) {
