@@ -1,17 +1,13 @@
 #include "ui/Widgets.h"
 
-#include <QApplication>
 #include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
-#include <QStyle>
-#include <QStyleOptionButton>
 #include <limits>
 
 namespace tarvelo::ui {
@@ -36,7 +32,6 @@ ButtonEdit::ButtonEdit(QWidget* parent) : QLineEdit(parent), button_(new QToolBu
   button_->setAutoRaise(true);  // flat
   button_->setCursor(Qt::ArrowCursor);
   button_->setFocusPolicy(Qt::NoFocus);
-  button_->setObjectName(QString());
   connect(button_, &QToolButton::clicked, this, &ButtonEdit::buttonClicked);
 }
 
