@@ -39,3 +39,21 @@ void __throw_bad_function_call() { Fatal(); }
 }  // namespace std
 
 extern "C" void __cxa_pure_virtual() { Fatal(); }
+
+// The process starts here rather than in the C runtime's start-up code (its
+// argument parsing, pseudo-relocation, TLS and error-report pieces cost
+// about 9 KiB). Static constructors still run (__main), then wWinMain.
+extern "C" void __main();
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int show);
+
+extern "C" [[noreturn]] void ModuleEntry() {
+  __main();
+  STARTUPINFOW si;
+  si.cb = sizeof si;
+  GetStartupInfoW(&si);
+  int show = (si.dwFlags & STARTF_USESHOWWINDOW) ? si.wShowWindow : SW_SHOWDEFAULT;
+  ExitProcess(static_cast<UINT>(wWinMain(GetModuleHandleW(nullptr), nullptr, GetCommandLineW(), show)));
+}
+
+// Static destructors need not run: the process ends through ExitProcess.
+extern "C" int atexit(void (*)(void)) { return 0; }
