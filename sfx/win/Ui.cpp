@@ -7,7 +7,6 @@
 
 #include "Texts.h"
 #include "WinUtil.h"
-#include "Win32Io.h"
 #include "resource.h"
 
 namespace sfx {
@@ -251,8 +250,7 @@ struct ExtractState {
 
 DWORD WINAPI ExtractThread(void* p) {
   auto* s = static_cast<ExtractState*>(p);
-  Win32Threads threads;
-  s->result = s->archive->Extract(*s->out, s->progress, &threads);
+  s->result = s->archive->Extract(*s->out, s->progress, nullptr);
   s->finished.store(true);
   PostMessageW(s->dlg, kMsgDone, 0, 0);
   return 0;
@@ -446,8 +444,7 @@ bool Ui::AskPath(std::wstring* path) const {
 sfxcore::Result Ui::Extract(sfxcore::Archive& archive, sfxcore::Output& out) const {
   if (silent_ || config_.guiMode == 2) {
     sfxcore::Progress quiet;
-    Win32Threads threads;
-    return archive.Extract(out, quiet, &threads);
+    return archive.Extract(out, quiet, nullptr);
   }
   ExtractState s;
   s.ui = this;

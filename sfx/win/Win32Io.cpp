@@ -158,29 +158,4 @@ bool Win32Output::FinishDirectory(const std::string& path, const sfxcore::ItemIn
   return ok;
 }
 
-namespace {
-struct ThreadStart {
-  void (*fn)(void*);
-  void* arg;
-};
-DWORD WINAPI ThreadMain(void* p) {
-  ThreadStart s = *static_cast<ThreadStart*>(p);
-  delete static_cast<ThreadStart*>(p);
-  s.fn(s.arg);
-  return 0;
-}
-}  // namespace
-
-void* Win32Threads::Start(void (*fn)(void*), void* arg) {
-  auto* s = new ThreadStart{fn, arg};
-  HANDLE h = CreateThread(nullptr, 0, ThreadMain, s, 0, nullptr);
-  if (!h) delete s;
-  return h;
-}
-
-void Win32Threads::Join(void* handle) {
-  WaitForSingleObject(static_cast<HANDLE>(handle), INFINITE);
-  CloseHandle(static_cast<HANDLE>(handle));
-}
-
 }  // namespace sfx

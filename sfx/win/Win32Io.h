@@ -1,7 +1,8 @@
 #pragma once
 // The core's file-system interface on Win32: the installer's own file as
-// input, the target folder as output (long paths, read-only cleared before
-// overwriting), and threads for independent folders.
+// input, and the target folder as output (long paths, read-only cleared
+// before overwriting). The module decodes on one worker thread: the core's
+// second decoding thread would cost about 10 KiB of the module's size.
 #include <windows.h>
 
 #include <string>
@@ -32,12 +33,6 @@ class Win32Output final : public sfxcore::Output {
  private:
   std::wstring PathOf(const std::string& relative) const;
   std::wstring root_;  // \\?\ form
-};
-
-class Win32Threads final : public sfxcore::Threads {
- public:
-  void* Start(void (*fn)(void*), void* arg) override;
-  void Join(void* handle) override;
 };
 
 }  // namespace sfx
