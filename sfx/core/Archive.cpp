@@ -295,7 +295,7 @@ Result Archive::Extract(Output& out, Progress& progress, Threads* threads) {
       offset = 0;
     }
     --leftInFolder;
-    sh.files.push_back({k, folder - 1, offset, s.subSizes[sub], s.subHasCrc[sub], s.subCrc[sub]});
+    sh.files.push_back({k, folder - 1, offset, s.subSizes[sub], s.subHasCrc[sub] != 0, s.subCrc[sub]});
     offset += s.subSizes[sub++];
   }
   // Units: a folder each; with a second thread, LZMA2 folders split at dictionary resets.

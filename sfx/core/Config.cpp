@@ -77,29 +77,42 @@ Shortcut ParseShortcut(const std::string& v) {
   return s;
 }
 
+struct TextKey {
+  const char* name;
+  std::string Config::*field;
+};
+const TextKey kTextKeys[] = {
+    {"InstallPath", &Config::installPath},        {"Title", &Config::title},
+    {"BeginPrompt", &Config::beginPrompt},        {"ExtractPathTitle", &Config::extractPathTitle},
+    {"ExtractPathText", &Config::extractPathText}, {"ExtractTitle", &Config::extractTitle},
+    {"ExtractDialogText", &Config::extractDialogText}, {"ExtractCancelText", &Config::extractCancelText},
+    {"CancelPrompt", &Config::cancelPrompt},      {"ErrorTitle", &Config::errorTitle},
+    {"FinishMessage", &Config::finishMessage},    {"HelpText", &Config::helpText},
+};
+
 void Apply(Config& c, const std::string& key, const std::string& raw) {
-  bool shortcut = key == "Shortcut";
+  const char* k = key.c_str();
+  bool shortcut = std::strcmp(k, "Shortcut") == 0;
   std::string v = Unescape(raw, shortcut);
-  c.entries.emplace_back(key, v);
-  if (key == "InstallPath") c.installPath = v;
-  else if (key == "GUIMode") { long long n = Number(v, 0); c.guiMode = n >= 0 && n <= 2 ? static_cast<int>(n) : 0; }
-  else if (key == "SelfDelete") c.selfDelete = Number(v, 0) == 1;
-  else if (key == "RunProgram") c.runPrograms.push_back(v);
-  else if (key == "ExtractDialogWidth") { long long n = Number(v, 0); c.extractDialogWidth = n > 0 ? static_cast<int>(n) : 0; }
-  else if (key == "ExtractPathWidth") { long long n = Number(v, 0); c.extractPathWidth = n > 0 ? static_cast<int>(n) : 0; }
-  else if (key == "Title") c.title = v;
-  else if (key == "BeginPrompt") c.beginPrompt = v;
-  else if (key == "ExtractPathTitle") c.extractPathTitle = v;
-  else if (key == "ExtractPathText") c.extractPathText = v;
-  else if (key == "ExtractTitle") c.extractTitle = v;
-  else if (key == "ExtractDialogText") c.extractDialogText = v;
-  else if (key == "ExtractCancelText") c.extractCancelText = v;
-  else if (key == "CancelPrompt") c.cancelPrompt = v;
-  else if (key == "ErrorTitle") { c.errorTitle = v; c.hasErrorTitle = true; }
-  else if (key == "FinishMessage") c.finishMessage = v;
-  else if (key == "HelpText") c.helpText = v;
-  else if (key == "GUIFlags") { long long n = Number(v, 0); c.guiFlags = n > 0 ? static_cast<std::uint32_t>(n) : 0; }
-  else if (shortcut) c.shortcuts.push_back(ParseShortcut(v));
+  if (shortcut) {
+    c.shortcuts.push_back(ParseShortcut(v));
+  } else if (std::strcmp(k, "RunProgram") == 0) {
+    c.runPrograms.push_back(v);
+  } else if (std::strcmp(k, "ErrorTitle") == 0) {
+    c.errorTitle = v;
+    c.hasErrorTitle = true;
+  } else {
+    long long n = Number(v, 0);
+    if (std::strcmp(k, "GUIMode") == 0) c.guiMode = n >= 0 && n <= 2 ? static_cast<int>(n) : 0;
+    else if (std::strcmp(k, "SelfDelete") == 0) c.selfDelete = n == 1;
+    else if (std::strcmp(k, "ExtractDialogWidth") == 0) c.extractDialogWidth = n > 0 ? static_cast<int>(n) : 0;
+    else if (std::strcmp(k, "ExtractPathWidth") == 0) c.extractPathWidth = n > 0 ? static_cast<int>(n) : 0;
+    else if (std::strcmp(k, "GUIFlags") == 0) c.guiFlags = n > 0 ? static_cast<std::uint32_t>(n) : 0;
+    else
+      for (const TextKey& t : kTextKeys)
+        if (std::strcmp(k, t.name) == 0) c.*t.field = v;
+  }
+  c.entries.emplace_back(key, std::move(v));
 }
 
 }  // namespace

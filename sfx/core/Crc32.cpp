@@ -4,21 +4,23 @@
 namespace sfxcore {
 namespace {
 
-std::uint32_t g_table[8][256];
-bool g_ready = false;
+// Built on first use, on the heap: 8 KiB the module file does not carry.
+std::uint32_t (*g_table)[256] = nullptr;
 
 }  // namespace
 
 void InitCrcTable() {
-  if (g_ready) return;
+  if (g_table) return;
+  auto* t = static_cast<std::uint32_t(*)[256]>(std::malloc(sizeof(std::uint32_t) * 8 * 256));
+  if (!t) std::abort();  // 8 KiB at start-up: nothing sensible is left to do without it
   for (std::uint32_t i = 0; i < 256; ++i) {
     std::uint32_t r = i;
     for (int k = 0; k < 8; ++k) r = (r >> 1) ^ (0xEDB88320u & (0u - (r & 1)));
-    g_table[0][i] = r;
+    t[0][i] = r;
   }
   for (std::uint32_t i = 0; i < 256; ++i)
-    for (int t = 1; t < 8; ++t) g_table[t][i] = (g_table[t - 1][i] >> 8) ^ g_table[0][g_table[t - 1][i] & 0xFF];
-  g_ready = true;
+    for (int k = 1; k < 8; ++k) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
+  g_table = t;
 }
 
 std::uint32_t Crc32(std::uint32_t crc, const void* data, std::size_t size) {

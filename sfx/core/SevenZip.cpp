@@ -71,9 +71,9 @@ class Reader {
   bool ok_ = true;
 };
 
-bool ReadBits(Reader& r, std::size_t n, std::vector<bool>* bits) {
+bool ReadBits(Reader& r, std::size_t n, std::vector<std::uint8_t>* bits) {
   if ((n + 7) / 8 > r.Left()) return r.Fail(), false;
-  bits->assign(n, false);
+  bits->assign(n, 0);
   std::uint8_t b = 0, mask = 0;
   for (std::size_t i = 0; i < n; ++i) {
     if (mask == 0) b = r.Byte(), mask = 0x80;
@@ -84,15 +84,15 @@ bool ReadBits(Reader& r, std::size_t n, std::vector<bool>* bits) {
 }
 
 // AllAreDefined byte, then a bit vector when not all are.
-bool ReadDefined(Reader& r, std::size_t n, std::vector<bool>* bits) {
+bool ReadDefined(Reader& r, std::size_t n, std::vector<std::uint8_t>* bits) {
   if (r.Byte()) {
-    bits->assign(n, true);
+    bits->assign(n, 1);
     return r.ok();
   }
   return ReadBits(r, n, bits);
 }
 
-bool ReadDigests(Reader& r, std::size_t n, std::vector<bool>* has, std::vector<std::uint32_t>* crc) {
+bool ReadDigests(Reader& r, std::size_t n, std::vector<std::uint8_t>* has, std::vector<std::uint32_t>* crc) {
   if (!ReadDefined(r, n, has)) return false;
   crc->assign(n, 0);
   for (std::size_t i = 0; i < n; ++i)
@@ -102,7 +102,7 @@ bool ReadDigests(Reader& r, std::size_t n, std::vector<bool>* has, std::vector<s
 
 bool SkipData(Reader& r) { return r.Take(r.Number()) != nullptr || r.ok(); }
 
-bool ReadPackInfo(Reader& r, StreamsInfo* s) {
+[[gnu::noinline]] bool ReadPackInfo(Reader& r, StreamsInfo* s) {
   s->packPos = r.Number();
   std::uint64_t n = r.Count();
   if (!r.ok()) return false;
@@ -114,7 +114,7 @@ bool ReadPackInfo(Reader& r, StreamsInfo* s) {
     if (type == kSize) {
       for (auto& v : s->packSizes) v = r.Number();
     } else if (type == kCrc) {
-      std::vector<bool> has;
+      std::vector<std::uint8_t> has;
       std::vector<std::uint32_t> crc;
       if (!ReadDigests(r, s->packSizes.size(), &has, &crc)) return false;
     } else if (!SkipData(r)) {
@@ -124,7 +124,7 @@ bool ReadPackInfo(Reader& r, StreamsInfo* s) {
   return r.ok();
 }
 
-bool ReadFolder(Reader& r, FolderInfo* f) {
+[[gnu::noinline]] bool ReadFolder(Reader& r, FolderInfo* f) {
   std::uint64_t numCoders = r.Number();
   if (!r.ok() || numCoders == 0 || numCoders > kMaxCoders) return false;
   std::uint32_t totalIn = 0, totalOut = 0;
@@ -194,7 +194,7 @@ bool ReadFolder(Reader& r, FolderInfo* f) {
   return found && r.ok();
 }
 
-bool ReadUnpackInfo(Reader& r, StreamsInfo* s) {
+[[gnu::noinline]] bool ReadUnpackInfo(Reader& r, StreamsInfo* s) {
   if (r.Number() != kFolder) return false;
   std::uint64_t n = r.Count();
   if (!r.ok() || r.Byte() != 0) return false;  // external folders: never written
@@ -213,7 +213,7 @@ bool ReadUnpackInfo(Reader& r, StreamsInfo* s) {
     if (!r.ok()) return false;
     if (type == kEnd) break;
     if (type == kCrc) {
-      std::vector<bool> has;
+      std::vector<std::uint8_t> has;
       std::vector<std::uint32_t> crc;
       if (!ReadDigests(r, s->folders.size(), &has, &crc)) return false;
       for (std::size_t i = 0; i < s->folders.size(); ++i) s->folders[i].hasCrc = has[i], s->folders[i].crc = crc[i];
@@ -224,7 +224,7 @@ bool ReadUnpackInfo(Reader& r, StreamsInfo* s) {
   return r.ok();
 }
 
-bool ReadSubStreams(Reader& r, StreamsInfo* s) {
+[[gnu::noinline]] bool ReadSubStreams(Reader& r, StreamsInfo* s) {
   std::uint64_t type = r.Number();
   if (type == kNumUnpackStream) {
     for (FolderInfo& f : s->folders) {
@@ -270,7 +270,7 @@ bool ReadSubStreams(Reader& r, StreamsInfo* s) {
       std::size_t missing = 0;
       for (FolderInfo& f : s->folders)
         if (!(f.numSubstreams == 1 && f.hasCrc)) missing += static_cast<std::size_t>(f.numSubstreams);
-      std::vector<bool> has;
+      std::vector<std::uint8_t> has;
       std::vector<std::uint32_t> crc;
       if (!ReadDigests(r, missing, &has, &crc)) return false;
       std::size_t m = 0, idx = 0;
@@ -290,7 +290,7 @@ bool ReadSubStreams(Reader& r, StreamsInfo* s) {
   return r.ok();
 }
 
-bool ReadStreamsInfo(Reader& r, StreamsInfo* s) {
+[[gnu::noinline]] bool ReadStreamsInfo(Reader& r, StreamsInfo* s) {
   std::uint64_t type = r.Number();
   if (type == kPackInfo) {
     if (!ReadPackInfo(r, s)) return false;
@@ -321,7 +321,7 @@ bool ReadStreamsInfo(Reader& r, StreamsInfo* s) {
 }
 
 bool ReadTimes(Reader& r, std::vector<FileRecord>& files, int which) {
-  std::vector<bool> defined;
+  std::vector<std::uint8_t> defined;
   if (!ReadDefined(r, files.size(), &defined) || r.Byte() != 0) return false;
   for (std::size_t i = 0; i < files.size(); ++i) {
     if (!defined[i]) continue;
@@ -334,11 +334,11 @@ bool ReadTimes(Reader& r, std::vector<FileRecord>& files, int which) {
   return r.ok();
 }
 
-bool ReadFilesInfo(Reader& r, std::vector<FileRecord>* files) {
+[[gnu::noinline]] bool ReadFilesInfo(Reader& r, std::vector<FileRecord>* files) {
   std::uint64_t n = r.Count();
   if (!r.ok()) return false;
   files->assign(static_cast<std::size_t>(n), FileRecord());
-  std::vector<bool> emptyStream(files->size(), false), emptyFile, anti;
+  std::vector<std::uint8_t> emptyStream(files->size(), 0), emptyFile, anti;
   std::size_t numEmpty = 0;
   for (;;) {
     std::uint64_t type = r.Number();
@@ -352,7 +352,7 @@ bool ReadFilesInfo(Reader& r, std::vector<FileRecord>* files) {
       case kEmptyStream:
         if (!ReadBits(p, files->size(), &emptyStream)) return false;
         numEmpty = 0;
-        for (bool b : emptyStream) numEmpty += b;
+        for (std::uint8_t b : emptyStream) numEmpty += b;
         break;
       case kEmptyFile:
         if (!ReadBits(p, numEmpty, &emptyFile)) return false;
@@ -380,7 +380,7 @@ bool ReadFilesInfo(Reader& r, std::vector<FileRecord>* files) {
         if (!ReadTimes(p, *files, static_cast<int>(type))) return false;
         break;
       case kWinAttributes: {
-        std::vector<bool> defined;
+        std::vector<std::uint8_t> defined;
         if (!ReadDefined(p, files->size(), &defined) || p.Byte() != 0) return false;
         for (std::size_t i = 0; i < files->size(); ++i)
           if (defined[i]) (*files)[i].info.hasAttributes = true, (*files)[i].info.attributes = p.U32();

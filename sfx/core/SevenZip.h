@@ -29,7 +29,7 @@ struct StreamsInfo {
   std::vector<FolderInfo> folders;
   // One per substream, folder by folder.
   std::vector<std::uint64_t> subSizes;
-  std::vector<bool> subHasCrc;
+  std::vector<std::uint8_t> subHasCrc;
   std::vector<std::uint32_t> subCrc;
 };
 
