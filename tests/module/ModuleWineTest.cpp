@@ -54,11 +54,9 @@ std::string JsonString(const std::string& s) {
 // Settings for tarvelo-cli: a JSON object built from key/raw-JSON pairs.
 struct Settings {
   std::vector<std::pair<std::string, std::string>> fields{{"Display", "false"}};
-  Settings& Text(const std::string& key, const std::string& value) {
-    fields.emplace_back(key, JsonString(value));
-    return *this;
-  }
+  Settings& Text(const std::string& key, const std::string& value) { return Raw(key, JsonString(value)); }
   Settings& Raw(const std::string& key, const std::string& json) {
+    std::erase_if(fields, [&](const auto& f) { return f.first == key; });
     fields.emplace_back(key, json);
     return *this;
   }
@@ -214,6 +212,26 @@ INSTANTIATE_TEST_SUITE_P(Methods, InstallsArchive,
                                            ArchiveCase{"delta", {"-mf=Delta:4"}},
                                            ArchiveCase{"arm64", {"-mf=ARM64"}}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Not silent: the progress window (GUIMode 1, every look flag) exists, unseen
+// under the null driver, while a worker thread extracts; it closes by itself.
+TEST_F(ModuleTest, ProgressWindowRunsTheExtractionAndCloses) {
+  fs::path tree = MakeTree(Work("tree"), 11);
+  fs::path archive = MakeArchive(tree, {"-mx1"});
+  fs::path target = Work("installed");
+  for (const char* flags : {"63", "0"}) {
+    fs::remove_all(target);
+    fs::path exe = MakeInstaller(Settings()
+                                     .Text("ExtractDir", WinPath(target))
+                                     .Raw("Display", "true")
+                                     .Text("BeginPrompt", "")
+                                     .Raw("GuiFlags", flags)
+                                     .Raw("ExtractDlgWidth", "300"),
+                                 archive, std::string("gui") + flags + ".exe");
+    ASSERT_EQ(prefix().Run(exe, {}, std::chrono::seconds(60)), 0) << "GUIFlags " << flags;
+    ExpectSameTree(Extract7zz(archive), target);
+  }
+}
 
 TEST_F(ModuleTest, InstallPathExpandsEnvironmentAndIsRelativeToTheInstaller) {
   fs::path tree = Work("tree");
