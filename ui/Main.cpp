@@ -24,6 +24,11 @@ int main(int argc, char** argv) {
                  "Start it on a virtual display with `xvfb-run -a tarvelo`, or use tarvelo-cli.\n");
     return 1;
   }
-  tarvelo::ui::TApplication app(argc, argv);
+  // The program reads no arguments; Qt does not get them either, so that none
+  // of its own options (-style, -platform, ...) changes anything.
+  (void)argc;
+  int qtArgc = 1;
+  char* qtArgv[] = {argv[0], nullptr};
+  tarvelo::ui::TApplication app(qtArgc, qtArgv);
   return tarvelo::ui::Run(app);
 }
