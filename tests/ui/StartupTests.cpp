@@ -88,6 +88,12 @@ TEST_F(WindowTest, ASilentAbortShowsNothing) {
   EXPECT_FALSE(none.handled());
 }
 
+TEST(Startup, CarriesVersionAndIcon) {
+  EXPECT_EQ(App().applicationVersion(), QStringLiteral("1.3.5"));
+  const QList<QSize> sizes = App().windowIcon().availableSizes();
+  for (int s : {16, 32, 48}) EXPECT_TRUE(sizes.contains(QSize(s, s))) << s;
+}
+
 TEST(Startup, CreatesTheWindowsInOrderAndEndsWithZeroWhenTheMainWindowCloses) {
   QList<QString> order;
   QTimer::singleShot(0, [] { FrmMain->close(); });
