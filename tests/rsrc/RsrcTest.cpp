@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <algorithm>
 #include <map>
 #include <sstream>
 #include <regex>
@@ -44,6 +45,29 @@ std::uint32_t IndependentChecksum(std::string file, std::size_t field) {
 }
 
 std::size_t ChecksumField(const std::string& pe) { return Le32(pe, 0x3c) + 24 + 64; }
+
+// SizeOfImage as objdump reads it, and the size the sections need by
+// objdump's own reading of them: the end of the highest, rounded up to the
+// section alignment.
+std::pair<std::uint64_t, std::uint64_t> ImageSizes(const std::string& pe) {
+  Ran p = Run({"x86_64-w64-mingw32-objdump", "-p", pe});
+  Ran h = Run({"x86_64-w64-mingw32-objdump", "-h", pe});
+  EXPECT_EQ(p.status, 0) << p.err;
+  auto field = [&](const char* name) {
+    std::smatch m;
+    std::regex re(std::string(name) + R"(\s+([0-9a-fA-F]+))");
+    return std::regex_search(p.out, m, re) ? std::stoull(m[1].str(), nullptr, 16) : 0ull;
+  };
+  std::uint64_t base = field("ImageBase"), align = field("SectionAlignment"), end = 0;
+  static const std::regex row(R"(^\s+\d+\s+\S+\s+([0-9a-f]+)\s+([0-9a-f]+))");
+  std::istringstream in(h.out);
+  for (std::string line; std::getline(in, line);) {
+    std::smatch m;
+    if (std::regex_search(line, m, row))
+      end = std::max<std::uint64_t>(end, std::stoull(m[2].str(), nullptr, 16) - base + std::stoull(m[1].str(), nullptr, 16));
+  }
+  return {field("SizeOfImage"), align ? (end + align - 1) / align * align : 0};
+}
 
 int SectionCount(const std::string& pe) {
   Ran r = Run({"x86_64-w64-mingw32-objdump", "-h", pe});
@@ -133,6 +157,9 @@ TEST_P(ReplaceGroup, GroupHoldsExactlyTheNewImagesAndTheRestIsKept) {
   EXPECT_EQ(OtherResources(pe), before);
   ASSERT_GE(edited.size(), tail.size());
   EXPECT_TRUE(edited.compare(edited.size() - tail.size(), tail.size(), tail) == 0) << "block and archive not at the end";
+  const auto sizes = ImageSizes(pe);
+  EXPECT_GT(sizes.second, 0u);
+  EXPECT_EQ(sizes.first, sizes.second) << "SizeOfImage does not fit the sections";
   if (c.newSections >= 0) {
     EXPECT_EQ(SectionCount(pe), sections + c.newSections);
   }
