@@ -190,8 +190,9 @@ class WindowProgress final : public sfxcore::Progress {
     DeleteCriticalSection(&lock_);
   }
   bool Cancelled() override {
-    // Held here while the cancel question is open.
-    WaitForSingleObject(running_, INFINITE);
+    // Held here while the cancel question is open. Polled very often, so
+    // the event (a system call) is only looked at while paused.
+    if (paused_.load()) WaitForSingleObject(running_, INFINITE);
     return cancel_.load();
   }
   void Bytes(std::uint64_t done, std::uint64_t total) override {
@@ -219,15 +220,21 @@ class WindowProgress final : public sfxcore::Progress {
     int pct = static_cast<int>(static_cast<double>(d) * 100.0 / static_cast<double>(t));
     return pct > 99 ? 99 : pct;
   }
-  void Pause() { ResetEvent(running_); }
-  void Resume() { SetEvent(running_); }
+  void Pause() {
+    ResetEvent(running_);
+    paused_.store(true);
+  }
+  void Resume() {
+    paused_.store(false);
+    SetEvent(running_);
+  }
   void Cancel() { cancel_.store(true); }
 
  private:
   HANDLE running_;
   CRITICAL_SECTION lock_;
   std::atomic<std::uint64_t> done_{0}, total_{0};
-  std::atomic<bool> cancel_{false};
+  std::atomic<bool> cancel_{false}, paused_{false};
   std::string item_;
   bool itemChanged_ = false;
 };

@@ -2,7 +2,9 @@
 // installers written by tarvelo-cli, results checked on the Linux side.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -231,6 +233,45 @@ TEST_F(ModuleTest, ProgressWindowRunsTheExtractionAndCloses) {
     ASSERT_EQ(prefix().Run(exe, {}, std::chrono::seconds(60)), 0) << "GUIFlags " << flags;
     ExpectSameTree(Extract7zz(archive), target);
   }
+}
+
+// Cancel in the progress window stops the extraction: exit code 1, the
+// files finished before stay whole, the one being written is removed.
+TEST_F(ModuleTest, CancelStopsWithoutLeavingAHalfWrittenFile) {
+  fs::path tree = Work("tree");
+  WriteFile(tree / "a first.txt", "whole");
+  std::mt19937 rng(3);
+  std::string big(64 << 20, '\0');
+  for (size_t i = 0; i + 4 <= big.size(); i += 4) {
+    std::uint32_t r = rng();
+    std::memcpy(&big[i], &r, 4);
+  }
+  WriteFile(tree / "z big.bin", big);
+  // LZMA (not LZMA2) decodes random data slowly, so the window is still up.
+  fs::path archive = MakeArchive(tree, {"-m0=LZMA", "-mx1", "-ms=on"});
+  fs::path target = Work("target");
+  fs::path exe = MakeInstaller(Settings()
+                                   .Text("ExtractDir", WinPath(target))
+                                   .Raw("Display", "true")
+                                   .Text("BeginPrompt", "")
+                                   .Text("ExtractTitle", "TvlCancelMe")
+                                   .Raw("GuiFlags", "2"),
+                               archive);
+  std::atomic<int> clicker{-3};
+  std::chrono::steady_clock::time_point clicked;
+  std::thread click([&] {
+    clicker = prefix().Run(kBin / "module-test-clicker.exe", {"TvlCancelMe", "200"});
+    clicked = std::chrono::steady_clock::now();
+  });
+  int code = prefix().Run(exe, {}, std::chrono::seconds(120));
+  auto ended = std::chrono::steady_clock::now();
+  click.join();
+  ASSERT_EQ(clicker.load(), 0) << "the progress window was not found";
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(ReadFile(target / "a first.txt"), "whole");
+  EXPECT_FALSE(fs::exists(target / "z big.bin")) << "half-written file left behind";
+  // The stop comes within a moment of the click, not at the end of the file.
+  EXPECT_LT(ended - clicked, std::chrono::seconds(2));
 }
 
 TEST_F(ModuleTest, InstallPathExpandsEnvironmentAndIsRelativeToTheInstaller) {
