@@ -108,7 +108,16 @@ for variant in "progress-styled:191" "progress-classic-right:1" "progress-no-cap
 done
 installer finish "$work/small.7z" "{\"ExtractDir\":\"$dest\",\"BeginPrompt\":\"\",\"GuiFlags\":8,\"FinishMessage\":\"安装完成。\"}"
 shot finish 5
+installer help "$work/small.7z" "{\"ExtractDir\":\"$dest\",\"GuiFlags\":8}"
 shot help 4 -?
+# The cancel question: the test helper presses Cancel in the progress window.
+clicker=$build/bin/module-test-clicker.exe
+if [ -f "$clicker" ]; then
+  installer cancel-prompt "$work/big.7z" \
+    "{\"ExtractDir\":\"$dest\\\\cancel\",\"BeginPrompt\":\"\",\"GuiFlags\":46,\"ExtractTitle\":\"演示安装\",\"CancelPrompt\":\"确定要取消安装吗？\"}"
+  "$wine" explorer /desktop="Tarvelo,800x500" "$clicker" "演示安装" 1000 >/dev/null 2>&1 &
+  shot cancel-prompt 6
+fi
 installer damaged "$work/small.7z" "{\"ExtractDir\":\"$dest\",\"BeginPrompt\":\"\",\"GuiFlags\":8,\"ErrorTitle\":\"安装出错\"}"
 python3 - "$work/damaged.exe" <<'PY'
 import sys
