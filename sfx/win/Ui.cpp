@@ -1,6 +1,7 @@
 #include "Ui.h"
 
 #include <commctrl.h>
+#include <objbase.h>
 #include <shlobj.h>
 
 #include <atomic>
@@ -104,6 +105,8 @@ std::wstring Trimmed(std::wstring s) {
 }
 
 void Browse(HWND dlg) {
+  // The folder browser is a COM object; a second initialisation is harmless.
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
   std::wstring current = WindowText(GetDlgItem(dlg, IDC_PATH));
   wchar_t display[MAX_PATH] = {};
   BROWSEINFOW bi = {};
