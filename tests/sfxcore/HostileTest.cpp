@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cstdio>
 #include <cstring>
 
@@ -301,6 +303,98 @@ TEST(Core, CancelAndWriteFailureGiveTheirCodesAndLeaveNoHalfFile) {
   r = a.Extract(failing, progress);
   EXPECT_EQ(r.exitCode(), 3);
   EXPECT_NE(r.message.find("one.txt"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// std::thread behind the core's Threads interface, as the tool has it.
+class TestThreads : public sfxcore::Threads {
+ public:
+  void* Start(void (*fn)(void*), void* arg) override { return new std::thread(fn, arg); }
+  void Join(void* h) override {
+    auto* t = static_cast<std::thread*>(h);
+    t->join();
+    delete t;
+  }
+};
+
+// Counts what the core asks for, from any thread.
+class ThreadSafeOutput : public sfxcore::Output {
+ public:
+  class File : public sfxcore::OutputFile {
+   public:
+    explicit File(ThreadSafeOutput* o) : o_(o) {}
+    bool Write(const void*, std::size_t) override { return true; }
+    bool Finish(const sfxcore::ItemInfo&) override { return ++o_->finished, true; }
+    void Abandon() override { ++o_->abandoned; }
+    ThreadSafeOutput* o_;
+  };
+  bool MakeDirectory(const std::string&) override { return true; }
+  std::unique_ptr<sfxcore::OutputFile> CreateFile(const std::string&) override {
+    ++created;
+    return std::unique_ptr<sfxcore::OutputFile>(new File(this));
+  }
+  bool FinishDirectory(const std::string&, const sfxcore::ItemInfo&) override { return true; }
+  std::atomic<int> created{0}, finished{0}, abandoned{0};
+};
+
+class MemoryFile : public sfxcore::InputFile {
+ public:
+  explicit MemoryFile(std::string b) : bytes(std::move(b)) {}
+  std::uint64_t Size() override { return bytes.size(); }
+  bool ReadAt(std::uint64_t offset, void* buffer, std::size_t size, std::size_t* got) override {
+    *got = offset >= bytes.size() ? 0 : std::min<std::size_t>(size, bytes.size() - offset);
+    if (*got) std::memcpy(buffer, bytes.data() + offset, *got);
+    return true;
+  }
+  std::string bytes;
+};
+
+// A CRC failure on the second thread is what the run reports, not a mere stop.
+TEST(Threads, AnErrorOnEitherThreadIsReportedByName) {
+  std::string big(4 << 20, 'b');
+  for (int spoil : {0, 1}) {
+    std::string archive =
+        Write7z({Item{u"first.bin", std::string(4 << 20, 'a'), false}, Item{u"second.bin", big, false}}).Flat();
+    std::size_t at = 32 + (spoil ? (4u << 20) + 100 : 100);
+    archive[at] = static_cast<char>(archive[at] ^ 1);
+    MemoryFile in(archive);
+    sfxcore::Archive a;
+    ASSERT_TRUE(a.Open(in, 0).ok());
+    ThreadSafeOutput out;
+    sfxcore::Progress progress;
+    TestThreads threads;
+    sfxcore::Result r = a.Extract(out, progress, &threads);
+    EXPECT_EQ(r.exitCode(), 2);
+    EXPECT_NE(r.message.find(spoil ? "second.bin" : "first.bin"), std::string::npos) << r.message;
+    EXPECT_EQ(out.created, out.finished + out.abandoned);  // nothing left open
+  }
+}
+
+TEST(Threads, CancelStopsBothThreadsAndLeavesNoHalfFile) {
+  TempDir tmp;
+  std::string text;
+  for (int i = 0; text.size() < (6u << 20); ++i) text += std::to_string(i * 7919) + "\n";
+  WriteFile(tmp / "src" / "a.txt", text);
+  WriteFile(tmp / "src" / "b.txt", text.substr(1000));
+  std::string log;
+  ASSERT_EQ(sfxtest::Run("cd " + Quote((tmp / "src").string()) + " && 7zz a -bd -m0=LZMA2:d=1m:c=1m -mmt=2 " +
+                             Quote((tmp / "a.7z").string()) + " .",
+                         &log),
+            0)
+      << log;
+  MemoryFile in(ReadFile(tmp / "a.7z"));
+  sfxcore::Archive a;
+  ASSERT_TRUE(a.Open(in, 0).ok());
+  ThreadSafeOutput out;
+  CancelAfter cancel;
+  TestThreads threads;
+  sfxcore::Result r = a.Extract(out, cancel, &threads);
+  EXPECT_EQ(r.exitCode(), 1);
+  EXPECT_EQ(out.finished, 0);
+  EXPECT_EQ(out.created, out.abandoned);
 }
 
 }  // namespace
