@@ -408,6 +408,18 @@ TEST_F(ModuleTest, SelfDeleteRemovesTheInstallerAfterItEnds) {
   EXPECT_EQ(ReadFile(Work("t/a.txt")), "A");
   for (int i = 0; i < 150 && fs::exists(exe); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_FALSE(fs::exists(exe)) << "installer still there";
+
+  // cmd would expand %TVLVICTIM% even inside quotes and delete another file:
+  // such a name is left for removal at the next restart instead.
+  setenv("TVLVICTIM", "victim", 1);
+  fs::path odd = Work("x%TVLVICTIM%.exe"), victim = Work("xvictim.exe");
+  fs::copy_file(MakeInstaller(Settings().Text("ExtractDir", WinPath(Work("t2"))).Raw("SelfDelete", "true"), archive,
+                              "again.exe"),
+                odd);
+  WriteFile(victim, "not yours");
+  ASSERT_EQ(RunInstaller(odd), 0);
+  std::this_thread::sleep_for(std::chrono::seconds(4));
+  EXPECT_EQ(ReadFile(victim), "not yours");
 }
 
 // Damages the archive part of an installer.
