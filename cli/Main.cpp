@@ -121,6 +121,9 @@ std::string ReadWholeFile(const std::string& path) {
 // Status texts on standard error: a bar that redraws itself on a terminal,
 // one line per text otherwise.
 class Progress {
+  static constexpr const char* kBarFull = "##############################";
+  static constexpr const char* kBarEmpty = "..............................";
+
  public:
   Progress(bool quiet, const CodePage& ansi, const std::string& archive)
       : quiet_(quiet), terminal_(isatty(STDERR_FILENO)), ansi_(ansi), locale_(platform::LocaleCodeSet()) {
@@ -131,23 +134,17 @@ class Progress {
 
   void Show(const AnsiText& text) {
     if (quiet_) return;
-    std::string shown = locale_.FromUtf8Lossy(ansi_.ToUtf8(text));
-    if (!terminal_) {
-      std::fprintf(stderr, "%s\n", shown.c_str());
-      return;
-    }
-    copied_ = ParseFigure(text);
-    std::string bar;
-    if (total_ > 0 && copied_ > 0) {
-      constexpr int kWidth = 30;
-      unsigned long long done = copied_ * 1000 >= total_ ? total_ : copied_ * 1000;
-      int filled = static_cast<int>(done * kWidth / total_);
-      bar = "[" + std::string(filled, '#') + std::string(kWidth - filled, '.') + "] " +
-            std::to_string(done * 100 / total_) + "% ";
-    }
-    std::fprintf(stderr, "\r\033[K%s%s", bar.c_str(), shown.c_str());
-    std::fflush(stderr);
-    open_ = true;
+    shown_ = locale_.FromUtf8Lossy(ansi_.ToUtf8(text));
+    if (!terminal_)
+      std::fprintf(stderr, "%s\n", shown_.c_str());
+    else
+      Redraw();
+  }
+
+  // Called after every archive chunk; all but the last are whole chunks.
+  void Chunk() {
+    ++chunks_;
+    if (!quiet_ && terminal_) Redraw();
   }
 
   void Finish() {
@@ -156,13 +153,17 @@ class Progress {
   }
 
  private:
-  // The running figure of "已转换<n>K", in K.
-  static unsigned long long ParseFigure(const AnsiText& text) {
-    auto end = text.rfind('K');
-    if (end == std::string::npos) return 0;
-    auto begin = end;
-    while (begin > 0 && text[begin - 1] >= '0' && text[begin - 1] <= '9') --begin;
-    return begin == end ? 0 : std::stoull(text.substr(begin, end - begin));
+  void Redraw() {
+    std::fputs("\r\033[K", stderr);
+    if (total_ > 0 && chunks_ > 0) {
+      constexpr int kWidth = 30;
+      unsigned long long done = std::min<unsigned long long>(total_, chunks_ * kArchiveChunk);
+      int filled = static_cast<int>(done * kWidth / total_);
+      std::fprintf(stderr, "[%.*s%.*s] %3llu%% ", filled, kBarFull, kWidth - filled, kBarEmpty, done * 100 / total_);
+    }
+    std::fputs(shown_.c_str(), stderr);
+    std::fflush(stderr);
+    open_ = true;
   }
 
   bool quiet_;
@@ -171,7 +172,8 @@ class Progress {
   const CodePage& ansi_;
   CodePage locale_;
   unsigned long long total_ = 0;
-  unsigned long long copied_ = 0;
+  unsigned long long chunks_ = 0;
+  std::string shown_;
 };
 
 void Error(const std::string& message) { std::fprintf(stderr, "tarvelo-cli: %s\n", message.c_str()); }
@@ -231,7 +233,7 @@ int Run(int argc, char** argv) {
 
   Progress progress(o.quiet, AnsiCodePage(), settings.ArchiveFile);
   try {
-    AssembleInstaller(settings, [&](const AnsiText& t) { progress.Show(t); }, [] {});
+    AssembleInstaller(settings, [&](const AnsiText& t) { progress.Show(t); }, [&] { progress.Chunk(); });
   } catch (const std::exception& e) {
     progress.Finish();
     Error(e.what());
