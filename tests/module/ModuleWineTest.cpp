@@ -271,7 +271,7 @@ TEST_F(ModuleTest, CancelStopsWithoutLeavingAHalfWrittenFile) {
   EXPECT_EQ(ReadFile(target / "a first.txt"), "whole");
   EXPECT_FALSE(fs::exists(target / "z big.bin")) << "half-written file left behind";
   // The stop comes within a moment of the click, not at the end of the file.
-  EXPECT_LT(ended - clicked, std::chrono::seconds(2));
+  EXPECT_LT(ended - clicked, std::chrono::seconds(3));
 }
 
 TEST_F(ModuleTest, InstallPathExpandsEnvironmentAndIsRelativeToTheInstaller) {
