@@ -139,7 +139,8 @@ void LayoutPath(HWND dlg, PathState* s) {
   Place(dlg, IDCANCEL, u.margin + inner - u.buttonW, y, u.buttonW, u.buttonH);
   Place(dlg, IDOK, u.margin + inner - 2 * u.buttonW - u.gap, y, u.buttonW, u.buttonH);
   y += u.buttonH + u.margin;
-  SizeAndCenter(dlg, cw + (s->width - ClientWidthFor(dlg, s->width)), y);
+  // A width too small for the buttons grows to fit them.
+  SizeAndCenter(dlg, inner + 2 * u.margin + (s->width - cw), y);
 }
 
 INT_PTR CALLBACK PathProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
