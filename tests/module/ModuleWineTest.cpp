@@ -274,6 +274,20 @@ TEST_F(ModuleTest, CancelStopsWithoutLeavingAHalfWrittenFile) {
   EXPECT_LT(ended - clicked, std::chrono::seconds(3));
 }
 
+// Paths past the old 260-character limit are written through \\?\ names.
+TEST_F(ModuleTest, LongPathsInstall) {
+  fs::path tree = Work("tree");
+  fs::path deep = tree;
+  for (int i = 0; i < 7; ++i) deep /= std::string(48, static_cast<char>('a' + i));
+  WriteFile(deep / "far away.txt", "far");
+  fs::path archive = MakeArchive(tree, {});
+  fs::path target = Work("target");
+  fs::path exe = MakeInstaller(Settings().Text("ExtractDir", WinPath(target)), archive);
+  ASSERT_GT(WinPath(target / fs::relative(deep, tree)).size(), 300u);
+  ASSERT_EQ(RunInstaller(exe), 0);
+  EXPECT_EQ(ReadFile(target / fs::relative(deep, tree) / "far away.txt"), "far");
+}
+
 TEST_F(ModuleTest, InstallPathExpandsEnvironmentAndIsRelativeToTheInstaller) {
   fs::path tree = Work("tree");
   WriteFile(tree / "a.txt", "A");
