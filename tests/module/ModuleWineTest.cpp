@@ -221,13 +221,15 @@ TEST_F(ModuleTest, ProgressWindowRunsTheExtractionAndCloses) {
   fs::path tree = MakeTree(Work("tree"), 11);
   fs::path archive = MakeArchive(tree, {"-mx1"});
   fs::path target = Work("installed");
-  for (const char* flags : {"63", "0"}) {
+  // GUIFlags with Display (GUIMode 1), and GUIMode 2: no window at all.
+  for (const char* flags : {"63", "0", "2-nowindow"}) {
     fs::remove_all(target);
+    bool window = std::string(flags).find("nowindow") == std::string::npos;
     fs::path exe = MakeInstaller(Settings()
                                      .Text("ExtractDir", WinPath(target))
-                                     .Raw("Display", "true")
+                                     .Raw("Display", window ? "true" : "false")
                                      .Text("BeginPrompt", "")
-                                     .Raw("GuiFlags", flags)
+                                     .Raw("GuiFlags", std::to_string(std::atoi(flags)))
                                      .Raw("ExtractDlgWidth", "300"),
                                  archive, std::string("gui") + flags + ".exe");
     ASSERT_EQ(prefix().Run(exe, {}, std::chrono::seconds(60)), 0) << "GUIFlags " << flags;
