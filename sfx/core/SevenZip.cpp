@@ -13,6 +13,13 @@ enum : std::uint8_t {
 };
 
 constexpr std::uint64_t kMaxHeader = 256ull << 20;
+
+// Fuzzing builds skip the header CRCs, so mutated headers reach the parser.
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+bool CrcDiffers(std::uint32_t, std::uint32_t) { return false; }
+#else
+bool CrcDiffers(std::uint32_t a, std::uint32_t b) { return a != b; }
+#endif
 constexpr std::uint32_t kMaxCoders = 32, kMaxStreams = 64;
 
 const Result kBadHeader{Code::Damaged, "压缩包头部已损坏"};
@@ -551,7 +558,7 @@ Result ReadArchiveHeader(InputFile& file, std::uint64_t offset, ParsedHeader* ou
   static const std::uint8_t kSig[6] = {'7', 'z', 0xBC, 0xAF, 0x27, 0x1C};
   if (std::memcmp(sh, kSig, 6) != 0) return {Code::Damaged, "找不到安装包中的压缩数据"};
   if (sh[6] != 0) return {Code::Damaged, "不支持的 7z 格式版本"};
-  if (Crc32(0, sh + 12, 20) != Get32(sh + 8)) return {Code::Damaged, "压缩包头部已损坏（CRC 校验失败）"};
+  if (CrcDiffers(Crc32(0, sh + 12, 20), Get32(sh + 8))) return {Code::Damaged, "压缩包头部已损坏（CRC 校验失败）"};
   std::uint64_t nextOffset = Get64(sh + 12), nextSize = Get64(sh + 20);
   std::uint32_t nextCrc = Get32(sh + 28);
   if (nextSize == 0) return {};  // an empty archive
@@ -563,7 +570,7 @@ Result ReadArchiveHeader(InputFile& file, std::uint64_t offset, ParsedHeader* ou
   if (!header.Allocate(static_cast<std::size_t>(nextSize))) return {Code::Damaged, "内存不足，无法解压"};
   if (!file.ReadAt(offset + 32 + nextOffset, header.data(), header.size(), &got)) return {Code::Damaged, "无法读取安装文件"};
   if (got != header.size()) return kTruncated;
-  if (Crc32(0, header.data(), header.size()) != nextCrc) return {Code::Damaged, "压缩包头部已损坏（CRC 校验失败）"};
+  if (CrcDiffers(Crc32(0, header.data(), header.size()), nextCrc)) return {Code::Damaged, "压缩包头部已损坏（CRC 校验失败）"};
 
   // Encoded headers: decode folder 0 of the streams info into memory, then read again.
   for (int round = 0;; ++round) {
@@ -595,7 +602,7 @@ Result ReadArchiveHeader(InputFile& file, std::uint64_t offset, ParsedHeader* ou
     e = ReadFull(*stream, next.data(), next.size(), &got);
     if (e != StreamError::None) return e == StreamError::Data ? kBadHeader : StreamFailure(e);
     if (got != next.size()) return kBadHeader;
-    if (f.hasCrc && Crc32(0, next.data(), next.size()) != f.crc) return {Code::Damaged, "压缩包头部已损坏（CRC 校验失败）"};
+    if (f.hasCrc && CrcDiffers(Crc32(0, next.data(), next.size()), f.crc)) return {Code::Damaged, "压缩包头部已损坏（CRC 校验失败）"};
     header.Swap(next);
   }
 }
