@@ -137,7 +137,10 @@ int Run() {
       if (!config.finishMessage.empty()) ui.Info(Widen(config.finishMessage));
     }
   }
-  if (temporary) RemoveTree(LongPath(installDir));
+  if (temporary) {
+    // A program that just ended (or its console host) may hold the folder a moment longer.
+    for (int attempt = 0; !RemoveTree(LongPath(installDir)) && attempt < 15; ++attempt) Sleep(200);
+  }
   if (!failed && config.selfDelete) ScheduleSelfDelete(self);
   return exitCode;
 }
