@@ -2,6 +2,7 @@
 // this program's own image, the questions, the extraction, then shortcuts,
 // programs, the finish message and the clean-up.
 #include <windows.h>
+#include <objbase.h>
 #include <shellapi.h>
 
 #include "Actions.h"
@@ -125,6 +126,8 @@ int Run() {
     exitCode = result.exitCode();
     failed = true;
   } else {
+    // Shell links and ShellExecuteEx want COM on this thread.
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     ActionError e = MakeShortcuts(config, installDir);
     DWORD last = 0;
     if (!e.exitCode) e = RunPrograms(config, installDir, &last);
