@@ -18,7 +18,7 @@ class ArchiveImpl {
 
 namespace {
 
-const Result kBadHeader{Code::Damaged, "压缩包头部已损坏"};
+Result BadHeader() { return {Code::Damaged, "压缩包头部已损坏"}; }
 
 Result StreamFailure(StreamError e, const std::string& path) {
   switch (e) {
@@ -87,7 +87,7 @@ Result Archive::Open(InputFile& file, std::uint64_t offset) {
   a.packBase = offset + 32 + s.packPos;
   std::size_t withStream = 0;
   for (const FileRecord& f : a.header.files) withStream += f.hasStream;
-  if (withStream != s.subSizes.size()) return kBadHeader;
+  if (withStream != s.subSizes.size()) return BadHeader();
 
   std::size_t sub = 0;
   for (std::size_t i = 0; i < a.header.files.size(); ++i) {
@@ -263,6 +263,9 @@ void WorkerMain(void* arg) { static_cast<Worker*>(arg)->Loop(); }
 }  // namespace
 
 Result Archive::Extract(Output& out, Progress& progress, Threads* threads) {
+#ifdef SFXCORE_SMALL
+  threads = nullptr;  // the module's size build decodes on one thread; the splitting code drops out
+#endif
   ArchiveImpl& a = *impl_;
   if (!a.file) return {Code::Damaged, "找不到安装包中的压缩数据"};
   const StreamsInfo& s = a.header.streams;
@@ -290,7 +293,7 @@ Result Archive::Extract(Output& out, Progress& progress, Threads* threads) {
       continue;
     }
     while (leftInFolder == 0) {  // the next folder that holds substreams
-      if (folder >= s.folders.size()) return kBadHeader;
+      if (folder >= s.folders.size()) return BadHeader();
       leftInFolder = s.folders[folder++].numSubstreams;
       offset = 0;
     }

@@ -22,8 +22,9 @@ bool CrcDiffers(std::uint32_t a, std::uint32_t b) { return a != b; }
 #endif
 constexpr std::uint32_t kMaxCoders = 32, kMaxStreams = 64;
 
-const Result kBadHeader{Code::Damaged, "压缩包头部已损坏"};
-const Result kTruncated{Code::Damaged, "压缩包不完整（文件被截断）"};
+// Functions, not constants: a global std::string would need a constructor at start-up.
+Result BadHeader() { return {Code::Damaged, "压缩包头部已损坏"}; }
+Result Truncated() { return {Code::Damaged, "压缩包不完整（文件被截断）"}; }
 
 class Reader {
  public:
@@ -417,22 +418,22 @@ Result ParseHeader(Reader& r, ParsedHeader* out) {
   if (type == kArchiveProperties) {
     for (;;) {
       std::uint64_t t = r.Number();
-      if (!r.ok()) return kBadHeader;
+      if (!r.ok()) return BadHeader();
       if (t == kEnd) break;
-      if (!SkipData(r)) return kBadHeader;
+      if (!SkipData(r)) return BadHeader();
     }
     type = r.Number();
   }
   if (type == kAdditionalStreamsInfo) return {Code::Damaged, "不支持的压缩包结构（附加数据流）"};
   if (type == kMainStreamsInfo) {
-    if (!ReadStreamsInfo(r, &out->streams)) return kBadHeader;
+    if (!ReadStreamsInfo(r, &out->streams)) return BadHeader();
     type = r.Number();
   }
   if (type == kFilesInfo) {
-    if (!ReadFilesInfo(r, &out->files)) return kBadHeader;
+    if (!ReadFilesInfo(r, &out->files)) return BadHeader();
     type = r.Number();
   }
-  if (!r.ok() || type != kEnd) return kBadHeader;
+  if (!r.ok() || type != kEnd) return BadHeader();
   return {};
 }
 
@@ -444,7 +445,7 @@ std::uint64_t Get64(const std::uint8_t* p) { return Get32(p) | (static_cast<std:
 Result StreamFailure(StreamError e) {
   switch (e) {
     case StreamError::Read: return {Code::Damaged, "无法读取安装文件"};
-    case StreamError::Truncated: return kTruncated;
+    case StreamError::Truncated: return Truncated();
     case StreamError::Memory: return {Code::Damaged, "内存不足，无法解压"};
     default: return {Code::Damaged, "压缩数据已损坏"};
   }
@@ -457,9 +458,9 @@ Result CheckFolder(const FolderInfo& f, std::size_t packCount) {
     if (c.id == method::kAes) return {Code::Damaged, "安装包已加密（7zAES），不支持加密的压缩包"};
     if (!MethodSupported(c.id)) return {Code::Damaged, "不支持的压缩方法：" + MethodName(c.id)};
     std::uint32_t wantIn = c.id == method::kBcj2 ? 4 : 1;
-    if (c.numIn != wantIn || c.numOut != 1) return kBadHeader;
+    if (c.numIn != wantIn || c.numOut != 1) return BadHeader();
   }
-  if (f.firstPack + f.packedStreams.size() > packCount) return kBadHeader;
+  if (f.firstPack + f.packedStreams.size() > packCount) return BadHeader();
   // Every in stream is fed exactly once: by a pack stream or by one bind pair.
   std::uint32_t totalIn = 0;
   for (const CoderInfo& c : f.coders) totalIn += c.numIn;
@@ -467,12 +468,12 @@ Result CheckFolder(const FolderInfo& f, std::size_t packCount) {
     int feeds = 0;
     for (auto p : f.packedStreams) feeds += p == i;
     for (auto& bp : f.bindPairs) feeds += bp.first == i;
-    if (feeds != 1) return kBadHeader;
+    if (feeds != 1) return BadHeader();
   }
   for (std::uint32_t o = 0; o < f.coders.size(); ++o) {
     int uses = 0;
     for (auto& bp : f.bindPairs) uses += bp.second == o;
-    if (uses > 1) return kBadHeader;
+    if (uses > 1) return BadHeader();
   }
   // No cycles: following bind pairs from any coder ends within the coder count.
   for (std::uint32_t start = 0; start < f.coders.size(); ++start) {
@@ -487,7 +488,7 @@ Result CheckFolder(const FolderInfo& f, std::size_t packCount) {
       std::uint32_t in = bp->first, coder = 0, acc = 0;
       while (coder < f.coders.size() && acc + f.coders[coder].numIn <= in) acc += f.coders[coder++].numIn;
       out = coder;
-      if (++steps > f.coders.size()) return kBadHeader;
+      if (++steps > f.coders.size()) return BadHeader();
     }
   }
   return {};
@@ -554,7 +555,7 @@ Result ReadArchiveHeader(InputFile& file, std::uint64_t offset, ParsedHeader* ou
   std::uint8_t sh[32];
   std::size_t got = 0;
   if (!file.ReadAt(offset, sh, sizeof sh, &got)) return {Code::Damaged, "无法读取安装文件"};
-  if (got != sizeof sh) return kTruncated;
+  if (got != sizeof sh) return Truncated();
   static const std::uint8_t kSig[6] = {'7', 'z', 0xBC, 0xAF, 0x27, 0x1C};
   if (std::memcmp(sh, kSig, 6) != 0) return {Code::Damaged, "找不到安装包中的压缩数据"};
   if (sh[6] != 0) return {Code::Damaged, "不支持的 7z 格式版本"};
@@ -564,12 +565,12 @@ Result ReadArchiveHeader(InputFile& file, std::uint64_t offset, ParsedHeader* ou
   if (nextSize == 0) return {};  // an empty archive
   std::uint64_t fileSize = file.Size();
   std::uint64_t avail = fileSize > offset + 32 ? fileSize - offset - 32 : 0;
-  if (nextOffset > avail || nextSize > avail - nextOffset) return kTruncated;
-  if (nextSize > kMaxHeader) return kBadHeader;
+  if (nextOffset > avail || nextSize > avail - nextOffset) return Truncated();
+  if (nextSize > kMaxHeader) return BadHeader();
   Buffer header;
   if (!header.Allocate(static_cast<std::size_t>(nextSize))) return {Code::Damaged, "内存不足，无法解压"};
   if (!file.ReadAt(offset + 32 + nextOffset, header.data(), header.size(), &got)) return {Code::Damaged, "无法读取安装文件"};
-  if (got != header.size()) return kTruncated;
+  if (got != header.size()) return Truncated();
   if (CrcDiffers(Crc32(0, header.data(), header.size()), nextCrc)) return {Code::Damaged, "压缩包头部已损坏（CRC 校验失败）"};
 
   // Encoded headers: decode folder 0 of the streams info into memory, then read again.
@@ -577,9 +578,9 @@ Result ReadArchiveHeader(InputFile& file, std::uint64_t offset, ParsedHeader* ou
     Reader r(header.data(), header.size());
     std::uint64_t id = r.Number();
     if (id == kHeader) return ParseHeader(r, out);
-    if (id != kEncodedHeader || round >= 4) return kBadHeader;
+    if (id != kEncodedHeader || round >= 4) return BadHeader();
     StreamsInfo s;
-    if (!ReadStreamsInfo(r, &s) || s.folders.empty()) return kBadHeader;
+    if (!ReadStreamsInfo(r, &s) || s.folders.empty()) return BadHeader();
     const FolderInfo& f = s.folders[0];
     Result check = CheckFolder(f, s.packSizes.size());
     if (!check.ok()) {
@@ -589,19 +590,19 @@ Result ReadArchiveHeader(InputFile& file, std::uint64_t offset, ParsedHeader* ou
     }
     std::uint64_t packEnd = s.packPos;
     for (std::uint64_t v : s.packSizes) {
-      if (v > avail || packEnd > avail - v) return kTruncated;
+      if (v > avail || packEnd > avail - v) return Truncated();
       packEnd += v;
     }
     std::uint64_t size = f.UnpackSize();
-    if (size > kMaxHeader) return kBadHeader;
+    if (size > kMaxHeader) return BadHeader();
     std::unique_ptr<Stream> stream;
     StreamError e = OpenFolder(file, offset + 32 + s.packPos, s, 0, &stream);
-    if (e != StreamError::None) return e == StreamError::Data ? kBadHeader : StreamFailure(e);
+    if (e != StreamError::None) return e == StreamError::Data ? BadHeader() : StreamFailure(e);
     Buffer next;
     if (!next.Allocate(static_cast<std::size_t>(size))) return {Code::Damaged, "内存不足，无法解压"};
     e = ReadFull(*stream, next.data(), next.size(), &got);
-    if (e != StreamError::None) return e == StreamError::Data ? kBadHeader : StreamFailure(e);
-    if (got != next.size()) return kBadHeader;
+    if (e != StreamError::None) return e == StreamError::Data ? BadHeader() : StreamFailure(e);
+    if (got != next.size()) return BadHeader();
     if (f.hasCrc && CrcDiffers(Crc32(0, next.data(), next.size()), f.crc)) return {Code::Damaged, "压缩包头部已损坏（CRC 校验失败）"};
     header.Swap(next);
   }
