@@ -7,25 +7,25 @@
 #include <string>
 #include <vector>
 
+#include "TestKit.h"
+
 namespace testsupport {
 
-std::string ReadFile(const std::string& path);
-void WriteFile(const std::string& path, const std::string& bytes);
+using testkit::ReadFile;
+using testkit::WriteFile;
 bool Exists(const std::string& path);
 
 // A fresh folder, removed with everything in it at the end.
 class TempDir {
  public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
+  TempDir() : path_(dir_.path().string()) {}
   const std::string& path() const { return path_; }
   std::string operator/(const std::string& name) const { return path_ + "/" + name; }
   // Names in the folder, sorted.
   std::vector<std::string> List() const;
 
  private:
+  testkit::ScratchDir dir_;
   std::string path_;
 };
 
