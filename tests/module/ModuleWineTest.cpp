@@ -20,6 +20,8 @@ namespace {
 using namespace wine_test;
 
 const fs::path kBin = TARVELO_BIN_DIR;
+// Windows' button ids (IDOK, IDCANCEL, IDYES, IDNO).
+constexpr int IDOK_ = 1, IDCANCEL_ = 2, IDYES_ = 6, IDNO_ = 7;
 
 WinePrefix* gPrefix = nullptr;
 
@@ -289,6 +291,54 @@ TEST_F(ModuleTest, LongPathsInstall) {
   ASSERT_EQ(RunInstaller(exe), 0);
   EXPECT_EQ(ReadFile(target / fs::relative(deep, tree) / "far away.txt"), "far");
 }
+
+// The questions before anything is written, answered by pressing a button.
+struct AnswerCase {
+  const char* name;
+  const char* caption;  // the dialog the helper waits for
+  int button;
+  int exitCode;
+  bool installed;
+};
+
+class AnswersQuestion : public ModuleTest, public ::testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(AnswersQuestion, ThenInstallsOrWritesNothing) {
+  fs::path tree = Work("tree");
+  WriteFile(tree / "a.txt", "A");
+  fs::path archive = MakeArchive(tree, {});
+  fs::path target = Work("target");
+  bool ask = std::string(GetParam().caption) == "TvlAsk";
+  fs::path exe = MakeInstaller(Settings()
+                                   .Text("ExtractDir", WinPath(target))
+                                   .Raw("Display", "false")
+                                   .Text("Title", "TvlAsk")
+                                   .Text("BeginPrompt", ask ? "Install?" : "")
+                                   .Text("ExtractPathTitle", "TvlPath")
+                                   .Raw("GuiFlags", ask ? "0" : "128"),
+                               archive);
+  std::atomic<int> clicker{-3};
+  std::thread click([&] {
+    clicker = prefix().Run(kBin / "module-test-clicker.exe",
+                           {GetParam().caption, "100", std::to_string(GetParam().button)});
+  });
+  int code = prefix().Run(exe, {}, std::chrono::seconds(60));
+  click.join();
+  EXPECT_EQ(code, GetParam().exitCode);
+  ASSERT_EQ(clicker.load(), 0) << "the dialog was not found";
+  if (GetParam().installed) {
+    EXPECT_EQ(ReadFile(target / "a.txt"), "A");
+  } else {
+    EXPECT_FALSE(fs::exists(target));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, AnswersQuestion,
+                         ::testing::Values(AnswerCase{"begin_yes", "TvlAsk", IDYES_, 0, true},
+                                           AnswerCase{"begin_no", "TvlAsk", IDNO_, 1, false},
+                                           AnswerCase{"path_ok", "TvlPath", IDOK_, 0, true},
+                                           AnswerCase{"path_cancel", "TvlPath", IDCANCEL_, 1, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ModuleTest, InstallPathExpandsEnvironmentAndIsRelativeToTheInstaller) {
   fs::path tree = Work("tree");

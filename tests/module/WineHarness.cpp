@@ -92,6 +92,14 @@ bool WinePrefix::Create(const fs::path& wine, std::string* error) {
     *error = "cannot select the null graphics driver";
     return false;
   }
+  // The desktop process wineboot left running was started without a driver;
+  // a fresh server makes the next window start one with the null driver.
+  RunProcess({server_.string(), "-k"}, log());
+  RunProcess({server_.string(), "-w"}, log(), std::chrono::seconds(30));
+  if (RunProcess({server_.string(), "-p"}, log()) != 0) {
+    *error = "wineserver -p failed after wineboot";
+    return false;
+  }
   return true;
 }
 
