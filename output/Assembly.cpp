@@ -68,8 +68,7 @@ void AssembleInstaller(const InstallerSettings& settings, const StatusSink& stat
   File out = File::CreateForWriting(settings.SfxFile);
   {
     PayloadResource module(kPayloadModel);
-    char buffer[kModuleChunk];
-    while (std::size_t n = module.Read(buffer, sizeof buffer)) out.WriteAll(buffer, n);
+    CopyPayload(module, out);
   }
   std::string block = BuildConfigBlock(settings, page);
   out.WriteAll(block.data(), block.size());

@@ -4,7 +4,6 @@
 
 namespace tarvelo {
 
-inline constexpr std::size_t kModuleChunk = 8192;
 inline constexpr std::size_t kArchiveChunk = 131072;
 
 // Writes SfxFile as the module, the configuration block and the archive, back

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "payloads/PayloadResource.h"
+
 namespace tarvelo {
 
 void ThrowIoError(const std::string& what, const std::string& path, int err) {
@@ -17,9 +19,9 @@ File::~File() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-File File::CreateForWriting(const std::string& path) {
+File File::CreateForWriting(const std::string& path, unsigned mode) {
   if (path.empty()) ThrowIoError("cannot create", path, ENOENT);
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
   if (fd < 0) ThrowIoError("cannot create", path, errno);
   return File(fd, path);
 }
@@ -69,6 +71,11 @@ void File::Close() {
   int fd = fd_;
   fd_ = -1;
   if (fd >= 0 && ::close(fd) != 0) ThrowIoError("cannot close", path_, errno);
+}
+
+void CopyPayload(PayloadResource& payload, File& out) {
+  char buffer[kPayloadChunk];
+  while (std::size_t n = payload.Read(buffer, sizeof buffer)) out.WriteAll(buffer, n);
 }
 
 bool SameExistingFile(const std::string& a, const std::string& b) {

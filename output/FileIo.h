@@ -7,6 +7,8 @@
 
 namespace tarvelo {
 
+class PayloadResource;
+
 class IoError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -22,8 +24,8 @@ class File {
   File& operator=(const File&) = delete;
   ~File();  // closes without reporting: the path that owns the error reports it
 
-  // Creates the file or truncates it to zero length.
-  static File CreateForWriting(const std::string& path);
+  // Creates the file (with `mode` before the umask) or truncates it to zero length.
+  static File CreateForWriting(const std::string& path, unsigned mode = 0666);
   static File OpenForReading(const std::string& path);
 
   File(File&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) { other.fd_ = -1; }
@@ -43,6 +45,11 @@ class File {
   int fd_ = -1;
   std::string path_;
 };
+
+inline constexpr std::size_t kPayloadChunk = 8192;
+
+// Copies the rest of a payload into out, kPayloadChunk bytes at a time.
+void CopyPayload(PayloadResource& payload, File& out);
 
 // True when both paths exist and name the same file (also through a symbolic
 // or hard link).

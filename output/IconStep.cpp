@@ -1,6 +1,5 @@
 #include "output/IconStep.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,8 +13,6 @@
 
 namespace tarvelo {
 namespace {
-
-constexpr std::size_t kPayloadChunk = 8192;
 
 void SetStatus(const StatusSink& status, const char* utf8) { status(AnsiCodePage().FromUtf8Lossy(utf8)); }
 
@@ -90,38 +87,17 @@ IconStepOutcome ReplaceIconAndWait(const InstallerSettings& settings, const Stat
 
 void ExtractResourceToFile(std::string_view name, const std::string& path) {
   PayloadResource payload(name);  // a missing payload fails before the file exists
-  if (path.empty()) ThrowIoError("cannot create", path, ENOENT);
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0777);
-  if (fd < 0) ThrowIoError("cannot create", path, errno);
-  struct FdCloser {
-    int& fd;
-    ~FdCloser() {
-      if (fd >= 0) ::close(fd);
-    }
-  } closer{fd};
+  File out = File::CreateForWriting(path, 0777);
   // It is a program: where the file may be read, it may be run. An older
   // file of that name keeps its owner and other bits.
   struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+  if (fstat(out.fd(), &st) == 0 && S_ISREG(st.st_mode)) {
     mode_t mode = st.st_mode & 07777;
     mode |= (mode & 0444) >> 2;
-    if (mode != (st.st_mode & 07777) && fchmod(fd, mode) != 0) ThrowIoError("cannot make executable", path, errno);
+    if (mode != (st.st_mode & 07777) && fchmod(out.fd(), mode) != 0) ThrowIoError("cannot make executable", path, errno);
   }
-  char buffer[kPayloadChunk];
-  while (std::size_t n = payload.Read(buffer, sizeof buffer)) {
-    const char* p = buffer;
-    while (n > 0) {
-      ssize_t w = ::write(fd, p, n);
-      if (w < 0 && errno == EINTR) continue;
-      if (w < 0) ThrowIoError("cannot write", path, errno);
-      if (w == 0) ThrowIoError("cannot write", path, ENOSPC);
-      p += w;
-      n -= static_cast<std::size_t>(w);
-    }
-  }
-  int toClose = fd;
-  fd = -1;
-  if (::close(toClose) != 0) ThrowIoError("cannot close", path, errno);
+  CopyPayload(payload, out);
+  out.Close();
 }
 
 }  // namespace tarvelo
