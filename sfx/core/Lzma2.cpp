@@ -5,16 +5,9 @@
 namespace sfxcore {
 namespace {
 
-class Lzma2Decoder : public Stream {
+class Lzma2Decoder : public DictionaryDecoder {
  public:
-  Lzma2Decoder(std::unique_ptr<Stream> in, std::uint64_t outSize) : left_(outSize) {
-    window_.in = std::move(in);
-    LzmaDec_Construct(&dec_);
-  }
-  ~Lzma2Decoder() override {
-    LzmaDec_FreeProbs(&dec_, &g_lzmaAlloc);
-    std::free(dic_);
-  }
+  using DictionaryDecoder::DictionaryDecoder;
 
   StreamError Init(const std::vector<std::uint8_t>& props) {
     std::uint64_t dictSize = Lzma2DictionarySize(props);
@@ -25,30 +18,9 @@ class Lzma2Decoder : public Stream {
     lz[1] = static_cast<Byte>(ds), lz[2] = static_cast<Byte>(ds >> 8), lz[3] = static_cast<Byte>(ds >> 16),
     lz[4] = static_cast<Byte>(ds >> 24);
     if (LzmaDec_AllocateProbs(&dec_, lz, 5, &g_lzmaAlloc) != SZ_OK) return StreamError::Memory;
-    std::uint64_t dict = dictSize < 4096 ? 4096 : dictSize;
-    if (left_ < dict) dict = left_ < 4096 ? 4096 : left_;
-    if (dict > static_cast<std::size_t>(-1)) return StreamError::Memory;
-    dic_ = static_cast<Byte*>(std::malloc(static_cast<std::size_t>(dict)));
-    if (!dic_ || !window_.Init()) return StreamError::Memory;
-    dec_.dic = dic_;
-    dec_.dicBufSize = static_cast<SizeT>(dict);
+    StreamError e = AllocateDictionary(dictSize);
+    if (e != StreamError::None) return e;
     dec_.dicPos = 0;
-    return StreamError::None;
-  }
-
-  StreamError Read(std::uint8_t* out, std::size_t size, std::size_t* got) override {
-    *got = 0;
-    if (read_ == dec_.dicPos) {
-      if (left_ == 0) return StreamError::None;
-      if (dec_.dicPos == dec_.dicBufSize) dec_.dicPos = read_ = 0;
-      StreamError e = Decode();
-      if (e != StreamError::None) return e;
-    }
-    std::size_t n = dec_.dicPos - read_;
-    if (n > size) n = size;
-    std::memcpy(out, dic_ + read_, n);
-    read_ += n;
-    *got = n;
     return StreamError::None;
   }
 
@@ -111,8 +83,7 @@ class Lzma2Decoder : public Stream {
     return true;
   }
 
-  // Decodes at least one byte into the dictionary, at most to its end.
-  StreamError Decode() {
+  StreamError Decode() override {
     SizeT start = dec_.dicPos;
     SizeT room = dec_.dicBufSize - start;
     if (room > left_) room = static_cast<SizeT>(left_);
@@ -155,11 +126,6 @@ class Lzma2Decoder : public Stream {
     return StreamError::None;
   }
 
-  CLzmaDec dec_;
-  Byte* dic_ = nullptr;
-  InputWindow window_;
-  std::uint64_t left_;
-  SizeT read_ = 0;
   std::uint32_t unpack_ = 0, pack_ = 0;
   bool stored_ = false, needDic_ = true, needState_ = true, needProps_ = true;
 };

@@ -39,4 +39,55 @@ struct InputWindow {
   }
 };
 
+// Both decoders decode into LzmaDec's dictionary ring, which doubles as the
+// output buffer; Decode() adds at least one byte, at most to the ring's end.
+class DictionaryDecoder : public Stream {
+ public:
+  DictionaryDecoder(std::unique_ptr<Stream> in, std::uint64_t outSize) : left_(outSize) {
+    window_.in = std::move(in);
+    LzmaDec_Construct(&dec_);
+  }
+  ~DictionaryDecoder() override {
+    LzmaDec_FreeProbs(&dec_, &g_lzmaAlloc);
+    std::free(dic_);
+  }
+
+  StreamError Read(std::uint8_t* out, std::size_t size, std::size_t* got) override {
+    *got = 0;
+    if (read_ == dec_.dicPos) {
+      if (left_ == 0) return StreamError::None;
+      if (dec_.dicPos == dec_.dicBufSize) dec_.dicPos = read_ = 0;
+      StreamError e = Decode();
+      if (e != StreamError::None) return e;
+    }
+    std::size_t n = dec_.dicPos - read_;
+    if (n > size) n = size;
+    std::memcpy(out, dic_ + read_, n);
+    read_ += n;
+    *got = n;
+    return StreamError::None;
+  }
+
+ protected:
+  virtual StreamError Decode() = 0;
+
+  // The ring and the input buffer; the ring is never larger than the data it holds.
+  StreamError AllocateDictionary(std::uint64_t dictSize) {
+    std::uint64_t dict = dictSize < 4096 ? 4096 : dictSize;
+    if (left_ < dict) dict = left_ < 4096 ? 4096 : left_;
+    if (dict > static_cast<std::size_t>(-1)) return StreamError::Memory;
+    dic_ = static_cast<Byte*>(std::malloc(static_cast<std::size_t>(dict)));
+    if (!dic_ || !window_.Init()) return StreamError::Memory;
+    dec_.dic = dic_;
+    dec_.dicBufSize = static_cast<SizeT>(dict);
+    return StreamError::None;
+  }
+
+  CLzmaDec dec_;
+  Byte* dic_ = nullptr;
+  InputWindow window_;
+  std::uint64_t left_;
+  SizeT read_ = 0;
+};
+
 }  // namespace sfxcore
