@@ -276,6 +276,27 @@ TEST_F(ModuleTest, CancelStopsWithoutLeavingAHalfWrittenFile) {
   EXPECT_FALSE(fs::exists(target / "z big.bin")) << "half-written file left behind";
   // The stop comes within a moment of the click, not at the end of the file.
   EXPECT_LT(ended - clicked, std::chrono::seconds(3));
+
+  // With CancelPrompt, Cancel asks first; "No" lets the work go on to the end.
+  fs::path asking = MakeInstaller(Settings()
+                                      .Text("ExtractDir", WinPath(Work("asked")))
+                                      .Raw("Display", "true")
+                                      .Text("BeginPrompt", "")
+                                      .Text("Title", "TvlQuestion")
+                                      .Text("CancelPrompt", "Stop?")
+                                      .Text("ExtractTitle", "TvlCancelMe")
+                                      .Raw("GuiFlags", "2"),
+                                  archive, "asking.exe");
+  std::atomic<int> first{-3}, second{-3};
+  std::thread answer([&] {
+    first = prefix().Run(kBin / "module-test-clicker.exe", {"TvlCancelMe", "200"});
+    second = prefix().Run(kBin / "module-test-clicker.exe", {"TvlQuestion", "300", std::to_string(IDNO_)});
+  });
+  EXPECT_EQ(prefix().Run(asking, {}, std::chrono::seconds(120)), 0);
+  answer.join();
+  EXPECT_EQ(first.load(), 0);
+  EXPECT_EQ(second.load(), 0) << "the cancel question was not shown";
+  EXPECT_TRUE(ReadFile(Work("asked/z big.bin")) == big) << "extraction did not go on after No";
 }
 
 // Paths past the old 260-character limit are written through \\?\ names.
