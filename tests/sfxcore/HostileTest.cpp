@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "MemoryInput.h"
 #include "SfxCore.h"
 #include "SfxTestKit.h"
 
@@ -340,16 +341,9 @@ class ThreadSafeOutput : public sfxcore::Output {
   std::atomic<int> created{0}, finished{0}, abandoned{0};
 };
 
-class MemoryFile : public sfxcore::InputFile {
- public:
-  explicit MemoryFile(std::string b) : bytes(std::move(b)) {}
-  std::uint64_t Size() override { return bytes.size(); }
-  bool ReadAt(std::uint64_t offset, void* buffer, std::size_t size, std::size_t* got) override {
-    *got = offset >= bytes.size() ? 0 : std::min<std::size_t>(size, bytes.size() - offset);
-    if (*got) std::memcpy(buffer, bytes.data() + offset, *got);
-    return true;
-  }
-  std::string bytes;
+// Keeps its bytes alive for the reader.
+struct MemoryFile : std::string, sfxcore::MemoryInput {
+  explicit MemoryFile(std::string b) : std::string(std::move(b)), sfxcore::MemoryInput(data(), size()) {}
 };
 
 // A CRC failure on the second thread is what the run reports, not a mere stop.

@@ -3,24 +3,12 @@
 #include <cstring>
 #include <string>
 
+#include "MemoryInput.h"
 #include "SfxCore.h"
 
 namespace {
 
-class MemoryFile : public sfxcore::InputFile {
- public:
-  MemoryFile(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  std::uint64_t Size() override { return size_; }
-  bool ReadAt(std::uint64_t offset, void* buffer, std::size_t size, std::size_t* got) override {
-    *got = offset >= size_ ? 0 : (size < size_ - offset ? size : static_cast<std::size_t>(size_ - offset));
-    if (*got) std::memcpy(buffer, data_ + offset, *got);
-    return true;
-  }
-
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-};
+using MemoryFile = sfxcore::MemoryInput;
 
 bool Env(void*, const std::string& name, std::string* value) {
   if (name != "PROGRAMFILES" && name != "T") return false;
