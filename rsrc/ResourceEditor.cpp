@@ -675,16 +675,16 @@ AddOverwrite ParseArguments(const std::vector<std::string>& args, bool (*fileExi
   if (Lower(args[0]) != "-addoverwrite") throw UsageError("unknown argument " + args[0]);
   if (args.size() < 2) throw UsageError("-addoverwrite needs IN,OUT,RES,TYPE,NAME,LANG");
   if (args.size() > 2) throw UsageError("unexpected argument " + args[2]);
-  const std::string& spec = args[1];
+  const std::string& resource = args[1];
   std::vector<std::size_t> commas;
-  for (std::size_t i = 0; i < spec.size(); ++i)
-    if (spec[i] == ',') commas.push_back(i);
+  for (std::size_t i = 0; i < resource.size(); ++i)
+    if (resource[i] == ',') commas.push_back(i);
   if (commas.size() < 5) throw UsageError("-addoverwrite needs IN,OUT,RES,TYPE,NAME,LANG");
   std::size_t c = commas.size();
   AddOverwrite r;
-  r.type = spec.substr(commas[c - 3] + 1, commas[c - 2] - commas[c - 3] - 1);
-  std::string name = spec.substr(commas[c - 2] + 1, commas[c - 1] - commas[c - 2] - 1);
-  std::string language = spec.substr(commas[c - 1] + 1);
+  r.type = resource.substr(commas[c - 3] + 1, commas[c - 2] - commas[c - 3] - 1);
+  std::string name = resource.substr(commas[c - 2] + 1, commas[c - 1] - commas[c - 2] - 1);
+  std::string language = resource.substr(commas[c - 1] + 1);
   if (Lower(r.type) != "icongroup") throw UsageError("unsupported resource type \"" + r.type + "\" (only IconGroup)");
   std::uint32_t v = 0;
   if (ParseNumber(name, 0xffff, v) && v != 0) {
@@ -701,7 +701,7 @@ AddOverwrite ParseArguments(const std::vector<std::string>& args, bool (*fileExi
   r.language = static_cast<std::uint16_t>(v);
 
   // The three paths: every way to cut the rest at two of its commas.
-  std::string paths = spec.substr(0, commas[c - 3]);
+  std::string paths = resource.substr(0, commas[c - 3]);
   std::vector<std::size_t> cuts(commas.begin(), commas.end() - 3);
   if (cuts.size() > 64) throw UsageError("too many commas in the paths");
   struct Split {

@@ -14,7 +14,7 @@ using namespace sfxtest;
 
 namespace {
 
-// The spec-side example block as the builder writes it (CR LF, escaped).
+// The example block as the builder writes it (CR LF, escaped).
 const char kBlock[] =
     "\r\n"
     "InstallPath=\"%PROGRAMFILES%\\\\Demo\\App\"\r\n"
