@@ -7,6 +7,7 @@
 
 #include "TestSupport.h"
 #include "WineHarness.h"
+#include "WineSuite.h"
 #include "platform/Process.h"
 
 namespace {
@@ -16,43 +17,13 @@ using namespace wine_test;
 
 const fs::path kBin = TARVELO_BIN_DIR;
 const fs::path kPeDir = TEST_PE_DIR;
-WinePrefix* gPrefix = nullptr;
 
-class WineEnvironment : public ::testing::Environment {
- public:
-  explicit WineEnvironment(fs::path wine) : wine_(std::move(wine)) {}
-  void SetUp() override {
-    std::string error;
-    if (!prefix_.Create(wine_, &error)) {
-      prefix_.Destroy();
-      FAIL() << "wine prefix: " << error;
-    }
-    gPrefix = &prefix_;
-  }
-  void TearDown() override {
-    gPrefix = nullptr;
-    prefix_.Destroy();
-  }
-
- private:
-  fs::path wine_;
-  WinePrefix prefix_;
-};
-
-std::string Json(const std::string& s) {
-  std::string out = "\"";
-  for (char c : s) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + "\"";
-}
 
 class IconWine : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_NE(gPrefix, nullptr) << "no wine prefix";
-    work_ = gPrefix->root() / "icon" / testing::UnitTest::GetInstance()->current_test_info()->name();
+    ASSERT_NE(SuitePrefix(), nullptr) << "no wine prefix";
+    work_ = SuitePrefix()->root() / "icon" / testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::create_directories(work_);
   }
   fs::path work_;
@@ -68,14 +39,14 @@ TEST_F(IconWine, InstallerWithAReplacedIconStillInstallsSilently) {
   ASSERT_EQ(r.status, 0) << r.err;
   std::string ico = ts::MakeIco(work_.string(), "icon.ico", {16, 32, 48}, {256}, 41);
   fs::path target = work_ / "target";
-  WriteFile(work_ / "settings.json", "{\"Display\":false,\"ExtractDir\":" + Json(WinPath(target)) + "}");
+  WriteFile(work_ / "settings.json", "{\"Display\":false,\"ExtractDir\":" + JsonString(WinPath(target)) + "}");
   fs::path exe = work_ / "setup with icon.exe";
   r = ts::Run({(kBin / "tarvelo-cli").string(), "--settings", (work_ / "settings.json").string(), "--archive",
                (work_ / "a.7z").string(), "--output", exe.string(), "--icon", ico, "--codepage", "UTF-8", "--quiet"});
   ASSERT_EQ(r.status, 0) << r.err;
   ASSERT_EQ(ts::GroupImages(exe.string(), "101", "0"), ts::IcoImages(ico));
 
-  EXPECT_EQ(gPrefix->Run(exe, {"-y"}), 0) << ReadFile(gPrefix->log());
+  EXPECT_EQ(SuitePrefix()->Run(exe, {"-y"}), 0) << ReadFile(SuitePrefix()->log());
   EXPECT_EQ(ReadFile(target / "readme.txt"), text);
   EXPECT_EQ(ReadFile(target / "sub dir" / "data.bin"), std::string(70000, '\x5a') + "end");
 }
@@ -96,7 +67,7 @@ TEST_F(IconWine, EditedProgramsStillLoadAndRun) {
     ts::Ran r = ts::Run({(kBin / "tarvelo-rsrc").string(), "-addoverwrite",
                          exe.string() + "," + exe.string() + "," + ico + ",IconGroup,101,0"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(gPrefix->Run(exe, {}), 7) << name;  // the program's own exit code
+    EXPECT_EQ(SuitePrefix()->Run(exe, {}), 7) << name;  // the program's own exit code
   }
 }
 
@@ -112,13 +83,4 @@ TEST_F(IconWine, StarterRunsWindowsProgramsThroughWine) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  fs::path wine = FindWine();
-  if (wine.empty()) {
-    std::cout << "SKIPPED: wine64 is not installed (Debian package wine64).\n";
-    return 77;
-  }
-  ::testing::AddGlobalTestEnvironment(new WineEnvironment(wine));
-  return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return RunWineSuite(argc, argv); }

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "WineHarness.h"
+#include "WineSuite.h"
 
 namespace {
 
@@ -23,37 +24,7 @@ const fs::path kBin = TARVELO_BIN_DIR;
 // Windows' button ids (IDOK, IDCANCEL, IDYES, IDNO).
 constexpr int IDOK_ = 1, IDCANCEL_ = 2, IDYES_ = 6, IDNO_ = 7;
 
-WinePrefix* gPrefix = nullptr;
 
-class WineEnvironment : public ::testing::Environment {
- public:
-  explicit WineEnvironment(fs::path wine) : wine_(std::move(wine)) {}
-  void SetUp() override {
-    std::string error;
-    if (!prefix_.Create(wine_, &error)) {
-      prefix_.Destroy();
-      FAIL() << "wine prefix: " << error;
-    }
-    gPrefix = &prefix_;
-  }
-  void TearDown() override {
-    gPrefix = nullptr;
-    prefix_.Destroy();
-  }
-
- private:
-  fs::path wine_;
-  WinePrefix prefix_;
-};
-
-std::string JsonString(const std::string& s) {
-  std::string out = "\"";
-  for (char c : s) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + "\"";
-}
 
 // Settings for tarvelo-cli: a JSON object built from key/raw-JSON pairs.
 struct Settings {
@@ -74,16 +45,16 @@ struct Settings {
 class ModuleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_NE(gPrefix, nullptr) << "no wine prefix";
+    ASSERT_NE(SuitePrefix(), nullptr) << "no wine prefix";
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(info->test_suite_name()) + "." + info->name();
     for (char& c : name)
       if (c == '/') c = '_';
-    work_ = gPrefix->root() / "work" / name;
+    work_ = SuitePrefix()->root() / "work" / name;
     fs::create_directories(work_);
   }
 
-  const WinePrefix& prefix() const { return *gPrefix; }
+  const WinePrefix& prefix() const { return *SuitePrefix(); }
   fs::path Work(const std::string& rel = "") const { return rel.empty() ? work_ : work_ / rel; }
 
   // 7zz a <archive> <contents of dir> with the given switches.
@@ -659,18 +630,11 @@ TEST_F(ModuleTest, SwitchesAndTheirExitCodes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  fs::path wine = FindWine();
-  if (wine.empty()) {
-    std::cout << "SKIPPED: wine64 is not installed (Debian package wine64), so the module cannot be run.\n";
-    return 77;
-  }
-  for (const char* tool : {"7zz"}) {
-    if (RunProcess({tool, "--help"}, "/dev/null") < 0) {
-      std::cerr << tool << " is missing (Debian package 7zip)\n";
+  return RunWineSuite(argc, argv, [] {
+    if (RunProcess({"7zz", "--help"}, "/dev/null") < 0) {
+      std::cerr << "7zz is missing (Debian package 7zip)\n";
       return 1;
     }
-  }
-  ::testing::AddGlobalTestEnvironment(new WineEnvironment(wine));
-  return RUN_ALL_TESTS();
+    return 0;
+  });
 }

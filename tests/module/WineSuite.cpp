@@ -1,0 +1,59 @@
+#include "WineSuite.h"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+namespace wine_test {
+namespace {
+
+WinePrefix* gPrefix = nullptr;
+
+class WineEnvironment : public ::testing::Environment {
+ public:
+  explicit WineEnvironment(fs::path wine) : wine_(std::move(wine)) {}
+  void SetUp() override {
+    std::string error;
+    if (!prefix_.Create(wine_, &error)) {
+      prefix_.Destroy();
+      FAIL() << "wine prefix: " << error;
+    }
+    gPrefix = &prefix_;
+  }
+  void TearDown() override {
+    gPrefix = nullptr;
+    prefix_.Destroy();
+  }
+
+ private:
+  fs::path wine_;
+  WinePrefix prefix_;
+};
+
+}  // namespace
+
+WinePrefix* SuitePrefix() { return gPrefix; }
+
+int RunWineSuite(int argc, char** argv, const std::function<int()>& check) {
+  ::testing::InitGoogleTest(&argc, argv);
+  fs::path wine = FindWine();
+  if (wine.empty()) {
+    std::cout << "SKIPPED: wine64 is not installed (Debian package wine64), so no Windows program can run.\n";
+    return 77;
+  }
+  if (check)
+    if (int code = check()) return code;
+  ::testing::AddGlobalTestEnvironment(new WineEnvironment(wine));
+  return RUN_ALL_TESTS();
+}
+
+std::string JsonString(const std::string& s) {
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+}  // namespace wine_test

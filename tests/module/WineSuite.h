@@ -1,0 +1,21 @@
+#pragma once
+// A GoogleTest program whose tests share one fresh wine prefix: wineboot takes
+// seconds, so a suite boots it once.
+#include <functional>
+#include <string>
+
+#include "WineHarness.h"
+
+namespace wine_test {
+
+// The suite's prefix; null before the suite's set-up or when it failed.
+WinePrefix* SuitePrefix();
+
+// Runs the tests; exit code 77 (skipped) with a message when wine is missing.
+// `check`, when given, runs first and may refuse with a non-zero code.
+int RunWineSuite(int argc, char** argv, const std::function<int()>& check = {});
+
+// A JSON string literal of s.
+std::string JsonString(const std::string& s);
+
+}  // namespace wine_test
