@@ -53,9 +53,8 @@ class ChunkCopier {
   bool kernel_;
 };
 
-void RefuseSameFile(const std::string& output, const std::string& archive) {
-  if (SameExistingFile(output, archive))
-    throw IoError("refusing to write the installer over its own archive " + archive);
+[[noreturn]] void RefuseSameFile(const std::string& archive) {
+  throw IoError("refusing to write the installer over its own archive " + archive);
 }
 
 }  // namespace
@@ -63,7 +62,7 @@ void RefuseSameFile(const std::string& output, const std::string& archive) {
 void AssembleInstaller(const InstallerSettings& settings, const StatusSink& status, const UiPump& pump) {
   const CodePage& page = AnsiCodePage();
   status(page.FromUtf8Lossy("开始转换"));
-  RefuseSameFile(settings.SfxFile, settings.ArchiveFile);
+  if (SameExistingFile(settings.SfxFile, settings.ArchiveFile)) RefuseSameFile(settings.ArchiveFile);
 
   File out = File::CreateForWriting(settings.SfxFile);
   {
@@ -76,9 +75,7 @@ void AssembleInstaller(const InstallerSettings& settings, const StatusSink& stat
   File archive = File::OpenForReading(settings.ArchiveFile);
   // The paths were checked above; this catches a swap in between, which
   // would otherwise append the file to itself without end.
-  struct stat sa, so;
-  if (fstat(archive.fd(), &sa) == 0 && fstat(out.fd(), &so) == 0 && sa.st_dev == so.st_dev && sa.st_ino == so.st_ino)
-    throw IoError("refusing to write the installer over its own archive " + settings.ArchiveFile);
+  if (SameOpenFile(archive, out)) RefuseSameFile(settings.ArchiveFile);
 
   auto buffer = std::make_unique<char[]>(kArchiveChunk);
   const std::string prefix = page.FromUtf8Lossy("已转换");

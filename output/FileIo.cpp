@@ -78,10 +78,18 @@ void CopyPayload(PayloadResource& payload, File& out) {
   while (std::size_t n = payload.Read(buffer, sizeof buffer)) out.WriteAll(buffer, n);
 }
 
+namespace {
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+}  // namespace
+
 bool SameExistingFile(const std::string& a, const std::string& b) {
   struct stat sa, sb;
-  if (a.empty() || b.empty() || stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  return !a.empty() && !b.empty() && stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && SameFile(sa, sb);
+}
+
+bool SameOpenFile(const File& a, const File& b) {
+  struct stat sa, sb;
+  return fstat(a.fd(), &sa) == 0 && fstat(b.fd(), &sb) == 0 && SameFile(sa, sb);
 }
 
 }  // namespace tarvelo

@@ -54,5 +54,7 @@ void CopyPayload(PayloadResource& payload, File& out);
 // True when both paths exist and name the same file (also through a symbolic
 // or hard link).
 bool SameExistingFile(const std::string& a, const std::string& b);
+// The same for two open files.
+bool SameOpenFile(const File& a, const File& b);
 
 }  // namespace tarvelo
