@@ -320,8 +320,10 @@ tarvelo::InstallerSettings TFrmMain::ReadSettings() const {
   s.FinishMessage = AnsiText(EdtFinishMessage->text());
   s.HelpMessage = AnsiText(EdtHelpMessage->text());
   const std::pair<const QCheckBox*, std::int32_t> flags[] = {
-      {CbxGuiFlag_1, 1}, {CbxGuiFlag_2, 2}, {CbxGuiFlag_4, 4}, {CbxGuiFlag_8, 8},
-      {CbxGuiFlag_16, 16}, {CbxGuiFlag_32, 32}, {CbxGuiFlag_128, 128}};
+      {CbxGuiFlag_1, tarvelo::kGuiFlagPercentRight},    {CbxGuiFlag_2, tarvelo::kGuiFlagNoTitlePercent},
+      {CbxGuiFlag_4, tarvelo::kGuiFlagPercentUnderBar}, {CbxGuiFlag_8, tarvelo::kGuiFlagVisualStyles},
+      {CbxGuiFlag_16, tarvelo::kGuiFlagBoldPercent},    {CbxGuiFlag_32, tarvelo::kGuiFlagDialogIcon},
+      {CbxGuiFlag_128, tarvelo::kGuiFlagPathDialog}};
   s.GuiFlags = 0;
   for (const auto& [box, bit] : flags)
     if (box->isChecked()) s.GuiFlags += bit;
