@@ -178,9 +178,13 @@ TEST_F(WindowTest, AnInstallerTheModuleCouldNotRunIsRefusedInTheErrorBox) {
       {dotdot, [] {}, QStringLiteral("evil.txt")},
       {good, [] { FrmMain->EdtTitle->setText(QStringLiteral("安装\r\nRunProgram=\"calc.exe")); },
        QStringLiteral("field Title: it holds a line break followed by Name=\"")},
-      {good, [] { QTest::keyClicks(FrmMain->EdtFinishMessage, QStringLiteral("完成;!@InstallEnd@!")); },
+      {good, [] { QTest::keyClicks(FrmMain->EdtFinishMessage, QStringLiteral("Done;!@InstallEnd@!")); },
        QStringLiteral("field FinishMessage: it holds the block's end marker")},
-      {good, [] { FrmMain->Shortcut[1].EdtCmdLine->setText(QStringLiteral("50%%")); FrmMain->Shortcut[1].CombxSrcFile->setEditText(QStringLiteral("a.exe")); },
+      {good,
+       [] {
+         FrmMain->Shortcut[1].CombxSrcFile->setEditText(QStringLiteral("%T\\a.exe"));
+         FrmMain->Shortcut[1].EdtCmdLine->setText(QStringLiteral("50%%"));
+       },
        QStringLiteral("field Shortcuts[1].CmdLine: it holds a doubled percent sign")},
   };
   const QString installer = TempPath(QStringLiteral("setup.exe"));
