@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -141,9 +140,11 @@ std::vector<Planned> PlannedEntries(const InstallerSettings& s, const CodePage& 
   return e;
 }
 
+// As the module's reader: ASCII letters and digits, then =".
 bool StartsEntry(std::string_view rest) {
+  auto alnum = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); };
   std::size_t i = 0;
-  while (i < rest.size() && std::isalnum(static_cast<unsigned char>(rest[i]))) ++i;
+  while (i < rest.size() && alnum(rest[i])) ++i;
   return i > 0 && rest.substr(i, 2) == "=\"";
 }
 
@@ -156,7 +157,7 @@ std::string Cause(std::string_view value, bool shortcut) {
     return "it holds a doubled backslash, which the module reads as one";
   if (shortcut && value.find("%%") != std::string_view::npos)
     return "it holds a doubled percent sign, which the module reads as one";
-  if (shortcut && (value.find("},{") != std::string_view::npos))
+  if (shortcut && value.find("},{") != std::string_view::npos)
     return "it holds braces that the module takes for the end of the field";
   return "the module would read it differently";
 }
