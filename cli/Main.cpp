@@ -1,12 +1,13 @@
 // tarvelo-cli: the create request of the main window, for scripts.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <iostream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "config/Defaults.h"
 #include "output/Assembly.h"
 #include "output/IconStep.h"
+#include "output/InstallerCheck.h"
 #include "platform/Platform.h"
 
 namespace {
@@ -59,6 +61,10 @@ Options:
                     and touch no file
   --quiet           show no progress
   --help            show this text
+
+Nothing is written when the module's own reader would refuse the archive or
+read a text of the settings differently (exit code 2, naming the field, the
+file or the method).
 
 Exit codes: 0 done, 1 usage or settings error, 2 the request failed.
 )";
@@ -109,13 +115,34 @@ Options ParseArguments(int argc, char** argv) {
   return o;
 }
 
-std::string ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw cli::SettingsError("cannot read the settings file " + path);
-  std::ostringstream s;
-  s << in.rdbuf();
-  if (in.bad()) throw cli::SettingsError("cannot read the settings file " + path);
-  return s.str();
+// A settings file is a small regular file: a FIFO or a device such as
+// /dev/zero would block or grow without end.
+constexpr std::size_t kMaxSettingsBytes = 4u << 20;
+
+std::string ReadSettingsFile(const std::string& path) {
+  const std::string cannot = "cannot read the settings file " + path;
+  int fd;
+  do fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) throw cli::SettingsError(cannot + ": " + std::strerror(errno));
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st;
+  if (fstat(fd, &st) != 0) throw cli::SettingsError(cannot + ": " + std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) throw cli::SettingsError(cannot + ": not a regular file");
+  std::string text;
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw cli::SettingsError(cannot + ": " + std::strerror(errno));
+    if (n == 0) return text;
+    if (text.size() + static_cast<std::size_t>(n) > kMaxSettingsBytes)
+      throw cli::SettingsError(cannot + ": larger than " + std::to_string(kMaxSettingsBytes >> 20) + " MiB");
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
 }
 
 // Status texts on standard error: a bar that redraws itself on a terminal,
@@ -192,7 +219,7 @@ int Run(int argc, char** argv) {
     CodePage pathPage(platform::LocaleCodeSet());
     if (o.settingsFile) {
       try {
-        settings = cli::ParseSettingsJson(ReadWholeFile(*o.settingsFile), page, pathPage);
+        settings = cli::ParseSettingsJson(ReadSettingsFile(*o.settingsFile), page, pathPage);
       } catch (const cli::SettingsError& e) {
         throw cli::SettingsError(*o.settingsFile + ": " + e.what());
       }
@@ -229,6 +256,17 @@ int Run(int argc, char** argv) {
   if (!settings.IconFileName.empty() && !platform::FileExists(settings.IconFileName)) {
     Error("the icon file " + settings.IconFileName + " does not exist or is not a file");
     return kExitUsage;
+  }
+
+  // What the module could never install is refused before the output is touched.
+  try {
+    if (auto problem = CheckInstaller(settings)) {
+      Error(problem->message);
+      return kExitFailed;
+    }
+  } catch (const std::exception& e) {
+    Error(e.what());
+    return kExitFailed;
   }
 
   Progress progress(o.quiet, AnsiCodePage(), settings.ArchiveFile);

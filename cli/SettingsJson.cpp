@@ -7,6 +7,7 @@
 #include <map>
 
 #include "config/Defaults.h"
+#include "sfx/core/BlockFormat.h"
 
 namespace tarvelo::cli {
 namespace {
@@ -165,7 +166,7 @@ InstallerSettings ParseSettingsJson(std::string_view text, const CodePage& page,
   // every text is given.
   InstallerSettings s;
   s.Display = true;
-  s.GuiFlags = kAllGuiFlags;
+  s.GuiFlags = sfxcore::kAllGuiFlags;
   ReadObject(Reader(page, pathPage), doc, "", SettingsFields(), s);
   for (const defaults::DefaultText& d : defaults::kTexts) {
     if (doc.contains(d.field)) continue;

@@ -3,22 +3,24 @@
 namespace tarvelo {
 namespace {
 
+namespace key = sfxcore::key;
+
 constexpr const char* kCrLf = "\r\n";
 
-void AppendLine(AnsiText& t, const char* key, const AnsiText& value) {
-  t += key;
+void AppendLine(AnsiText& t, const char* name, const AnsiText& value) {
+  t += name;
   t += "=\"";
   t += value;
   t += '"';
   t += kCrLf;
 }
 
-void AppendTextLine(AnsiText& t, const char* key, const AnsiText& value) {
-  if (!value.empty()) AppendLine(t, key, value);
+void AppendTextLine(AnsiText& t, const char* name, const AnsiText& value) {
+  if (!value.empty()) AppendLine(t, name, value);
 }
 
-void AppendNumberLine(AnsiText& t, const char* key, std::int32_t value) {
-  if (value != 0) AppendLine(t, key, std::to_string(value));
+void AppendNumberLine(AnsiText& t, const char* name, std::int32_t value) {
+  if (value != 0) AppendLine(t, name, std::to_string(value));
 }
 
 }  // namespace
@@ -34,7 +36,7 @@ AnsiText BuildShortcutLines(const std::array<ShortcutSlot, kShortcutSlotCount>& 
   AnsiText result;
   for (const ShortcutSlot& s : slots) {
     if (s.SrcFile.empty()) continue;
-    AnsiText line = "Shortcut=\"" + ShortcutTypeCode(s.DestDirType, s.DestDirIsAllUser);
+    AnsiText line = key::kShortcut + AnsiText("=\"") + ShortcutTypeCode(s.DestDirType, s.DestDirIsAllUser);
     for (const AnsiText* part : {&s.SrcFile, &s.CmdLine, &s.DestSubDir, &s.Desc, &s.Name, &s.WorkDir}) {
       line += ",{";
       line += *part;
@@ -50,29 +52,29 @@ AnsiText BuildShortcutLines(const std::array<ShortcutSlot, kShortcutSlotCount>& 
 }
 
 std::string BuildConfigBlock(const InstallerSettings& s, const CodePage& page) {
-  AnsiText t = kBlockStartMarker;
+  AnsiText t(sfxcore::kStartMarker);
   t += kCrLf;
   AnsiText installPath = DoubleFirst(s.ExtractDir, '\\', page);
-  AppendTextLine(t, "InstallPath", installPath);
-  AppendLine(t, "GUIMode", s.Display ? "1" : "2");
-  if (s.SelfDelete) AppendLine(t, "SelfDelete", "1");
-  for (const AnsiText& program : s.RunPrograms) AppendLine(t, "RunProgram", DoubleFirst(program, '\\', page));
-  AppendNumberLine(t, "ExtractDialogWidth", s.ExtractDlgWidth);
-  AppendNumberLine(t, "ExtractPathWidth", s.PathDlgWidth);
-  AppendTextLine(t, "Title", s.Title);
-  AppendTextLine(t, "BeginPrompt", s.BeginPrompt);
-  AppendTextLine(t, "ExtractPathText", s.ExtractPathText);
-  AppendTextLine(t, "ExtractPathTitle", s.ExtractPathTitle);
-  AppendTextLine(t, "ExtractTitle", s.ExtractTitle);
-  AppendTextLine(t, "ExtractDialogText", s.ExtractDialogText);
-  AppendTextLine(t, "ExtractCancelText", s.ExtractDialogCancelText);
-  AppendTextLine(t, "CancelPrompt", s.CancelPrompt);
-  AppendTextLine(t, "ErrorTitle", s.ErrorTitle);
-  AppendTextLine(t, "FinishMessage", s.FinishMessage);
-  AppendTextLine(t, "HelpText", s.HelpMessage);
-  AppendNumberLine(t, "GUIFlags", s.GuiFlags);
+  AppendTextLine(t, key::kInstallPath, installPath);
+  AppendLine(t, key::kGuiMode, s.Display ? "1" : "2");
+  if (s.SelfDelete) AppendLine(t, key::kSelfDelete, "1");
+  for (const AnsiText& program : s.RunPrograms) AppendLine(t, key::kRunProgram, DoubleFirst(program, '\\', page));
+  AppendNumberLine(t, key::kExtractDialogWidth, s.ExtractDlgWidth);
+  AppendNumberLine(t, key::kExtractPathWidth, s.PathDlgWidth);
+  AppendTextLine(t, key::kTitle, s.Title);
+  AppendTextLine(t, key::kBeginPrompt, s.BeginPrompt);
+  AppendTextLine(t, key::kExtractPathText, s.ExtractPathText);
+  AppendTextLine(t, key::kExtractPathTitle, s.ExtractPathTitle);
+  AppendTextLine(t, key::kExtractTitle, s.ExtractTitle);
+  AppendTextLine(t, key::kExtractDialogText, s.ExtractDialogText);
+  AppendTextLine(t, key::kExtractCancelText, s.ExtractDialogCancelText);
+  AppendTextLine(t, key::kCancelPrompt, s.CancelPrompt);
+  AppendTextLine(t, key::kErrorTitle, s.ErrorTitle);
+  AppendTextLine(t, key::kFinishMessage, s.FinishMessage);
+  AppendTextLine(t, key::kHelpText, s.HelpMessage);
+  AppendNumberLine(t, key::kGuiFlags, s.GuiFlags);
   t += BuildShortcutLines(s.Shortcuts, page);
-  t += kBlockEndMarker;
+  t += sfxcore::kEndMarker;
   return page.ToUtf8(t);
 }
 

@@ -6,11 +6,9 @@
 
 #include "config/CodePage.h"
 #include "config/InstallerSettings.h"
+#include "sfx/core/BlockFormat.h"
 
 namespace tarvelo {
-
-inline constexpr const char* kBlockStartMarker = ";!@Install@!UTF-8!";
-inline constexpr const char* kBlockEndMarker = ";!@InstallEnd@!";
 
 // The block's bytes: built in the ANSI code page, returned as UTF-8.
 std::string BuildConfigBlock(const InstallerSettings& settings);

@@ -1,4 +1,5 @@
 #include "config/Defaults.h"
+#include "sfx/core/BlockFormat.h"
 
 namespace tarvelo {
 
@@ -6,7 +7,7 @@ InstallerSettings DefaultInstallerSettings(const CodePage& page) {
   InstallerSettings s;
   s.Display = true;
   for (const defaults::DefaultText& d : defaults::kTexts) s.*d.member = page.FromUtf8(d.utf8);
-  s.GuiFlags = kAllGuiFlags;
+  s.GuiFlags = sfxcore::kAllGuiFlags;
   return s;
 }
 

@@ -45,24 +45,12 @@ struct InstallerSettings {
   AnsiText ErrorTitle;
   AnsiText FinishMessage;
   AnsiText HelpMessage;
-  std::int32_t GuiFlags = 0;
+  std::int32_t GuiFlags = 0;  // bits: sfxcore::GuiFlag (sfx/core/BlockFormat.h)
   std::array<ShortcutSlot, kShortcutSlotCount> Shortcuts{};
   AnsiText IconFileName;
   AnsiText ResHackerExeFile;
 
   bool operator==(const InstallerSettings&) const = default;
 };
-
-// Bit values of GuiFlags, one per interface check box of the main window.
-enum GuiFlag : std::int32_t {
-  kGuiFlagPercentRight = 1,
-  kGuiFlagNoTitlePercent = 2,
-  kGuiFlagPercentUnderBar = 4,
-  kGuiFlagVisualStyles = 8,
-  kGuiFlagBoldPercent = 16,
-  kGuiFlagDialogIcon = 32,
-  kGuiFlagPathDialog = 128,
-};
-inline constexpr std::int32_t kAllGuiFlags = 191;
 
 }  // namespace tarvelo

@@ -10,6 +10,9 @@
 #include "config/Defaults.h"
 #include "output/Assembly.h"
 #include "output/IconStep.h"
+#include "output/InstallerCheck.h"
+#include "sfx/core/BlockFormat.h"
+#include "ui/Application.h"
 #include "ui/ABOUT.h"
 #include "ui/Artwork.h"
 #include "ui/CodeFrmFinish.h"
@@ -319,14 +322,14 @@ tarvelo::InstallerSettings TFrmMain::ReadSettings() const {
   s.ErrorTitle = AnsiText(EdtErrorTitle->text());
   s.FinishMessage = AnsiText(EdtFinishMessage->text());
   s.HelpMessage = AnsiText(EdtHelpMessage->text());
-  const std::pair<const QCheckBox*, std::int32_t> flags[] = {
-      {CbxGuiFlag_1, tarvelo::kGuiFlagPercentRight},    {CbxGuiFlag_2, tarvelo::kGuiFlagNoTitlePercent},
-      {CbxGuiFlag_4, tarvelo::kGuiFlagPercentUnderBar}, {CbxGuiFlag_8, tarvelo::kGuiFlagVisualStyles},
-      {CbxGuiFlag_16, tarvelo::kGuiFlagBoldPercent},    {CbxGuiFlag_32, tarvelo::kGuiFlagDialogIcon},
-      {CbxGuiFlag_128, tarvelo::kGuiFlagPathDialog}};
+  const std::pair<const QCheckBox*, std::uint32_t> flags[] = {
+      {CbxGuiFlag_1, sfxcore::kGuiFlagPercentRight},    {CbxGuiFlag_2, sfxcore::kGuiFlagNoCaptionPercent},
+      {CbxGuiFlag_4, sfxcore::kGuiFlagPercentUnderBar}, {CbxGuiFlag_8, sfxcore::kGuiFlagVisualStyles},
+      {CbxGuiFlag_16, sfxcore::kGuiFlagBoldPercent},    {CbxGuiFlag_32, sfxcore::kGuiFlagOwnIcon},
+      {CbxGuiFlag_128, sfxcore::kGuiFlagPathDialog}};
   s.GuiFlags = 0;
   for (const auto& [box, bit] : flags)
-    if (box->isChecked()) s.GuiFlags += bit;
+    if (box->isChecked()) s.GuiFlags += static_cast<std::int32_t>(bit);
   for (std::size_t i = 0; i < Shortcut.size(); ++i) {
     const ShortcutPage& p = Shortcut[i];
     tarvelo::ShortcutSlot& slot = s.Shortcuts[i];
@@ -351,6 +354,15 @@ void TFrmMain::BtnCreateClick(QObject*) {
   running_ = true;
   try {
     const tarvelo::InstallerSettings settings = ReadSettings();
+    // An installer the module could never run is refused before the output
+    // is touched; an archive that cannot be opened stays the assembly's own
+    // silent failure.
+    if (auto problem = tarvelo::CheckInstaller(settings);
+        problem && problem->kind != tarvelo::InstallerProblem::Kind::ArchiveUnreadable) {
+      if (auto* app = qobject_cast<tarvelo::ui::TApplication*>(QCoreApplication::instance()))
+        app->ShowException(QString::fromStdString(AnsiCodePage().ToUtf8(problem->message)));
+      throw tarvelo::ui::Abort();
+    }
     tarvelo::StatusSink status = [this](const tarvelo::AnsiText& text) {
       RzStatusBar1->setText(QString::fromStdString(AnsiCodePage().ToUtf8(text)));
     };

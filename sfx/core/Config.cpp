@@ -82,32 +82,32 @@ struct TextKey {
   std::string Config::*field;
 };
 const TextKey kTextKeys[] = {
-    {"InstallPath", &Config::installPath},        {"Title", &Config::title},
-    {"BeginPrompt", &Config::beginPrompt},        {"ExtractPathTitle", &Config::extractPathTitle},
-    {"ExtractPathText", &Config::extractPathText}, {"ExtractTitle", &Config::extractTitle},
-    {"ExtractDialogText", &Config::extractDialogText}, {"ExtractCancelText", &Config::extractCancelText},
-    {"CancelPrompt", &Config::cancelPrompt},      {"ErrorTitle", &Config::errorTitle},
-    {"FinishMessage", &Config::finishMessage},    {"HelpText", &Config::helpText},
+    {key::kInstallPath, &Config::installPath},             {key::kTitle, &Config::title},
+    {key::kBeginPrompt, &Config::beginPrompt},             {key::kExtractPathTitle, &Config::extractPathTitle},
+    {key::kExtractPathText, &Config::extractPathText},     {key::kExtractTitle, &Config::extractTitle},
+    {key::kExtractDialogText, &Config::extractDialogText}, {key::kExtractCancelText, &Config::extractCancelText},
+    {key::kCancelPrompt, &Config::cancelPrompt},           {key::kErrorTitle, &Config::errorTitle},
+    {key::kFinishMessage, &Config::finishMessage},         {key::kHelpText, &Config::helpText},
 };
 
 void Apply(Config& c, const std::string& key, const std::string& raw) {
   const char* k = key.c_str();
-  bool shortcut = std::strcmp(k, "Shortcut") == 0;
+  bool shortcut = std::strcmp(k, key::kShortcut) == 0;
   std::string v = Unescape(raw, shortcut);
   if (shortcut) {
     c.shortcuts.push_back(ParseShortcut(v));
-  } else if (std::strcmp(k, "RunProgram") == 0) {
+  } else if (std::strcmp(k, key::kRunProgram) == 0) {
     c.runPrograms.push_back(v);
-  } else if (std::strcmp(k, "ErrorTitle") == 0) {
+  } else if (std::strcmp(k, key::kErrorTitle) == 0) {
     c.errorTitle = v;
     c.hasErrorTitle = true;
   } else {
     long long n = Number(v, 0);
-    if (std::strcmp(k, "GUIMode") == 0) c.guiMode = n >= 0 && n <= 2 ? static_cast<int>(n) : 0;
-    else if (std::strcmp(k, "SelfDelete") == 0) c.selfDelete = n == 1;
-    else if (std::strcmp(k, "ExtractDialogWidth") == 0) c.extractDialogWidth = n > 0 ? static_cast<int>(n) : 0;
-    else if (std::strcmp(k, "ExtractPathWidth") == 0) c.extractPathWidth = n > 0 ? static_cast<int>(n) : 0;
-    else if (std::strcmp(k, "GUIFlags") == 0) c.guiFlags = n > 0 ? static_cast<std::uint32_t>(n) : 0;
+    if (std::strcmp(k, key::kGuiMode) == 0) c.guiMode = n >= 0 && n <= 2 ? static_cast<int>(n) : 0;
+    else if (std::strcmp(k, key::kSelfDelete) == 0) c.selfDelete = n == 1;
+    else if (std::strcmp(k, key::kExtractDialogWidth) == 0) c.extractDialogWidth = n > 0 ? static_cast<int>(n) : 0;
+    else if (std::strcmp(k, key::kExtractPathWidth) == 0) c.extractPathWidth = n > 0 ? static_cast<int>(n) : 0;
+    else if (std::strcmp(k, key::kGuiFlags) == 0) c.guiFlags = n > 0 ? static_cast<std::uint32_t>(n) : 0;
     else
       for (const TextKey& t : kTextKeys)
         if (std::strcmp(k, t.name) == 0) c.*t.field = v;

@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "BlockFormat.h"
+
 namespace sfxcore {
 
 // ---------------------------------------------------------------------------
@@ -102,10 +104,6 @@ class Progress {
 
 // ---------------------------------------------------------------------------
 // Finding the block and the archive.
-
-inline constexpr std::string_view kStartMarker = ";!@Install@!UTF-8!";
-inline constexpr std::string_view kEndMarker = ";!@InstallEnd@!";
-inline constexpr std::uint32_t kSearchWindow = 1u << 20;
 
 struct Located {
   std::uint64_t archiveOffset = 0;  // where the 7z signature starts

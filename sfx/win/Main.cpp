@@ -101,7 +101,7 @@ int Run() {
   } else {
     temporary = true;
   }
-  if (!ui.silent() && !config.installPath.empty() && (config.guiFlags & kFlagPathDialog)) {
+  if (!ui.silent() && !config.installPath.empty() && (config.guiFlags & sfxcore::kGuiFlagPathDialog)) {
     std::wstring chosen = installDir;
     if (!ui.AskPath(&chosen)) return kCancelled;
     installDir = FullPath(chosen, selfFolder);

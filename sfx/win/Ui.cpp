@@ -275,11 +275,11 @@ void ShowPercent(ExtractState* s) {
   wchar_t number[8];
   wsprintfW(number, L"%d%%", pct);
   std::uint32_t flags = s->ui->config().guiFlags;
-  if (!(flags & kFlagNoCaptionPercent)) {
-    std::wstring caption = flags & kFlagPercentRight ? s->caption + L" " + number : number + (L" " + s->caption);
+  if (!(flags & sfxcore::kGuiFlagNoCaptionPercent)) {
+    std::wstring caption = flags & sfxcore::kGuiFlagPercentRight ? s->caption + L" " + number : number + (L" " + s->caption);
     SetWindowTextW(s->dlg, caption.c_str());
   }
-  if (flags & kFlagPercentUnderBar) SetDlgItemTextW(s->dlg, IDC_PERCENT, number);
+  if (flags & sfxcore::kGuiFlagPercentUnderBar) SetDlgItemTextW(s->dlg, IDC_PERCENT, number);
 }
 
 void LayoutProgress(HWND dlg, ExtractState* s, const std::wstring& prompt) {
@@ -290,7 +290,7 @@ void LayoutProgress(HWND dlg, ExtractState* s, const std::wstring& prompt) {
   if (cw < 2 * u.margin + u.buttonW) cw = 2 * u.margin + u.buttonW;
   int inner = cw - 2 * u.margin;
   int textLeft = u.margin, y = u.margin, iconBottom = 0;
-  bool icon = c.guiFlags & kFlagOwnIcon;
+  bool icon = c.guiFlags & sfxcore::kGuiFlagOwnIcon;
   ShowWindow(GetDlgItem(dlg, IDC_LOGO), icon ? SW_SHOW : SW_HIDE);
   if (icon) {
     int side = GetSystemMetrics(SM_CXICON);
@@ -311,7 +311,7 @@ void LayoutProgress(HWND dlg, ExtractState* s, const std::wstring& prompt) {
   if (y < iconBottom + u.gap) y = iconBottom + u.gap;
   Place(dlg, IDC_BAR, u.margin, y, inner, u.bar);
   y += u.bar + u.gap;
-  bool under = c.guiFlags & kFlagPercentUnderBar;
+  bool under = c.guiFlags & sfxcore::kGuiFlagPercentUnderBar;
   ShowWindow(GetDlgItem(dlg, IDC_PERCENT), under ? SW_SHOW : SW_HIDE);
   if (under) {
     Place(dlg, IDC_PERCENT, u.margin, y, inner, u.line + 2);
@@ -352,7 +352,7 @@ INT_PTR CALLBACK ProgressProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
       SetDlgItemTextW(dlg, IDC_TEXT, prompt.c_str());
       SetDlgItemTextW(dlg, IDCANCEL, Text(c.extractCancelText, text::kCancel).c_str());
       SendDlgItemMessageW(dlg, IDC_BAR, PBM_SETRANGE32, 0, 100);
-      if (c.guiFlags & kFlagOwnIcon) {
+      if (c.guiFlags & sfxcore::kGuiFlagOwnIcon) {
         s->bigIcon = static_cast<HICON>(LoadImageW(Instance(), MAKEINTRESOURCEW(IDI_MODULE), IMAGE_ICON,
                                                    GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0));
         s->smallIcon = static_cast<HICON>(LoadImageW(Instance(), MAKEINTRESOURCEW(IDI_MODULE), IMAGE_ICON,
@@ -361,7 +361,7 @@ INT_PTR CALLBACK ProgressProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
         SendMessageW(dlg, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(s->bigIcon));
         SendMessageW(dlg, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(s->smallIcon));
       }
-      if ((c.guiFlags & kFlagPercentUnderBar) && (c.guiFlags & kFlagBoldPercent)) {
+      if ((c.guiFlags & sfxcore::kGuiFlagPercentUnderBar) && (c.guiFlags & sfxcore::kGuiFlagBoldPercent)) {
         LOGFONTW lf;
         if (GetObjectW(reinterpret_cast<HGDIOBJ>(SendMessageW(dlg, WM_GETFONT, 0, 0)), sizeof lf, &lf)) {
           lf.lfWeight = FW_BOLD;
@@ -421,7 +421,7 @@ Ui::Ui(const sfxcore::Config& config, bool silent)
 void Ui::ApplyLook() const {
   INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&icc);
-  if (config_.guiFlags & kFlagVisualStyles) return;
+  if (config_.guiFlags & sfxcore::kGuiFlagVisualStyles) return;
   // uxtheme is not a known DLL: load it from System32 only.
   HMODULE theme = LoadLibraryExW(L"uxtheme.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
   if (!theme) theme = LoadLibraryW((SystemFolder() + L"\\uxtheme.dll").c_str());

@@ -9,17 +9,6 @@
 
 namespace sfx {
 
-// GUIFlags bits.
-enum : std::uint32_t {
-  kFlagPercentRight = 1,
-  kFlagNoCaptionPercent = 2,
-  kFlagPercentUnderBar = 4,
-  kFlagVisualStyles = 8,
-  kFlagBoldPercent = 16,
-  kFlagOwnIcon = 32,
-  kFlagPathDialog = 128,
-};
-
 class Ui {
  public:
   Ui(const sfxcore::Config& config, bool silent);

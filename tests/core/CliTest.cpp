@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include "SfxTestKit.h"
 #include "TestKit.h"
 #include "cli/SettingsJson.h"
 #include "config/ConfigBlock.h"
@@ -167,6 +169,8 @@ TEST(Cli, WritesTheInstallerAndShowsProgress) {
 TEST(Cli, ExitCodesAndOneLineErrors) {
   ScratchDir dir;
   WriteFile(dir / "bad.json", R"({"Bogus": true})");
+  WriteFile(dir / "huge.json", "{\"Title\": \"" + std::string(5 << 20, 'x') + "\"}");
+  ASSERT_EQ(mkfifo((dir / "fifo.json").c_str(), 0600), 0);
   std::string archive = testkit::Make7z(dir, "a.7z", {{"x", "y"}});
   const struct {
     std::string args;
@@ -177,6 +181,9 @@ TEST(Cli, ExitCodesAndOneLineErrors) {
       {"--settings", 1, "--settings needs a value"},
       {"--settings " + Quote(dir / "none.json"), 1, "cannot read the settings file"},
       {"--settings " + Quote(dir / "bad.json"), 1, "bad.json: field Bogus: unknown field"},
+      {"--settings /dev/zero --print-block", 1, "/dev/zero: cannot read the settings file /dev/zero: not a regular file"},
+      {"--settings " + Quote(dir / "fifo.json"), 1, "not a regular file"},
+      {"--settings " + Quote(dir / "huge.json"), 1, "larger than 4 MiB"},
       {"--codepage NOPE --print-block", 1, "unknown code page: NOPE"},
       {"--output " + Quote(dir / "o.exe"), 1, "no archive given"},
       {"--archive " + Quote(dir / "missing.7z") + " --output " + Quote(dir / "o.exe"), 2, "missing.7z"},
@@ -191,6 +198,48 @@ TEST(Cli, ExitCodesAndOneLineErrors) {
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   }
   EXPECT_EQ(Cli(dir, "--help").code, 0);
+}
+
+TEST(Cli, RefusesAnInstallerTheModuleCouldNotRunAndWritesNothing) {
+  ScratchDir dir;
+  const std::string text = testkit::NoiseBytes(20000);
+  const std::string good = testkit::Make7z(dir, "good.7z", {{"a.txt", text}});
+  WriteFile(dir / "notes.txt", "not an archive");
+  ASSERT_EQ(mkfifo((dir / "fifo.7z").c_str(), 0600), 0);
+  sfxtest::Write7z({{u"../evil.txt", "x"}}).WriteTo(dir / "dotdot.7z");
+  const struct {
+    std::string archive;
+    std::string json;
+    std::string message;
+  } cases[] = {
+      {dir / "fifo.7z", "{}", "fifo.7z is a FIFO, not a regular file"},
+      {"/dev/zero", "{}", "/dev/zero is a device"},
+      {dir / "notes.txt", "{}", "notes.txt is not a 7z archive"},
+      {testkit::Make7z(dir, "ppmd.7z", {{"a.txt", text}}, "-m0=PPMd"), "{}", "PPM"},
+      {testkit::Make7z(dir, "bzip2.7z", {{"a.txt", text}}, "-m0=BZip2"), "{}", "BZip2"},
+      {testkit::Make7z(dir, "aes.7z", {{"a.txt", text}}, "-pX -mhe=on"), "{}", "7zAES"},
+      {dir / "dotdot.7z", "{}", "evil.txt"},
+      {good, R"({"Title": "Setup\r\nRunProgram=\"calc.exe"})", "field Title: it holds a line break followed by Name=\""},
+      {good, R"({"ExtractDir": "C:\\a\\\\b"})", "field ExtractDir: it holds a doubled backslash"},
+      {good, R"({"Shortcuts": [{"SrcFile": "a.exe", "Name": ";!@InstallEnd@!"}]})", "field Shortcuts[0].Name: it holds the block's end marker"},
+  };
+  for (bool existed : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.archive + " " + c.json + (existed ? " over an existing file" : ""));
+      const std::string out = dir / "setup.exe";
+      std::filesystem::remove(out);
+      if (existed) WriteFile(out, "the user's file");
+      WriteFile(dir / "s.json", c.json);
+      Result r = Cli(dir, "--settings " + Quote(dir / "s.json") + " --archive " + Quote(c.archive) + " --output " + Quote(out));
+      EXPECT_EQ(r.code, 2);
+      EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+      if (existed)
+        EXPECT_EQ(ReadFile(out), "the user's file");
+      else
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
+  }
 }
 
 }  // namespace

@@ -109,7 +109,7 @@ const LineCase kLineCases[] = {
      "GUIMode=\"2\"\r\nTitle=\"a\"\r\nBeginPrompt=\"b\"\r\nExtractPathText=\"c\"\r\nExtractPathTitle=\"d\"\r\n"
      "ExtractTitle=\"e\"\r\nExtractDialogText=\"f\"\r\nExtractCancelText=\"g\"\r\nCancelPrompt=\"h\"\r\n"
      "ErrorTitle=\"i\"\r\nFinishMessage=\"j\"\r\nHelpText=\"k\"\r\n"},
-    {"AllGuiFlags", [](InstallerSettings& s) { s.GuiFlags = kAllGuiFlags; }, "GUIMode=\"2\"\r\nGUIFlags=\"191\"\r\n"},
+    {"AllGuiFlags", [](InstallerSettings& s) { s.GuiFlags = sfxcore::kAllGuiFlags; }, "GUIMode=\"2\"\r\nGUIFlags=\"191\"\r\n"},
     {"UnusedSlotWithNameGivesNoLine", [](InstallerSettings& s) { s.Shortcuts[1].Name = "x"; }, "GUIMode=\"2\"\r\n"},
     {"SlotWithOnlySourceHasEmptyBraces", [](InstallerSettings& s) { s.Shortcuts[0].SrcFile = "a.exe"; },
      "GUIMode=\"2\"\r\nShortcut=\"Du,{a.exe},{},{},{},{},{},{}\"\r\n"},

@@ -576,11 +576,17 @@ TEST_P(RefusesUnsafeName, ExitCode2AndNothingWrittenAnywhere) {
   WriteFile(tree / "first.txt", "1");
   WriteFile(tree / GetParam().stored, "evil");
   fs::path archive = MakeArchive(tree, {"-m0=Copy", "-mhc=off"});
-  std::string hostile = RenameInPlainHeader(ReadFile(archive), GetParam().stored, GetParam().hostile);
+  const std::string plain = ReadFile(archive);
+  std::string hostile = RenameInPlainHeader(plain, GetParam().stored, GetParam().hostile);
   ASSERT_FALSE(hostile.empty());
-  WriteFile(archive, hostile);
   fs::path target = Work("content/target");
+  // The builder refuses such an archive: the installer is built with the
+  // plain one, whose bytes are then swapped for the hostile ones.
   fs::path exe = MakeInstaller(Settings().Text("ExtractDir", WinPath(target)), archive);
+  std::string installer = ReadFile(exe);
+  ASSERT_TRUE(installer.ends_with(plain));
+  WriteFile(exe, installer.substr(0, installer.size() - plain.size()) + hostile);
+  WriteFile(archive, hostile);
   EXPECT_EQ(RunInstaller(exe), 2);
   EXPECT_FALSE(fs::exists(target));
   EXPECT_TRUE(FindFile(Work(), "evil.txt").empty() || FindFile(Work(), "evil.txt").parent_path() == tree);

@@ -3,7 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QProcess>
+#include <sys/stat.h>
 
+#include "SfxTestKit.h"
 #include "UiTestSupport.h"
 #include "config/CodePage.h"
 #include "output/Assembly.h"
@@ -137,6 +141,80 @@ TEST_F(WindowTest, AFailedRequestShowsNothing) {
     EXPECT_FALSE(any.handled()) << c.what;
     EXPECT_TRUE(FrmMain->BtnCreate->isEnabled()) << c.what;
     EXPECT_EQ(FrmMain->RzStatusBar1->text(), QStringLiteral("开始转换")) << c.what;
+  }
+}
+
+// An archive made by 7zz with the given switches.
+QString Make7zWith(const QString& dir, const QString& name, const QStringList& switches) {
+  const QString payload = dir + QStringLiteral("/payload-") + name + QStringLiteral(".txt");
+  WriteFile(payload, 20000);
+  const QString archive = dir + QLatin1Char('/') + name;
+  QProcess p;
+  p.start(QStringLiteral(SEVENZIP), QStringList{QStringLiteral("a"), QStringLiteral("-bd")} + switches + QStringList{archive, payload});
+  EXPECT_TRUE(p.waitForFinished(60000));
+  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  return archive;
+}
+
+TEST_F(WindowTest, AnInstallerTheModuleCouldNotRunIsRefusedInTheErrorBox) {
+  const QString good = MakeArchive(dir_.path(), QStringLiteral("good.7z"), 1000);
+  const QString fifo = TempPath(QStringLiteral("fifo.7z"));
+  ASSERT_EQ(mkfifo(fifo.toUtf8().constData(), 0600), 0);
+  const QString notes = TempPath(QStringLiteral("notes.txt"));
+  WriteFile(notes, 100);
+  const QString dotdot = TempPath(QStringLiteral("dotdot.7z"));
+  sfxtest::Write7z({{u"../evil.txt", "x"}}).WriteTo(dotdot.toStdString());
+  const struct {
+    QString archive;
+    std::function<void()> edit;
+    QString says;
+  } cases[] = {
+      {fifo, [] {}, QStringLiteral("fifo.7z is a FIFO")},
+      {dir_.path(), [] {}, QStringLiteral("is a folder")},
+      {notes, [] {}, QStringLiteral("notes.txt is not a 7z archive")},
+      {Make7zWith(dir_.path(), QStringLiteral("ppmd.7z"), {QStringLiteral("-m0=PPMd")}), [] {}, QStringLiteral("PPM")},
+      {Make7zWith(dir_.path(), QStringLiteral("aes.7z"), {QStringLiteral("-pX"), QStringLiteral("-mhe=on")}), [] {},
+       QStringLiteral("7zAES")},
+      {dotdot, [] {}, QStringLiteral("evil.txt")},
+      {good, [] { FrmMain->EdtTitle->setText(QStringLiteral("安装\r\nRunProgram=\"calc.exe")); },
+       QStringLiteral("field Title: it holds a line break followed by Name=\"")},
+      {good, [] { QTest::keyClicks(FrmMain->EdtFinishMessage, QStringLiteral("Done;!@InstallEnd@!")); },
+       QStringLiteral("field FinishMessage: it holds the block's end marker")},
+      {good,
+       [] {
+         FrmMain->Shortcut[1].CombxSrcFile->setEditText(QStringLiteral("%T\\a.exe"));
+         FrmMain->Shortcut[1].EdtCmdLine->setText(QStringLiteral("50%%"));
+       },
+       QStringLiteral("field Shortcuts[1].CmdLine: it holds a doubled percent sign")},
+  };
+  const QString installer = TempPath(QStringLiteral("setup.exe"));
+  WriteFile(installer, 64, 7);
+  const QByteArray before = ReadAll(installer);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says.toStdString());
+    WindowTest::TearDown();  // every case from a fresh window
+    WindowTest::SetUp();
+    FrmMain->Edt7zfilename->setText(c.archive);
+    FrmMain->EdtSfxFile->setText(installer);
+    c.edit();
+    FrmMain->RzStatusBar1->setText(QStringLiteral("上次的文字"));
+    QString shown;
+    ModalDriver box(
+        [&](QWidget* w) {
+          auto* b = qobject_cast<QMessageBox*>(w);
+          shown = b->text();
+          EXPECT_EQ(b->icon(), QMessageBox::Critical);
+          EXPECT_FALSE(FrmMain->BtnCreate->isEnabled());
+          QTest::mouseClick(b->button(QMessageBox::Ok), Qt::LeftButton);
+        },
+        [](QWidget* w) { return w->objectName() == QStringLiteral("ExceptionBox"); });
+    ModalDriver finish([](QWidget*) { ADD_FAILURE() << "the finish dialog showed"; FrmFinish->reject(); }, IsFinish);
+    QTest::mouseClick(FrmMain->BtnCreate, Qt::LeftButton);
+    ASSERT_TRUE(box.handled());
+    EXPECT_TRUE(shown.contains(c.says)) << shown.toStdString();
+    EXPECT_EQ(ReadAll(installer), before);
+    EXPECT_TRUE(FrmMain->BtnCreate->isEnabled());
+    EXPECT_EQ(FrmMain->RzStatusBar1->text(), QStringLiteral("上次的文字"));
   }
 }
 

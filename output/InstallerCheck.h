@@ -1,0 +1,33 @@
+#pragma once
+// Refuses, before the output is touched, an installer that the module could
+// never run: it asks the module's own core (sfxcore) what it would make of
+// the archive and of the block.
+#include <optional>
+#include <string>
+
+#include "config/CodePage.h"
+#include "config/InstallerSettings.h"
+
+namespace tarvelo {
+
+struct InstallerProblem {
+  enum class Kind {
+    ArchiveUnreadable,  // no path, missing, no permission: the assembly's own failure
+    ArchiveNotAFile,    // a folder, a FIFO, a device
+    NotSevenZip,        // no 7z signature at its start
+    ArchiveRefused,     // the module refuses its headers, a method or a name
+    BlockTooLarge,      // the module would not find the block's end
+    ValueMisread,       // a setting the module would read differently
+  };
+  Kind kind;
+  std::string subject;  // the settings field or the archive's path
+  std::string message;  // one line naming the subject, in the ANSI code page
+};
+
+// Nothing when the module will find the block, read back every value as the
+// settings hold it, and accept the archive. Reads the archive's headers and
+// the carried module (PayloadMissing when there is none); writes nothing.
+std::optional<InstallerProblem> CheckInstaller(const InstallerSettings& settings, const CodePage& page);
+std::optional<InstallerProblem> CheckInstaller(const InstallerSettings& settings);
+
+}  // namespace tarvelo
