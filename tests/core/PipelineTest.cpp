@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <fcntl.h>
+#include <signal.h>
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -317,6 +318,25 @@ TEST(Pipeline, ErrorsAreOneLineWithTheirCodeAndWriteNothing) {
     EXPECT_EQ(Leftovers(dir, {}).size(), 12u);  // nothing left inside the folder either
     EXPECT_FALSE(fs::exists(folder / "archive.7z"));
   }
+}
+
+// Ended by a signal halfway (as by Ctrl-C in a pipeline): the temporary
+// folder goes with it and an older installer stays.
+TEST(Pipeline, ASignalHalfwayLeavesNoTemporaryFolder) {
+  ScratchDir dir;
+  fs::path folder = MakeFolder(dir, "app", false);
+  fs::create_directories(dir.path() / "bin");
+  // In 7zz's place: writes part of the archive (the argument before the
+  // last), then has tarvelo-cli ended.
+  WriteFile(dir / "bin/7zz", "#!/bin/sh\nfor a; do archive=$prev; prev=$a; done\necho partial > \"$archive\"\n"
+                             "kill -TERM $PPID\n");
+  fs::permissions(dir.path() / "bin/7zz", fs::perms::owner_all);
+  WriteFile(dir / "setup.exe", "older");
+  Result r = Cli(dir, "-q --from-dir " + Quote(folder.string()) + " --output " + Quote(dir / "setup.exe"),
+                 "PATH=" + Quote(dir / "bin") + ":/usr/bin:/bin");
+  EXPECT_EQ(r.code, 128 + SIGTERM) << r.err;
+  EXPECT_EQ(ReadFile(dir / "setup.exe"), "older");
+  EXPECT_EQ(Leftovers(dir, {"app", "bin", "setup.exe", "stderr.txt"}), std::vector<std::string>{});
 }
 
 }  // namespace
