@@ -354,7 +354,8 @@ Request ReadRequest(const Options& o) {
     sign.description = r.pipeline.Version.ProductName;
     r.sign = sign;
   }
-  r.epoch = SourceDateEpoch();
+  // Only the build steps stamp times; the window's request never reads it.
+  if (r.Staged()) r.epoch = SourceDateEpoch();
   return r;
 }
 

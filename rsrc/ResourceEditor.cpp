@@ -795,7 +795,7 @@ AddOverwrite ParseArguments(const std::vector<std::string>& args, bool (*fileExi
   std::string name = resource.substr(commas[c - 2] + 1, commas[c - 1] - commas[c - 2] - 1);
   std::string language = resource.substr(commas[c - 1] + 1);
   if (Lower(r.type) != "icongroup" && Lower(r.type) != "versioninfo")
-    throw UsageError("unsupported resource type \"" + r.type + "\" (IconGroup or VersionInfo)");
+    throw UsageError("unsupported resource type \"" + r.type + "\" (only IconGroup and VersionInfo)");
   std::uint32_t v = 0;
   if (ParseNumber(name, 0xffff, v) && v != 0) {
     r.name = ResName::Id(static_cast<std::uint16_t>(v));
