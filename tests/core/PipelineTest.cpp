@@ -302,6 +302,8 @@ TEST(Pipeline, ErrorsAreOneLineWithTheirCodeAndWriteNothing) {
       {app + " --version-info " + Quote(dir / "good.json") + " --editor /bin/false" + out, "", 5,
        "the version information could not be put in"},
       {app + sign + Quote(dir / "wrong-pass.txt") + out, "", 6, "osslsigncode could not sign"},
+      // Nothing listens there: the time stamp cannot be had, and signing fails as a whole.
+      {app + sign + Quote(dir / "pass.txt") + " --timestamp-url http://127.0.0.1:1/" + out, "", 6, "127.0.0.1:1"},
   };
   WriteFile(dir / "good.json", R"({"ProductName": "x"})");
   WriteFile(dir / "setup.exe", "an older installer that must survive");
