@@ -166,12 +166,8 @@ TEST(Pipeline, FolderToVersionedSignedInstallerInOneCommand) {
 
   // The archive: names relative to the folder, hidden files, times and attributes of the files.
   std::string list = ArchiveListing(exe);
-  for (const auto& [file, content] : FolderFiles()) {
-    EXPECT_NE(list.find("Path = " + file + "\n"), std::string::npos) << file << "\n" << list;
-    struct stat st;
-    ASSERT_EQ(stat((folder / file).c_str(), &st), 0);
-    EXPECT_NE(list.find("Path = " + file + "\nModified = "), std::string::npos);
-  }
+  for (const auto& [file, content] : FolderFiles())
+    EXPECT_NE(list.find("Path = " + file + "\nModified = "), std::string::npos) << file << "\n" << list;
   EXPECT_EQ(list.find("Created"), std::string::npos);
   EXPECT_NE(list.find("Attributes = A -rw"), std::string::npos) << list;
   EXPECT_NE(list.find("Attributes = D drwx"), std::string::npos) << list;
