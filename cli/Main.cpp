@@ -5,28 +5,37 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "cli/FromDir.h"
 #include "cli/SettingsJson.h"
+#include "cli/Signing.h"
+#include "cli/Staging.h"
+#include "cli/Steps.h"
+#include "cli/VersionInfo.h"
 #include "config/CodePage.h"
 #include "config/ConfigBlock.h"
 #include "config/Defaults.h"
 #include "output/Assembly.h"
 #include "output/IconStep.h"
+#include "output/FileIo.h"
 #include "output/InstallerCheck.h"
 #include "platform/Platform.h"
+#include "rsrc/ResourceEditor.h"
 
 namespace {
 
 using namespace tarvelo;
 
-constexpr int kExitDone = 0;
-constexpr int kExitUsage = 1;
-constexpr int kExitFailed = 2;
+using cli::kExitDone;
+using cli::kExitFailed;
+using cli::kExitUsage;
 
 constexpr const char* kHelp = R"(Usage: tarvelo-cli [OPTIONS]
 
@@ -42,23 +51,54 @@ Options:
                     CancelPrompt, ErrorTitle, FinishMessage, HelpMessage,
                     GuiFlags, Shortcuts (array of up to five objects with
                     DestDirType, DestDirIsAllUser, SrcFile, CmdLine, DestSubDir,
-                    Desc, Name, WorkDir), IconFileName, ResHackerExeFile.
+                    Desc, Name, WorkDir), IconFileName, ResHackerExeFile;
+                    and for the build steps below FromDir, Level and the
+                    version fields ProductName, ProductVersion, FileVersion,
+                    CompanyName, FileDescription, LegalCopyright,
+                    OriginalFilename.
                     A field left out takes the main window's default (Display
                     true, GuiFlags 191, the six default texts, DestDirType 0,
-                    the rest empty, false or 0).
+                    Level 5, the rest empty, false or 0).
   --archive FILE    the 7z archive (overrides ArchiveFile)
+  --from-dir DIR    pack the contents of DIR into the archive instead (overrides
+                    FromDir; not together with an archive): Debian's 7zz,
+                    solid LZMA2 with the filters 7zz picks by content, names
+                    relative to DIR, modification times and attributes kept,
+                    files in a fixed order; the archive is a temporary file
+                    beside the output, removed afterwards
+  --level N         7zz's compression level for --from-dir, 0 (store) to 9
+                    (overrides Level; default 5)
   --output FILE     the installer to write (overrides SfxFile)
   --icon FILE       icon file for the installer (overrides IconFileName); after
                     writing the installer the resource editor puts it in, and
                     tarvelo-cli waits for it (a failure is exit 2)
   --editor FILE     resource editor to use (overrides ResHackerExeFile; default:
                     ResHacker.exe next to tarvelo-cli, unpacked on first use)
+  --version-info FILE
+                    JSON object with the version fields (they override those
+                    of --settings). Any version field given puts a
+                    VS_VERSION_INFO resource into the installer in place of the
+                    module's own: ProductVersion and FileVersion must be 1 to 4
+                    numbers 0-65535 joined by dots (a missing one takes the
+                    other's); the texts go into a language neutral, Unicode
+                    string table. The resource editor (see --editor) puts it in.
+  --sign-pkcs12 FILE
+                    sign the finished installer with this certificate and key
+                    (PKCS#12), with Debian's osslsigncode, as the last step
+  --sign-password-file FILE
+                    the file holding the PKCS#12 password (needed with
+                    --sign-pkcs12; a password is never taken on a command line)
+  --timestamp-url URL
+                    have the signature time-stamped by this RFC 3161 authority
   --codepage NAME   ANSI code page of the texts, e.g. GBK, 936, CP1252, UTF-8
                     (default: the locale's character set; plain ASCII locales
                     count as UTF-8). JSON texts are converted to it; file paths
                     stay in the locale's character set.
   --print-block     write the configuration block's bytes to standard output
                     and touch no file
+  --print-settings  write the effective settings (every field, defaults filled
+                    in, the options merged) as JSON to standard output and touch
+                    no file: a settings file to start from
   --quiet           show no progress
   --help            show this text
 
@@ -66,12 +106,29 @@ Nothing is written when the module's own reader would refuse the archive or
 read a text of the settings differently (exit code 2, naming the field, the
 file or the method).
 
-Exit codes: 0 done, 1 usage or settings error, 2 the request failed.
+With --from-dir, --version-info (or a version field) or --sign-pkcs12 the
+installer is made in a temporary folder beside the output and appears only
+once every step has succeeded, by a rename; on any failure nothing is written.
+
+Reproducible builds: the same inputs give a byte-identical installer. Set
+SOURCE_DATE_EPOCH (seconds since 1970) and the version resource's file date
+and the signing time are taken from it instead of the clock; the archive from
+a folder takes its times from the files. A time-stamped signature
+(--timestamp-url) can never be reproduced: the authority adds its own time.
+
+Exit codes: 0 done; 1 usage or settings error (also a version number that does
+not parse, a missing folder, certificate or password file); 2 the request
+failed (the installer could not be written, the icon could not be replaced);
+3 a program a step needs is not installed (7zz: package 7zip; osslsigncode);
+4 7zz could not pack the folder; 5 the version information could not be put
+in; 6 osslsigncode could not sign.
 )";
 
 struct Options {
   std::optional<std::string> settingsFile, archive, output, icon, editor, codepage;
+  std::optional<std::string> fromDir, level, versionInfo, signPkcs12, signPasswordFile, timestampUrl;
   bool printBlock = false;
+  bool printSettings = false;
   bool quiet = false;
   bool help = false;
 };
@@ -90,10 +147,14 @@ Options ParseArguments(int argc, char** argv) {
   static const Valued kValued[] = {
       {"--settings", &Options::settingsFile}, {"--archive", &Options::archive}, {"--output", &Options::output},
       {"--icon", &Options::icon},             {"--editor", &Options::editor},   {"--codepage", &Options::codepage},
+      {"--from-dir", &Options::fromDir},      {"--level", &Options::level},     {"--version-info", &Options::versionInfo},
+      {"--sign-pkcs12", &Options::signPkcs12}, {"--sign-password-file", &Options::signPasswordFile},
+      {"--timestamp-url", &Options::timestampUrl},
   };
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--print-block") { o.printBlock = true; continue; }
+    if (arg == "--print-settings") { o.printSettings = true; continue; }
     if (arg == "--quiet" || arg == "-q") { o.quiet = true; continue; }
     if (arg == "--help" || arg == "-h") { o.help = true; continue; }
     bool known = false;
@@ -115,12 +176,12 @@ Options ParseArguments(int argc, char** argv) {
   return o;
 }
 
-// A settings file is a small regular file: a FIFO or a device such as
-// /dev/zero would block or grow without end.
+// A settings or version file is a small regular file: a FIFO or a device such
+// as /dev/zero would block or grow without end.
 constexpr std::size_t kMaxSettingsBytes = 4u << 20;
 
-std::string ReadSettingsFile(const std::string& path) {
-  const std::string cannot = "cannot read the settings file " + path;
+std::string ReadWholeFile(const std::string& path, const char* what = "the settings file") {
+  const std::string cannot = std::string("cannot read ") + what + " " + path;
   int fd;
   do fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   while (fd < 0 && errno == EINTR);
@@ -143,6 +204,38 @@ std::string ReadSettingsFile(const std::string& path) {
       throw cli::SettingsError(cannot + ": larger than " + std::to_string(kMaxSettingsBytes >> 20) + " MiB");
     text.append(buffer, static_cast<std::size_t>(n));
   }
+}
+
+// SOURCE_DATE_EPOCH, when set: the time to stamp instead of the clock's.
+std::optional<long long> SourceDateEpoch() {
+  const char* v = std::getenv("SOURCE_DATE_EPOCH");
+  if (!v) return std::nullopt;
+  std::string text = v;
+  bool digits = !text.empty() && text.size() <= 12 && text.find_first_not_of("0123456789") == std::string::npos;
+  if (!digits) throw UsageError("SOURCE_DATE_EPOCH must be a whole number of seconds, found \"" + text + "\"");
+  return std::stoll(text);
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat st;
+  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// True when `path` (an output file) would lie inside `folder`: 7zz would pack
+// our own temporary files and the previous installer.
+bool LiesInside(const std::string& path, const std::string& folder) {
+  std::size_t slash = path.rfind('/');
+  std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  char* p = realpath(parent.c_str(), nullptr);
+  char* f = realpath(folder.c_str(), nullptr);
+  bool inside = false;
+  if (p && f) {
+    std::string ps = p, fs = f;
+    inside = ps == fs || fs == "/" || ps.rfind(fs + "/", 0) == 0;
+  }
+  std::free(p);
+  std::free(f);
+  return inside;
 }
 
 // Status texts on standard error: a bar that redraws itself on a terminal,
@@ -168,6 +261,16 @@ class Progress {
       Redraw();
   }
 
+  // A text already in the locale's character set.
+  void ShowLocal(const std::string& text) {
+    if (quiet_) return;
+    shown_ = text;
+    if (!terminal_)
+      std::fprintf(stderr, "%s\n", shown_.c_str());
+    else
+      Redraw();
+  }
+
   // Called after every archive chunk; all but the last are whole chunks.
   void Chunk() {
     ++chunks_;
@@ -179,10 +282,20 @@ class Progress {
     open_ = false;
   }
 
+  // A step that reports percentages, such as packing a folder.
+  void Percent(int percent) {
+    percent_ = percent;
+    if (!quiet_ && terminal_) Redraw();
+  }
+
  private:
   void Redraw() {
     std::fputs("\r\033[K", stderr);
-    if (total_ > 0 && chunks_ > 0) {
+    if (percent_ >= 0) {
+      constexpr int kWidth = 30;
+      int filled = percent_ * kWidth / 100;
+      std::fprintf(stderr, "[%.*s%.*s] %3d%% ", filled, kBarFull, kWidth - filled, kBarEmpty, percent_);
+    } else if (total_ > 0 && chunks_ > 0) {
       constexpr int kWidth = 30;
       unsigned long long done = std::min<unsigned long long>(total_, chunks_ * kArchiveChunk);
       int filled = static_cast<int>(done * kWidth / total_);
@@ -200,40 +313,138 @@ class Progress {
   CodePage locale_;
   unsigned long long total_ = 0;
   unsigned long long chunks_ = 0;
+  int percent_ = -1;
   std::string shown_;
 };
 
 void Error(const std::string& message) { std::fprintf(stderr, "tarvelo-cli: %s\n", message.c_str()); }
 
+// Everything the request asks for, read and checked before a file is touched.
+struct Request {
+  InstallerSettings settings;
+  cli::PipelineSettings pipeline;
+  std::optional<cli::SignRequest> sign;
+  std::optional<long long> epoch;
+  // A step beyond the window's: the installer is made aside and renamed into place.
+  bool Staged() const { return !pipeline.FromDir.empty() || pipeline.Version.Any() || sign.has_value(); }
+};
+
+Request ReadRequest(const Options& o) {
+  Request r;
+  if (o.codepage) SetAnsiCodePage(CodePage(*o.codepage));
+  const CodePage& page = AnsiCodePage();
+  CodePage pathPage(platform::LocaleCodeSet());
+  try {
+    r.settings = cli::ParseSettingsJson(o.settingsFile ? ReadWholeFile(*o.settingsFile) : std::string("{}"), page,
+                                        pathPage, r.pipeline);
+  } catch (const cli::SettingsError& e) {
+    if (!o.settingsFile) throw;
+    throw cli::SettingsError(*o.settingsFile + ": " + e.what());
+  }
+  // Paths from the command line are file system names already. An archive
+  // source named there replaces the settings file's, of either kind.
+  if (o.archive && o.fromDir) throw UsageError("--from-dir and --archive cannot be used together");
+  if (o.archive) {
+    r.settings.ArchiveFile = *o.archive;
+    r.pipeline.FromDir.clear();
+  }
+  if (o.fromDir) {
+    r.pipeline.FromDir = *o.fromDir;
+    r.settings.ArchiveFile.clear();
+  }
+  if (!r.pipeline.FromDir.empty() && !r.settings.ArchiveFile.empty())
+    throw UsageError("FromDir and ArchiveFile cannot be used together");
+  if (o.level) {
+    const std::string& l = *o.level;
+    if (l.size() != 1 || l[0] < '0' || l[0] > '9') throw UsageError("--level must be 0 to 9, found \"" + l + "\"");
+    r.pipeline.Level = l[0] - '0';
+  }
+  if (o.output) r.settings.SfxFile = *o.output;
+  if (o.icon) r.settings.IconFileName = *o.icon;
+  if (o.editor) r.settings.ResHackerExeFile = *o.editor;
+  if (o.versionInfo) {
+    try {
+      cli::ParseVersionInfoJson(ReadWholeFile(*o.versionInfo, "the version file"), r.pipeline.Version);
+    } catch (const cli::SettingsError& e) {
+      throw cli::SettingsError(*o.versionInfo + ": " + e.what());
+    }
+  }
+  if (!o.signPkcs12 && (o.signPasswordFile || o.timestampUrl))
+    throw UsageError(std::string(o.signPasswordFile ? "--sign-password-file" : "--timestamp-url") +
+                     " needs --sign-pkcs12");
+  if (o.signPkcs12) {
+    if (!o.signPasswordFile) throw UsageError("--sign-pkcs12 needs --sign-password-file");
+    cli::SignRequest sign;
+    sign.pkcs12 = *o.signPkcs12;
+    sign.passwordFile = *o.signPasswordFile;
+    sign.timestampUrl = o.timestampUrl.value_or("");
+    sign.description = r.pipeline.Version.ProductName;
+    r.sign = sign;
+  }
+  // Only the build steps stamp times; the window's request never reads it.
+  if (r.Staged()) r.epoch = SourceDateEpoch();
+  return r;
+}
+
+// The checks of a staged request that need the file system.
+void CheckStagedRequest(const Request& r) {
+  const std::string& dir = r.pipeline.FromDir;
+  if (!dir.empty() && !IsFolder(dir)) throw UsageError("the folder " + dir + " does not exist or is not a folder");
+  if (!dir.empty() && LiesInside(r.settings.SfxFile, dir))
+    throw UsageError("the installer " + r.settings.SfxFile + " would lie inside the folder " + dir + " it packs");
+  if (r.sign) {
+    if (!platform::FileExists(r.sign->pkcs12))
+      throw UsageError("the certificate file " + r.sign->pkcs12 + " does not exist or is not a file");
+    if (!platform::FileExists(r.sign->passwordFile))
+      throw UsageError("the password file " + r.sign->passwordFile + " does not exist or is not a file");
+  }
+}
+
+void PutVersionInfo(const Request& r, const InstallerSettings& work, const std::string& dataFile) {
+  std::string data;
+  try {
+    data = rsrc::BuildVersionInfo(cli::MakeVersionInfo(r.pipeline.Version, r.epoch.value_or(std::time(nullptr))));
+  } catch (const std::exception& e) {
+    throw cli::StepError(cli::kExitVersionFailed, std::string("cannot make the version information: ") + e.what());
+  }
+  File out = File::CreateForWriting(dataFile);
+  out.WriteAll(data.data(), data.size());
+  out.Close();
+  IconStepOutcome done = ReplaceVersionAndWait(work, dataFile);
+  if (done.result != IconStepResult::Replaced)
+    throw cli::StepError(cli::kExitVersionFailed, "the version information could not be put in: " + done.detail);
+}
+
 int Run(int argc, char** argv) {
   Options o;
-  InstallerSettings settings;
+  Request request;
   try {
     o = ParseArguments(argc, argv);
     if (o.help) {
       std::fputs(kHelp, stdout);
       return kExitDone;
     }
-    if (o.codepage) SetAnsiCodePage(CodePage(*o.codepage));
-    const CodePage& page = AnsiCodePage();
-    CodePage pathPage(platform::LocaleCodeSet());
-    if (o.settingsFile) {
-      try {
-        settings = cli::ParseSettingsJson(ReadSettingsFile(*o.settingsFile), page, pathPage);
-      } catch (const cli::SettingsError& e) {
-        throw cli::SettingsError(*o.settingsFile + ": " + e.what());
-      }
-    } else {
-      settings = cli::ParseSettingsJson("{}", page, pathPage);
-    }
-    // Paths from the command line are file system names already.
-    if (o.archive) settings.ArchiveFile = *o.archive;
-    if (o.output) settings.SfxFile = *o.output;
-    if (o.icon) settings.IconFileName = *o.icon;
-    if (o.editor) settings.ResHackerExeFile = *o.editor;
+    request = ReadRequest(o);
   } catch (const std::exception& e) {
     Error(e.what());
     return kExitUsage;
+  }
+  InstallerSettings& settings = request.settings;
+
+  if (o.printSettings) {
+    std::string json;
+    try {
+      json = cli::SettingsToJson(settings, request.pipeline, AnsiCodePage(), CodePage(platform::LocaleCodeSet()));
+    } catch (const std::exception& e) {
+      Error(std::string("cannot print the settings: ") + e.what());
+      return kExitUsage;
+    }
+    std::fwrite(json.data(), 1, json.size(), stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+      Error("cannot write the settings to standard output");
+      return kExitFailed;
+    }
+    return kExitDone;
   }
 
   if (o.printBlock) {
@@ -246,9 +457,10 @@ int Run(int argc, char** argv) {
     return kExitDone;
   }
 
-  if (settings.ArchiveFile.empty() || settings.SfxFile.empty()) {
-    Error(settings.ArchiveFile.empty() ? "no archive given (ArchiveFile or --archive)"
-                                       : "no installer path given (SfxFile or --output)");
+  const bool fromDir = !request.pipeline.FromDir.empty();
+  if ((settings.ArchiveFile.empty() && !fromDir) || settings.SfxFile.empty()) {
+    Error(settings.SfxFile.empty() ? "no installer path given (SfxFile or --output)"
+                                   : "no archive given (ArchiveFile, --archive, FromDir or --from-dir)");
     return kExitUsage;
   }
   // The window skips the icon step for a missing icon; a script that names
@@ -257,10 +469,43 @@ int Run(int argc, char** argv) {
     Error("the icon file " + settings.IconFileName + " does not exist or is not a file");
     return kExitUsage;
   }
-
-  // What the module could never install is refused before the output is touched.
+  const bool staged = request.Staged();
   try {
-    if (auto problem = CheckInstaller(settings)) {
+    if (staged) CheckStagedRequest(request);
+  } catch (const std::exception& e) {
+    Error(e.what());
+    return kExitUsage;
+  }
+  if (staged && SameExistingFile(settings.SfxFile, settings.ArchiveFile)) {
+    Error("refusing to write the installer over its own archive " + settings.ArchiveFile);
+    return kExitFailed;
+  }
+
+  // From here on the steps work on `work`: the request itself, or its copy
+  // aimed at the temporary folder.
+  InstallerSettings work = settings;
+  std::optional<cli::Staging> staging;
+  try {
+    if (staged) {
+      staging.emplace(settings.SfxFile);
+      work.SfxFile = staging->Path(cli::Staging::kInstaller);
+    }
+    if (fromDir) {
+      work.ArchiveFile = staging->Path(cli::Staging::kArchive);
+      Progress packing(o.quiet, AnsiCodePage(), "");
+      packing.ShowLocal("packing " + request.pipeline.FromDir);
+      cli::PackFolder(request.pipeline.FromDir, work.ArchiveFile, request.pipeline.Level,
+                      [&](int percent) { packing.Percent(percent); });
+    }
+  } catch (const cli::StepError& e) {
+    Error(e.what());
+    return e.exitCode();
+  }
+
+  // A folder's archive and a named one take the same way from here, so what
+  // the module could never install is refused before the output is touched.
+  try {
+    if (auto problem = CheckInstaller(work)) {
       Error(problem->message);
       return kExitFailed;
     }
@@ -268,31 +513,49 @@ int Run(int argc, char** argv) {
     Error(e.what());
     return kExitFailed;
   }
-
-  Progress progress(o.quiet, AnsiCodePage(), settings.ArchiveFile);
+  Progress progress(o.quiet, AnsiCodePage(), work.ArchiveFile);
   try {
-    AssembleInstaller(settings, [&](const AnsiText& t) { progress.Show(t); }, [&] { progress.Chunk(); });
+    AssembleInstaller(work, [&](const AnsiText& t) { progress.Show(t); }, [&] { progress.Chunk(); });
   } catch (const std::exception& e) {
     progress.Finish();
     Error(e.what());
     return kExitFailed;
   }
   progress.Finish();
-  if (!settings.IconFileName.empty()) {
+  if (!work.IconFileName.empty()) {
     // Unlike the window, a script waits for the editor: it needs the finished file.
     IconStepOutcome icon;
     try {
-      icon = ReplaceIconAndWait(settings, [&](const AnsiText& t) { progress.Show(t); });
+      icon = ReplaceIconAndWait(work, [&](const AnsiText& t) { progress.Show(t); });
     } catch (const std::exception& e) {
       icon.result = IconStepResult::EditorNotStarted;
       icon.detail = e.what();
     }
     progress.Finish();
     if (icon.result != IconStepResult::Replaced) {
-      Error("the installer " + settings.SfxFile + " was written, but its icon could not be replaced: " +
-            (icon.detail.empty() ? std::string("the icon file is gone") : icon.detail));
+      std::string detail = icon.detail.empty() ? std::string("the icon file is gone") : icon.detail;
+      Error(staged ? "the icon could not be replaced, nothing was written: " + detail
+                   : "the installer " + settings.SfxFile + " was written, but its icon could not be replaced: " + detail);
       return kExitFailed;
     }
+  }
+  if (!staged) return kExitDone;
+
+  try {
+    std::string finished = work.SfxFile;
+    if (request.pipeline.Version.Any()) PutVersionInfo(request, work, staging->Path(cli::Staging::kVersion));
+    if (request.sign) {
+      request.sign->signingTime = request.epoch;
+      cli::SignFile(*request.sign, finished, staging->Path(cli::Staging::kSigned));
+      finished = staging->Path(cli::Staging::kSigned);
+    }
+    staging->Publish(finished);
+  } catch (const cli::StepError& e) {
+    Error(e.what());
+    return e.exitCode();
+  } catch (const std::exception& e) {
+    Error(e.what());
+    return kExitFailed;
   }
   return kExitDone;
 }

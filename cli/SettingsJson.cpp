@@ -151,9 +151,7 @@ const FieldTable<InstallerSettings>& SettingsFields() {
 #undef FLAG
 #undef INTEGER
 
-}  // namespace
-
-InstallerSettings ParseSettingsJson(std::string_view text, const CodePage& page, const CodePage& pathPage) {
+json ParseObject(std::string_view text) {
   json doc;
   try {
     doc = json::parse(text);
@@ -161,6 +159,26 @@ InstallerSettings ParseSettingsJson(std::string_view text, const CodePage& page,
     throw SettingsError(std::string("not valid JSON: ") + e.what());
   }
   if (!doc.is_object()) throw SettingsError(std::string("expected a JSON object, found ") + KindOf(doc));
+  return doc;
+}
+
+// Takes the version fields out of `doc` into `fields`.
+void TakeVersionFields(json& doc, VersionFields& fields) {
+  for (const VersionField& f : kVersionFields) {
+    auto it = doc.find(f.name);
+    if (it == doc.end()) continue;
+    if (!it->is_string()) Fail(f.name, std::string("expected a string, found ") + KindOf(*it));
+    fields.*f.member = it->get<std::string>();
+    doc.erase(it);
+  }
+  try {
+    CheckVersionNumbers(fields);
+  } catch (const std::invalid_argument& e) {
+    throw SettingsError(e.what());
+  }
+}
+
+InstallerSettings ReadSettings(json doc, const CodePage& page, const CodePage& pathPage) {
   // The window's defaults; a default text is converted only when the file
   // leaves its field out, so a code page without Chinese still works when
   // every text is given.
@@ -177,6 +195,87 @@ InstallerSettings ParseSettingsJson(std::string_view text, const CodePage& page,
     }
   }
   return s;
+}
+
+}  // namespace
+
+InstallerSettings ParseSettingsJson(std::string_view text, const CodePage& page, const CodePage& pathPage) {
+  return ReadSettings(ParseObject(text), page, pathPage);
+}
+
+InstallerSettings ParseSettingsJson(std::string_view text, const CodePage& page, const CodePage& pathPage,
+                                    PipelineSettings& pipeline) {
+  json doc = ParseObject(text);
+  if (auto it = doc.find("FromDir"); it != doc.end()) {
+    Reader(page, pathPage).Path(*it, "FromDir", pipeline.FromDir);
+    doc.erase(it);
+  }
+  if (auto it = doc.find("Level"); it != doc.end()) {
+    std::int32_t level = 0;
+    Reader::Integer(*it, "Level", level);
+    if (level < 0 || level > 9) Fail("Level", "expected 0 to 9, found " + std::to_string(level));
+    pipeline.Level = level;
+    doc.erase(it);
+  }
+  TakeVersionFields(doc, pipeline.Version);
+  return ReadSettings(std::move(doc), page, pathPage);
+}
+
+void ParseVersionInfoJson(std::string_view text, VersionFields& fields) {
+  json doc = ParseObject(text);
+  VersionFields read = fields;
+  TakeVersionFields(doc, read);
+  if (!doc.empty()) Fail(doc.begin().key(), "unknown field (a version file holds only version fields)");
+  fields = read;
+}
+
+std::string SettingsToJson(const InstallerSettings& s, const PipelineSettings& p, const CodePage& page,
+                           const CodePage& pathPage) {
+  auto text = [&](const AnsiText& t) { return page.ToUtf8(t); };
+  auto path = [&](const AnsiText& t) { return pathPage.ToUtf8(t); };
+  json shortcuts = json::array();
+  for (const ShortcutSlot& slot : s.Shortcuts) {
+    json o = json::object();
+    o["DestDirType"] = slot.DestDirType;
+    o["DestDirIsAllUser"] = slot.DestDirIsAllUser;
+    o["SrcFile"] = text(slot.SrcFile);
+    o["CmdLine"] = text(slot.CmdLine);
+    o["DestSubDir"] = text(slot.DestSubDir);
+    o["Desc"] = text(slot.Desc);
+    o["Name"] = text(slot.Name);
+    o["WorkDir"] = text(slot.WorkDir);
+    shortcuts.push_back(std::move(o));
+  }
+  json runs = json::array();
+  for (const AnsiText& r : s.RunPrograms) runs.push_back(text(r));
+  json o = json::object();
+  o["ArchiveFile"] = path(s.ArchiveFile);
+  o["FromDir"] = path(p.FromDir);
+  o["Level"] = p.Level;
+  o["SfxFile"] = path(s.SfxFile);
+  o["ExtractDir"] = text(s.ExtractDir);
+  o["Display"] = s.Display;
+  o["SelfDelete"] = s.SelfDelete;
+  o["RunPrograms"] = std::move(runs);
+  o["ExtractDlgWidth"] = s.ExtractDlgWidth;
+  o["PathDlgWidth"] = s.PathDlgWidth;
+  o["Title"] = text(s.Title);
+  o["BeginPrompt"] = text(s.BeginPrompt);
+  o["ExtractPathText"] = text(s.ExtractPathText);
+  o["ExtractPathTitle"] = text(s.ExtractPathTitle);
+  o["ExtractTitle"] = text(s.ExtractTitle);
+  o["ExtractDialogText"] = text(s.ExtractDialogText);
+  o["ExtractDialogCancelText"] = text(s.ExtractDialogCancelText);
+  o["CancelPrompt"] = text(s.CancelPrompt);
+  o["ErrorTitle"] = text(s.ErrorTitle);
+  o["FinishMessage"] = text(s.FinishMessage);
+  o["HelpMessage"] = text(s.HelpMessage);
+  o["GuiFlags"] = s.GuiFlags;
+  o["Shortcuts"] = std::move(shortcuts);
+  o["IconFileName"] = path(s.IconFileName);
+  o["ResHackerExeFile"] = path(s.ResHackerExeFile);
+  for (const VersionField& f : kVersionFields) o[f.name] = p.Version.*f.member;
+  return o.dump(2) + "\n";
 }
 
 }  // namespace tarvelo::cli

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "cli/FromDir.h"
+#include "cli/VersionInfo.h"
 #include "config/CodePage.h"
 #include "config/InstallerSettings.h"
 
@@ -19,5 +21,27 @@ class SettingsError : public std::runtime_error {
 // system names and go to `pathPage` (the locale's) instead. Every error names
 // the field and the cause.
 InstallerSettings ParseSettingsJson(std::string_view json, const CodePage& page, const CodePage& pathPage);
+
+// The fields of tarvelo-cli's build steps, beside the record's.
+struct PipelineSettings {
+  std::string FromDir;  // a file system name, like the record's paths
+  int Level = kDefaultLevel;
+  VersionFields Version;
+  bool operator==(const PipelineSettings&) const = default;
+};
+
+// As above, and the build steps' fields (FromDir, Level and the version
+// fields) go to `pipeline`.
+InstallerSettings ParseSettingsJson(std::string_view json, const CodePage& page, const CodePage& pathPage,
+                                    PipelineSettings& pipeline);
+
+// A --version-info file: a JSON object of version fields only; those it holds
+// replace the ones in `fields`.
+void ParseVersionInfoJson(std::string_view json, VersionFields& fields);
+
+// Every field of both records as one JSON object that ParseSettingsJson reads
+// back to the same records (texts and paths converted back to UTF-8).
+std::string SettingsToJson(const InstallerSettings& settings, const PipelineSettings& pipeline, const CodePage& page,
+                           const CodePage& pathPage);
 
 }  // namespace tarvelo::cli

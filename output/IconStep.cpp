@@ -16,15 +16,19 @@ namespace {
 
 void SetStatus(const StatusSink& status, const char* utf8) { status(AnsiCodePage().FromUtf8Lossy(utf8)); }
 
-// Steps 2 to 4: the command line to run, or nothing when there is no icon.
-bool PrepareEditor(const InstallerSettings& settings, std::string& commandLine) {
-  if (!platform::FileExists(settings.IconFileName)) return false;
+std::string PickEditor(const InstallerSettings& settings) {
   std::string editor = settings.ResHackerExeFile;
   if (editor.empty()) {
     editor = DefaultEditorPath();
     if (!platform::FileExists(editor)) ExtractResourceToFile(kPayloadResHacker, editor);
   }
-  commandLine = BuildEditorCommandLine(editor, settings.SfxFile, settings.IconFileName);
+  return editor;
+}
+
+// Steps 2 to 4: the command line to run, or nothing when there is no icon.
+bool PrepareEditor(const InstallerSettings& settings, std::string& commandLine) {
+  if (!platform::FileExists(settings.IconFileName)) return false;
+  commandLine = BuildEditorCommandLine(PickEditor(settings), settings.SfxFile, settings.IconFileName);
   return true;
 }
 
@@ -39,9 +43,9 @@ platform::StartOptions EditorStartOptions() {
 
 std::string DefaultEditorPath() { return platform::OwnExecutableDirectory() + "/" + kEditorFileName; }
 
-std::string BuildEditorCommandLine(const std::string& editor, const std::string& installer, const std::string& icon) {
+std::string BuildEditorCommandLine(const std::string& editor, const std::string& installer, const std::string& icon,
+                                   std::string_view format) {
   const std::string pieces[] = {editor, installer, installer, icon};
-  std::string_view format = kEditorCommandFormat;
   std::string line;
   std::size_t next = 0;
   for (std::size_t i = 0; i < format.size(); ++i) {
@@ -63,13 +67,11 @@ void ReplaceIcon(const InstallerSettings& settings, const StatusSink& status) {
   SetStatus(status, "结束生成");
 }
 
-IconStepOutcome ReplaceIconAndWait(const InstallerSettings& settings, const StatusSink& status) {
-  SetStatus(status, "开始修改图标");
+namespace {
+
+IconStepOutcome RunEditor(const std::string& commandLine) {
   IconStepOutcome outcome;
-  std::string commandLine;
-  if (!PrepareEditor(settings, commandLine)) return outcome;
   platform::RunOutcome run = platform::RunCommandLine(commandLine, EditorStartOptions());
-  SetStatus(status, "结束生成");
   if (!run.started) {
     outcome.result = IconStepResult::EditorNotStarted;
     outcome.detail = run.problem;
@@ -83,6 +85,21 @@ IconStepOutcome ReplaceIconAndWait(const InstallerSettings& settings, const Stat
     outcome.result = IconStepResult::Replaced;
   }
   return outcome;
+}
+
+}  // namespace
+
+IconStepOutcome ReplaceIconAndWait(const InstallerSettings& settings, const StatusSink& status) {
+  SetStatus(status, "开始修改图标");
+  std::string commandLine;
+  if (!PrepareEditor(settings, commandLine)) return {};
+  IconStepOutcome outcome = RunEditor(commandLine);
+  SetStatus(status, "结束生成");
+  return outcome;
+}
+
+IconStepOutcome ReplaceVersionAndWait(const InstallerSettings& settings, const std::string& versionData) {
+  return RunEditor(BuildEditorCommandLine(PickEditor(settings), settings.SfxFile, versionData, kVersionCommandFormat));
 }
 
 void ExtractResourceToFile(std::string_view name, const std::string& path) {

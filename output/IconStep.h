@@ -15,6 +15,11 @@ inline constexpr const char* kEditorFileName = "ResHacker.exe";
 // icon file.
 inline constexpr const char* kEditorCommandFormat = "\"%s\" -addoverwrite \"%s\",\"%s\",\"%s\",IconGroup,101,0";
 
+// The same editor puts the installer's version information in; the third
+// path is the file holding the VS_VERSION_INFO block.
+inline constexpr const char* kVersionCommandFormat =
+    "\"%s\" -addoverwrite \"%s\",\"%s\",\"%s\",VersionInfo,1,0";
+
 // The program's own directory, a separator and kEditorFileName.
 std::string DefaultEditorPath();
 
@@ -22,7 +27,8 @@ std::string DefaultEditorPath();
 // double quote in one (a Linux name may hold it, a Windows name cannot) is
 // escaped by the Windows rules so that it cannot end the quoted path and add
 // arguments of its own.
-std::string BuildEditorCommandLine(const std::string& editor, const std::string& installer, const std::string& icon);
+std::string BuildEditorCommandLine(const std::string& editor, const std::string& installer, const std::string& icon,
+                                   std::string_view format = kEditorCommandFormat);
 
 // Status "开始修改图标"; nothing more when IconFileName names no existing file.
 // Otherwise picks the editor (ResHackerExeFile when it holds any character,
@@ -47,6 +53,11 @@ struct IconStepOutcome {
 // outcome: for scripts, which need the finished file. "结束生成" is set once
 // the editor has ended.
 IconStepOutcome ReplaceIconAndWait(const InstallerSettings& settings, const StatusSink& status);
+
+// The version step for scripts: the editor (picked as for the icon) puts the
+// version block in the file `versionData` into SfxFile; waits for it.
+// Result Replaced when it ended with status 0.
+IconStepOutcome ReplaceVersionAndWait(const InstallerSettings& settings, const std::string& versionData);
 
 // Writes the payload of that name to a new file at path (replacing any file
 // there), 8,192 bytes at a time, and makes it executable. Throws

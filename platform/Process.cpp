@@ -1,6 +1,7 @@
 #include "platform/Process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -320,6 +321,121 @@ RunOutcome RunCommandLine(std::string_view line, const StartOptions& options) {
   }
   if (n == static_cast<ssize_t>(sizeof err)) {
     outcome.problem = std::string("cannot start ") + argv[0] + ": " + std::strerror(err);
+    return outcome;
+  }
+  outcome.started = true;
+  if (WIFEXITED(status)) outcome.exitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
+  return outcome;
+}
+
+std::string FindOnPath(const std::string& name) {
+  std::string found = Locate(name);
+  return found.find('/') != std::string::npos && IsExecutableFile(found) ? found : std::string();
+}
+
+RunProgramOutcome RunProgram(const std::vector<std::string>& args, const RunProgramOptions& options) {
+  RunProgramOutcome outcome;
+  if (args.empty()) {
+    outcome.problem = "no program named";
+    return outcome;
+  }
+  std::vector<std::string> argv = args;
+  argv[0] = FindOnPath(args[0]);
+  if (argv[0].empty()) {
+    outcome.notFound = true;
+    outcome.problem = args[0] + " was not found";
+    return outcome;
+  }
+  std::vector<char*> cargv = CArgv(argv);
+  const int maxFd = MaxFd();
+  const char* cwd = options.workingDirectory.empty() ? nullptr : options.workingDirectory.c_str();
+  int devnull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  int out[2] = {-1, -1}, err[2] = {-1, -1}, report[2] = {-1, -1};
+  auto closeAll = [&] {
+    for (int* p : {out, err, report})
+      for (int i = 0; i < 2; ++i)
+        if (p[i] >= 0) ::close(p[i]), p[i] = -1;
+    if (devnull >= 0) ::close(devnull), devnull = -1;
+  };
+  if (devnull < 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0 || pipe2(report, O_CLOEXEC) != 0) {
+    outcome.problem = std::string("cannot start ") + argv[0] + ": " + std::strerror(errno);
+    closeAll();
+    return outcome;
+  }
+  pid_t child = fork();
+  if (child < 0) {
+    outcome.problem = std::string("cannot start ") + argv[0] + ": " + std::strerror(errno);
+    closeAll();
+    return outcome;
+  }
+  if (child == 0) {
+    // Descriptors 0-2 first, the report pipe on 3 (closed by a successful
+    // exec), everything else of ours goes.
+    dup2(devnull, 0);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    dup3(report[1], 3, O_CLOEXEC);
+    CloseFrom(4, maxFd);
+    ResetSignals();
+    int e = 0;
+    if (cwd && chdir(cwd) != 0) {
+      e = errno;
+    } else {
+      execve(cargv[0], cargv.data(), environ);
+      e = errno;
+    }
+    ssize_t ignored = ::write(3, &e, sizeof e);
+    (void)ignored;
+    _exit(127);
+  }
+  ::close(out[1]), out[1] = -1;
+  ::close(err[1]), err[1] = -1;
+  ::close(report[1]), report[1] = -1;
+  ::close(devnull), devnull = -1;
+
+  // Both pipes are drained together so that neither can fill up and stall the program.
+  struct pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  int open = 2;
+  char buffer[16384];
+  while (open > 0) {
+    int r = poll(fds, 2, -1);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        fds[i].fd = -1;
+        --open;
+        continue;
+      }
+      std::string_view piece(buffer, static_cast<std::size_t>(n));
+      if (i == 1) {
+        outcome.errors.append(piece);
+      } else if (options.onOutput) {
+        options.onOutput(piece);
+      } else {
+        outcome.output.append(piece);
+      }
+    }
+  }
+  int e = 0;
+  ssize_t n;
+  do {
+    n = ::read(report[0], &e, sizeof e);
+  } while (n < 0 && errno == EINTR);
+  closeAll();
+  int status = 0;
+  if (WaitFor(child, &status) < 0) {
+    outcome.problem = std::string("lost the process of ") + argv[0];
+    return outcome;
+  }
+  if (n == static_cast<ssize_t>(sizeof e)) {
+    outcome.problem = std::string("cannot start ") + argv[0] + ": " + std::strerror(e);
     return outcome;
   }
   outcome.started = true;

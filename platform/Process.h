@@ -2,6 +2,7 @@
 // Starting programs from one Windows-style command line, in place of WinExec.
 // The line is split into a program and its arguments by the Windows rules and
 // the program is executed directly: no shell ever sees the line.
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,11 +47,32 @@ struct RunOutcome {
   int exitCode = -1;    // when the program ended normally
   int signal = 0;       // when a signal ended it
   std::string problem;  // why it could not be started, empty otherwise
+  bool notFound = false;  // the program does not exist
   bool Succeeded() const { return started && signal == 0 && exitCode == 0; }
 };
 
 // As StartCommandLine, but waits for the program to end and reports how it
 // ended. Standard error stays ours so that the program's messages are seen.
 RunOutcome RunCommandLine(std::string_view line, const StartOptions& options = {});
+
+// For helper programs whose arguments are ours to give (file names may hold
+// anything): argv as it is, argv[0] looked up on PATH, no command line.
+struct RunProgramOptions {
+  std::string workingDirectory;  // empty: ours
+  // Gets the program's standard output as it comes, in pieces of any size;
+  // without it the output is collected into RunProgramOutcome::output.
+  std::function<void(std::string_view)> onOutput;
+};
+struct RunProgramOutcome : RunOutcome {
+  std::string output;  // standard output, when no onOutput was given
+  std::string errors;  // standard error
+};
+
+// Runs the program, standard input on /dev/null, and waits for it. A program
+// that is not found reports started == false and notFound == true.
+RunProgramOutcome RunProgram(const std::vector<std::string>& argv, const RunProgramOptions& options = {});
+
+// The full path of a program on PATH, or empty when there is none.
+std::string FindOnPath(const std::string& name);
 
 }  // namespace tarvelo::platform

@@ -1,5 +1,6 @@
-// tarvelo-rsrc: puts an icon group into a Windows program, for the icon step.
-//   tarvelo-rsrc -addoverwrite IN,OUT,RES,IconGroup,NAME,LANG
+// tarvelo-rsrc: puts an icon group or version information into a Windows
+// program, for the icon and version steps.
+//   tarvelo-rsrc -addoverwrite IN,OUT,RES,IconGroup|VersionInfo,NAME,LANG
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -12,11 +13,13 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: tarvelo-rsrc -addoverwrite IN,OUT,ICON,IconGroup,NAME,LANG\n"
+    "       tarvelo-rsrc -addoverwrite IN,OUT,DATA,VersionInfo,NAME,LANG\n"
     "Reads the PE file IN, adds or overwrites its icon group NAME (a number or\n"
-    "a name) of language LANG with the images of the .ico file ICON, and writes\n"
-    "the result to OUT (which may be IN). Whatever follows the image in IN is\n"
-    "kept at the end. Exit codes: 0 done, 1 the files could not be processed,\n"
-    "2 wrong arguments.\n";
+    "a name) of language LANG with the images of the .ico file ICON, or puts\n"
+    "the VS_VERSION_INFO block in the file DATA in place of every version\n"
+    "resource IN has, and writes the result to OUT (which may be IN). Whatever\n"
+    "follows the image in IN is kept at the end. Exit codes: 0 done, 1 the\n"
+    "files could not be processed, 2 wrong arguments.\n";
 
 bool IsFile(const std::string& path) {
   struct stat st;

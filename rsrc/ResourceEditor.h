@@ -93,6 +93,31 @@ void SetIconGroup(ResDirectory& root, const ResName& name, std::uint16_t languag
 // The ids an icon group lists; a damaged group lists the ids that fit.
 std::vector<std::uint16_t> IconGroupIds(std::string_view group);
 
+// ---- version information ----
+
+inline constexpr std::uint16_t kTypeVersion = 16;
+
+// What a VS_VERSION_INFO holds: the fixed part and one string table, language
+// neutral and Unicode ("000004b0"), whose pairs are UTF-8 here.
+struct VersionInfo {
+  std::uint16_t fileVersion[4] = {};
+  std::uint16_t productVersion[4] = {};
+  std::uint64_t fileDate = 0;  // FILETIME: 100 ns steps since 1601
+  std::vector<std::pair<std::string, std::string>> strings;
+};
+
+// The resource's bytes as a program carries them. Throws FormatError for a
+// text that is not UTF-8 or too long for the format.
+std::string BuildVersionInfo(const VersionInfo& info);
+
+// Throws FormatError unless `data` is one VS_VERSION_INFO block: its length,
+// its key and its fixed part's signature.
+void CheckVersionInfo(std::string_view data);
+
+// A program has one version resource: every one there (any name, any
+// language) goes and `data` takes its place under name/language.
+void SetVersionResource(ResDirectory& root, const ResName& name, std::uint16_t language, std::string data);
+
 // ---- PE files ----
 
 struct Section {
@@ -165,7 +190,7 @@ class PeChecksum {
 
 struct AddOverwrite {
   std::string in, out, res;
-  std::string type;  // "IconGroup"
+  std::string type;  // "IconGroup" (RES is a .ico file) or "VersionInfo" (RES holds the resource's bytes)
   ResName name;
   std::uint16_t language = 0;
 };

@@ -2,7 +2,10 @@
 # Installs every Debian package Tarvelo needs and builds it into build/.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-mapfile -t pkgs < <(grep -v '^#' "$top/scripts/packages.txt" | sed '/^\s*$/d')
+# scripts/test.sh sets TARVELO_TEST_PACKAGES=1 for the tests' own needs.
+lists=("$top/scripts/packages.txt")
+[ -z "${TARVELO_TEST_PACKAGES:-}" ] || lists+=("$top/scripts/packages-test.txt")
+mapfile -t pkgs < <(cat "${lists[@]}" | grep -v '^#' | sed '/^\s*$/d')
 missing=()
 for p in "${pkgs[@]}"; do dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p"); done
 if [ ${#missing[@]} -gt 0 ]; then

@@ -150,4 +150,39 @@ TEST(RunCommandLine, ReportsHowTheProgramEnded) {
   EXPECT_FALSE(RunCommandLine("\"" + dir / "not a program" + "\"").started);
 }
 
+TEST(RunProgram, ArgumentsAsGivenOutputAndErrorsApartAndHowItEnded) {
+  TempDir dir;
+  std::string program = CopyRecorder(dir.path(), "rec");
+  const Args args = {"$HOME;`id`", "a \"b\" c", "", "-x"};
+  Args argv = {program};
+  argv.insert(argv.end(), args.begin(), args.end());
+  auto ran = tarvelo::platform::RunProgram(argv);
+  ASSERT_TRUE(ran.Succeeded()) << ran.problem;
+  auto record = WaitForRecord(program);
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->args, args);
+  EXPECT_EQ(record->values["stdin"], "/dev/null");
+  EXPECT_EQ(record->values["fds"], "0,1,2") << "inherited descriptors";
+
+  // Both streams large at once: neither may stall the program.
+  const std::string both = "head -c 300000 /dev/zero; head -c 200000 /dev/zero >&2; pwd; exit 7";
+  ran = tarvelo::platform::RunProgram({"sh", "-c", both}, {dir.path(), nullptr});
+  EXPECT_EQ(ran.exitCode, 7);
+  EXPECT_TRUE(ran.output == std::string(300000, '\0') + dir.path() + "\n");
+  EXPECT_TRUE(ran.errors == std::string(200000, '\0'));
+  std::string pieces;
+  ran = tarvelo::platform::RunProgram({"sh", "-c", both}, {"", [&](std::string_view p) { pieces += p; }});
+  EXPECT_TRUE(pieces.substr(0, 300000) == std::string(300000, '\0'));
+  EXPECT_EQ(pieces.back(), '\n');
+  EXPECT_EQ(ran.output, "");
+
+  auto missing = tarvelo::platform::RunProgram({"tarvelo-no-such-program"});
+  EXPECT_TRUE(missing.notFound);
+  EXPECT_FALSE(missing.started);
+  auto noFolder = tarvelo::platform::RunProgram({program}, {dir / "gone", nullptr});
+  EXPECT_FALSE(noFolder.started);
+  EXPECT_FALSE(noFolder.notFound);
+  EXPECT_NE(noFolder.problem.find("No such file"), std::string::npos) << noFolder.problem;
+}
+
 }  // namespace

@@ -188,6 +188,43 @@ INSTANTIATE_TEST_SUITE_P(Methods, InstallsArchive,
                                            ArchiveCase{"arm64", {"-mf=ARM64"}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The pipeline's installer: packed from a folder by tarvelo-cli itself,
+// versioned and signed with a throwaway certificate, installs the same tree.
+TEST_F(ModuleTest, SignedVersionedInstallerFromAFolderInstalls) {
+  fs::path tree = MakeTree(Work("tree"), 11);
+  WriteFile(Work("pass.txt"), "wine-test-pass\n");
+  ASSERT_EQ(RunProcess({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", Work("key.pem").string(),
+                        "-out", Work("cert.pem").string(), "-days", "3", "-subj", "/CN=Tarvelo-Test"},
+                       Work("openssl.log")),
+            0)
+      << ReadFile(Work("openssl.log"));
+  ASSERT_EQ(RunProcess({"openssl", "pkcs12", "-export", "-inkey", Work("key.pem").string(), "-in",
+                        Work("cert.pem").string(), "-out", Work("cert.p12").string(), "-passout",
+                        "file:" + Work("pass.txt").string()},
+                       Work("openssl.log")),
+            0)
+      << ReadFile(Work("openssl.log"));
+  fs::path target = Work("installed");
+  WriteFile(Work("settings.json"), Settings().Text("ExtractDir", WinPath(target)).Json());
+  WriteFile(Work("version.json"), R"({"ProductName": "Wine test", "FileVersion": "1.2.3.4"})");
+  fs::path exe = Work("signed setup.exe");
+  ASSERT_EQ(RunProcess({(kBin / "tarvelo-cli").string(), "--settings", Work("settings.json").string(), "--from-dir",
+                        tree.string(), "--version-info", Work("version.json").string(), "--sign-pkcs12",
+                        Work("cert.p12").string(), "--sign-password-file", Work("pass.txt").string(), "--output",
+                        exe.string(), "--codepage", "UTF-8", "--quiet"},
+                       Work("cli.log")),
+            0)
+      << ReadFile(Work("cli.log"));
+  ASSERT_EQ(RunProcess({"osslsigncode", "verify", "-CAfile", Work("cert.pem").string(), "-in", exe.string()},
+                       Work("verify.log")),
+            0)
+      << ReadFile(Work("verify.log"));
+  ASSERT_EQ(RunInstaller(exe), 0);
+  // 7zz reads the signed installer too; the times it gives back are the
+  // tree's to the 100 ns that 7z keeps.
+  ExpectSameTree(Extract7zz(exe), target);
+}
+
 // Not silent: the progress window (GUIMode 1, every look flag) exists, unseen
 // under the null driver, while a worker thread extracts; it closes by itself.
 TEST_F(ModuleTest, ProgressWindowRunsTheExtractionAndCloses) {

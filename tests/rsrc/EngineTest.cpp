@@ -54,6 +54,51 @@ TEST(IconGroupEdit, OldIconsGoUnlessAnotherGroupStillListsThem) {
   EXPECT_EQ(IconGroupIds(group), (std::vector<std::uint16_t>{1, 4, 5}));
 }
 
+// A program may carry no version resource, one, or several (languages,
+// names): afterwards it carries exactly the new one.
+TEST(VersionEdit, EveryOldVersionGoesAndTheNewOneStaysAlone) {
+  const std::vector<std::vector<std::pair<std::uint16_t, std::uint16_t>>> olds = {{}, {{1, 2052}}, {{1, 1033}, {1, 2052}, {7, 0}}};
+  const std::string data = BuildVersionInfo(VersionInfo{});
+  for (const auto& old : olds) {
+    SCOPED_TRACE(old.size());
+    ResDirectory root;
+    AddLeaf(root, kTypeIcon, 1, 0, "icon");
+    for (const auto& [name, lang] : old) AddLeaf(root, kTypeVersion, name, lang, "old");
+    AddLeaf(root, 24, 1, 0, "manifest");
+    SetVersionResource(root, ResName::Id(1), 0, data);
+    ASSERT_EQ(root.entries.size(), 3u);
+    EXPECT_EQ(root.entries[1].name, ResName::Id(kTypeVersion));  // in its place among the types
+    const ResDirectory& versions = *root.entries[1].directory;
+    ASSERT_EQ(versions.entries.size(), 1u);
+    ASSERT_EQ(versions.entries[0].directory->entries.size(), 1u);
+    EXPECT_EQ(versions.entries[0].directory->entries[0].name, ResName::Id(0));
+    EXPECT_EQ(versions.entries[0].directory->entries[0].leaf->bytes, data);
+    EXPECT_EQ(root.entries[2].directory->entries[0].directory->entries[0].leaf->bytes, "manifest");
+  }
+}
+
+TEST(VersionEdit, BlockLayoutAndWhatTheCheckRefuses) {
+  VersionInfo info;
+  info.fileVersion[0] = 1;
+  info.fileVersion[3] = 9;
+  info.strings = {{"ProductName", "Démo"}, {"FileVersion", "1.0.0.9"}};
+  const std::string data = BuildVersionInfo(info);
+  EXPECT_NO_THROW(CheckVersionInfo(data));
+  // Length first, the fixed part's signature after the 16-character key, 4-byte aligned.
+  EXPECT_EQ(static_cast<unsigned char>(data[0]) | static_cast<unsigned char>(data[1]) << 8, data.size());
+  EXPECT_EQ(data.substr(40, 4), std::string("\xBD\x04\xEF\xFE"));
+  EXPECT_EQ(data.substr(48, 4), std::string("\x00\x00\x01\x00", 4));  // 1 in the high word
+  EXPECT_NE(data.find(std::string("D\0\xE9\0m\0o\0\0\0", 10)), std::string::npos);
+
+  std::string shorter = data.substr(0, data.size() - 2), wrongKey = data, wrongSignature = data;
+  wrongKey[6] = 'X';
+  wrongSignature[40] = 0;
+  for (const std::string& bad : {std::string(), shorter, wrongKey, wrongSignature, std::string("\x10\x00", 2)})
+    EXPECT_THROW(CheckVersionInfo(bad), FormatError);
+  info.strings = {{"ProductName", "\xFF"}};
+  EXPECT_THROW(BuildVersionInfo(info), FormatError);
+}
+
 TEST(IconGroupEdit, TreeSurvivesALayoutRoundTripWithNamesFirst) {
   ResDirectory root;
   AddLeaf(root, 16, 1, 2052, "version");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "rsrc/ResourceEditor.h"
 
 namespace {
 
@@ -373,6 +374,49 @@ TEST(RsrcIcons, TwoHundredFiftySixImagesAreAccepted) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(GroupImages(pe, "101", "0").size(), 256u);
   EXPECT_EQ(IconsInLanguageZero(pe), 256);
+}
+
+// The version step's form: the data file's block replaces the program's
+// version resource; every other resource and the tail stay as they were.
+TEST(RsrcVersion, ReplacesTheVersionKeepsTheRestAndRefusesADamagedBlock) {
+  tarvelo::rsrc::VersionInfo info;
+  info.strings = {{"ProductName", "Démo"}};
+  const std::string data = tarvelo::rsrc::BuildVersionInfo(info);
+  for (const std::string file : {"last.exe", "notlast.exe", "pe32.exe"}) {
+    SCOPED_TRACE(file);
+    TempDir dir;
+    std::string in = dir / "in.exe", out = dir / "out.exe";
+    WriteFile(in, ReadFile(kPeDir + "/" + file) + InstallerTail());
+    WriteFile(dir / "v.bin", data);
+    Ran r = Edit(in, out, dir / "v.bin", "VersionInfo,1,0");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> before = ListResources(in), after = ListResources(out);
+    std::vector<std::string> versions;
+    for (const std::string& l : after)
+      if (l.find("--type=16 ") != std::string::npos) versions.push_back(l.substr(0, l.find(" [")));
+    EXPECT_EQ(versions, std::vector<std::string>{"--type=16 --name=1 --language=0"});
+    EXPECT_EQ(RawResource(out, "16", "1", "0"), data);
+    for (const std::string& l : before) {
+      if (l.find("--type=16 ") != std::string::npos || l.find("--type=") == std::string::npos) continue;
+      auto field = [&](const char* key) {
+        std::size_t at = l.find(key) + std::strlen(key);
+        return l.substr(at, l.find(' ', at) - at);
+      };
+      EXPECT_EQ(RawResource(out, field("--type="), field("--name="), field("--language=")),
+                RawResource(in, field("--type="), field("--name="), field("--language=")))
+          << l;
+    }
+    std::string written = ReadFile(out);
+    EXPECT_EQ(written.substr(written.size() - InstallerTail().size()), InstallerTail());
+
+    WriteFile(dir / "bad.bin", data.substr(0, data.size() - 4));
+    WriteFile(dir / "keep.exe", "keep");
+    r = Edit(in, dir / "keep.exe", dir / "bad.bin", "VersionInfo,1,0");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("not a VS_VERSION_INFO block"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadFile(dir / "keep.exe"), "keep");
+    EXPECT_EQ(TempLeftovers(dir), std::vector<std::string>{});
+  }
 }
 
 }  // namespace

@@ -1,0 +1,32 @@
+#pragma once
+// A temporary folder beside the installer where the build steps work; the
+// finished file reaches its place by one rename, so the installer is never
+// seen half-written. The folder and what is in it go on every path out:
+// a return, an exception, or SIGINT, SIGTERM or SIGHUP.
+#include <string>
+
+namespace tarvelo::cli {
+
+class Staging {
+ public:
+  // The names the steps use inside the folder.
+  static constexpr const char* kArchive = "archive.7z";
+  static constexpr const char* kInstaller = "installer.exe";
+  static constexpr const char* kSigned = "signed.exe";
+  static constexpr const char* kVersion = "version.bin";
+
+  // Throws StepError (kExitFailed) when the folder cannot be made.
+  explicit Staging(const std::string& output);
+  ~Staging();
+  Staging(const Staging&) = delete;
+  Staging& operator=(const Staging&) = delete;
+
+  std::string Path(const char* name) const { return folder_ + "/" + name; }
+  // Moves `file` (one of ours) to the output. Throws StepError (kExitFailed).
+  void Publish(const std::string& file);
+
+ private:
+  std::string output_, folder_;
+};
+
+}  // namespace tarvelo::cli
