@@ -1,4 +1,5 @@
 // Reading the configuration block and expanding its values.
+#include "CommandLine.h"
 #include "Internal.h"
 
 namespace sfxcore {
@@ -146,27 +147,31 @@ Config ParseConfig(std::string_view block) {
   return c;
 }
 
+std::size_t ExpandAt(std::string_view value, std::size_t i, EnvLookup env, void* envContext,
+                     const std::string* installDir, std::string* expanded) {
+  if (value[i] != '%') return 0;
+  std::size_t close = value.find('%', i + 1);
+  if (close != std::string_view::npos && close > i + 1 && env) {
+    std::string name(value.substr(i + 1, close - i - 1));
+    if (env(envContext, name, expanded)) return close + 1 - i;
+  }
+  if (installDir && i + 1 < value.size() && value[i + 1] == 'T') {
+    *expanded = *installDir;
+    return 2;
+  }
+  return 0;
+}
+
 std::string ExpandValue(std::string_view value, EnvLookup env, void* envContext, const std::string* installDir) {
-  std::string out;
+  std::string out, got;
   out.reserve(value.size());
   for (std::size_t i = 0; i < value.size();) {
-    if (value[i] != '%') { out += value[i++]; continue; }
-    std::size_t close = value.find('%', i + 1);
-    if (close != std::string_view::npos && close > i + 1 && env) {
-      std::string name(value.substr(i + 1, close - i - 1));
-      std::string got;
-      if (env(envContext, name, &got)) {
-        out += got;
-        i = close + 1;
-        continue;
-      }
+    if (std::size_t n = ExpandAt(value, i, env, envContext, installDir, &got)) {
+      out += got;
+      i += n;
+    } else {
+      out += value[i++];
     }
-    if (installDir && i + 1 < value.size() && value[i + 1] == 'T') {
-      out += *installDir;
-      i += 2;
-      continue;
-    }
-    out += value[i++];
   }
   return out;
 }

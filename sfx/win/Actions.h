@@ -18,6 +18,12 @@ struct ActionError {
 // generator. Empty on failure (GetLastError() tells why).
 std::wstring MakeTemporaryFolder();
 
+// Expands every shortcut's arguments and every RunProgram entry without
+// making or running anything, so that a refused one (exit 4) stops the run
+// before the first file is written.
+ActionError CheckShortcuts(const sfxcore::Config& config, const std::wstring& installDir);
+ActionError CheckPrograms(const sfxcore::Config& config, const std::wstring& installDir);
+
 // Makes every shortcut of the block; `installDir` is absolute.
 ActionError MakeShortcuts(const sfxcore::Config& config, const std::wstring& installDir);
 

@@ -6,17 +6,74 @@
 
 namespace sfx {
 
+namespace {
+
+// The system's temporary folder. GetTempPath2W (Windows 11 and late
+// Windows 10 updates) gives SYSTEM's processes a folder of their own.
+DWORD TempPath(wchar_t* buffer) {
+  typedef DWORD(WINAPI * TempPathFn)(DWORD, LPWSTR);
+  HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+  auto path2 = kernel ? reinterpret_cast<TempPathFn>(reinterpret_cast<void*>(GetProcAddress(kernel, "GetTempPath2W")))
+                      : nullptr;
+  return (path2 ? path2 : GetTempPathW)(MAX_PATH + 1, buffer);
+}
+
+// A DACL of the current user, SYSTEM and Administrators only, inherited by
+// everything extracted below it and not by %TEMP%'s own entries, so other
+// users can neither read the files nor swap a program before it runs.
+struct PrivateAcl {
+  SECURITY_DESCRIPTOR sd;
+  union {
+    ACL acl;
+    unsigned char bytes[512];
+  };
+  alignas(DWORD) unsigned char user[SECURITY_MAX_SID_SIZE], system[SECURITY_MAX_SID_SIZE],
+      admins[SECURITY_MAX_SID_SIZE];
+
+  bool Build() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+    alignas(TOKEN_USER) unsigned char buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+    DWORD got = 0;
+    bool ok = GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &got) &&
+              CopySid(sizeof user, user, reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid);
+    CloseHandle(token);
+    DWORD n1 = sizeof system, n2 = sizeof admins;
+    const DWORD inherit = OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE;
+    return ok && CreateWellKnownSid(WinLocalSystemSid, nullptr, system, &n1) &&
+           CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, admins, &n2) &&
+           InitializeAcl(&acl, sizeof bytes, ACL_REVISION) &&
+           AddAccessAllowedAceEx(&acl, ACL_REVISION, inherit, FILE_ALL_ACCESS, user) &&
+           AddAccessAllowedAceEx(&acl, ACL_REVISION, inherit, FILE_ALL_ACCESS, system) &&
+           AddAccessAllowedAceEx(&acl, ACL_REVISION, inherit, FILE_ALL_ACCESS, admins) &&
+           InitializeSecurityDescriptor(&sd, SECURITY_DESCRIPTOR_REVISION) &&
+           SetSecurityDescriptorDacl(&sd, TRUE, &acl, FALSE) &&
+           SetSecurityDescriptorControl(&sd, SE_DACL_PROTECTED, SE_DACL_PROTECTED);
+  }
+};
+
+}  // namespace
+
 std::wstring MakeTemporaryFolder() {
   wchar_t base[MAX_PATH + 1];
-  DWORD n = GetTempPathW(MAX_PATH + 1, base);
+  DWORD n = TempPath(base);
   if (n == 0 || n > MAX_PATH) return std::wstring();
   std::wstring dir = FullPath(base, std::wstring());
   if (!MakeFolderTree(dir)) return std::wstring();
+  PrivateAcl* security = new PrivateAcl;
+  if (!security->Build()) {
+    DWORD e = GetLastError();
+    delete security;
+    SetLastError(e);
+    return std::wstring();
+  }
+  SECURITY_ATTRIBUTES sa = {sizeof sa, &security->sd, FALSE};
+  std::wstring made;
   for (int attempt = 0; attempt < 8; ++attempt) {
     unsigned char random[12];
     if (!RtlGenRandom(random, sizeof random)) {
       SetLastError(ERROR_GEN_FAILURE);
-      return std::wstring();
+      break;
     }
     std::wstring name = dir + L"\\tvl-";
     for (unsigned char b : random) {
@@ -24,10 +81,16 @@ std::wstring MakeTemporaryFolder() {
       name += L"0123456789abcdef"[b & 15];
     }
     // Fails on an existing name, so the folder is this run's alone.
-    if (CreateDirectoryW(LongPath(name).c_str(), nullptr)) return name;
-    if (GetLastError() != ERROR_ALREADY_EXISTS) return std::wstring();
+    if (CreateDirectoryW(LongPath(name).c_str(), &sa)) {
+      made = name;
+      break;
+    }
+    if (GetLastError() != ERROR_ALREADY_EXISTS) break;
   }
-  return std::wstring();
+  DWORD e = GetLastError();
+  delete security;
+  SetLastError(e);
+  return made;
 }
 
 void ScheduleSelfDelete(const std::wstring& self) {

@@ -112,7 +112,18 @@ int Run() {
       ui.Error(text::kCannotMakeTemp + SystemMessage(GetLastError()));
       return kWriteFailed;
     }
-  } else if (!MakeFolderTree(installDir)) {
+  }
+  // Every command is checked before the first file is written: a careful
+  // author would rather have nothing installed than half an installation
+  // whose later steps cannot run.
+  ActionError refused = CheckShortcuts(config, installDir);
+  if (!refused.exitCode) refused = CheckPrograms(config, installDir);
+  if (refused.exitCode) {
+    if (temporary) RemoveTree(LongPath(installDir));
+    ui.Error(refused.message);
+    return refused.exitCode;
+  }
+  if (!temporary && !MakeFolderTree(installDir)) {
     ui.Error(text::kCannotMakeFolder + installDir + L"\n" + SystemMessage(GetLastError()));
     return kWriteFailed;
   }

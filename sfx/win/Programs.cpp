@@ -2,33 +2,13 @@
 #include <shellapi.h>
 
 #include "Actions.h"
+#include "CommandLine.h"
 #include "Texts.h"
 #include "WinUtil.h"
 
 namespace sfx {
 
 namespace {
-
-bool IsSpace(char c) { return c == ' ' || c == '\t'; }
-
-// Splits a RunProgram value into its program and the rest before anything
-// is expanded, so that a variable's spaces never move the split.
-void Split(const std::string& value, std::string* program, std::string* rest) {
-  size_t i = 0;
-  while (i < value.size() && IsSpace(value[i])) ++i;
-  size_t end;
-  if (i < value.size() && value[i] == '"') {
-    end = value.find('"', i + 1);
-    *program = value.substr(i + 1, end == std::string::npos ? std::string::npos : end - i - 1);
-    end = end == std::string::npos ? value.size() : end + 1;
-  } else {
-    end = i;
-    while (end < value.size() && !IsSpace(value[end])) ++end;
-    *program = value.substr(i, end - i);
-  }
-  while (end < value.size() && IsSpace(value[end])) ++end;
-  *rest = value.substr(end);
-}
 
 bool Exists(const std::wstring& path) {
   DWORD a = GetFileAttributesW(LongPath(path).c_str());
@@ -104,23 +84,51 @@ Started Start(const std::wstring& program, const std::wstring& args, const std::
   return s;
 }
 
+// Expands one entry. Refused (exit 4) when cmd would read a value, or a
+// script's path, as syntax.
+ActionError Prepare(const std::string& entry, const std::wstring& installDir, std::wstring* program,
+                    std::wstring* args) {
+  ActionError result;
+  std::string programText, restText;
+  sfxcore::SplitCommand(entry, &programText, &restText);
+  program->clear();
+  if (programText.empty()) return result;
+  std::string dir = Narrow(installDir), expandedArgs, refused;
+  std::string expandedProgram = sfxcore::ExpandValue(programText, LookupEnvironment, nullptr, &dir);
+  sfxcore::Reader reader = sfxcore::ReaderOf(expandedProgram);
+  if (!sfxcore::ExpandArguments(restText, reader, LookupEnvironment, nullptr, dir, &expandedArgs, &refused)) {
+    result.exitCode = 4;
+    result.message = text::kUnsafeValue + Widen(entry) + L"\n" + Widen(refused);
+    return result;
+  }
+  *program = Resolve(Widen(expandedProgram), installDir);
+  *args = Widen(expandedArgs);
+  if (reader == sfxcore::Reader::Script && sfxcore::CmdExpands(Narrow(*program))) {
+    result.exitCode = 4;
+    result.message = text::kUnsafeCommand + *program;
+  }
+  return result;
+}
+
 }  // namespace
+
+ActionError CheckPrograms(const sfxcore::Config& config, const std::wstring& installDir) {
+  std::wstring program, args;
+  for (const std::string& entry : config.runPrograms) {
+    ActionError e = Prepare(entry, installDir, &program, &args);
+    if (e.exitCode) return e;
+  }
+  return ActionError();
+}
 
 ActionError RunPrograms(const sfxcore::Config& config, const std::wstring& installDir, DWORD* lastExitCode) {
   ActionError result;
   *lastExitCode = 0;
   for (const std::string& entry : config.runPrograms) {
-    std::string programText, restText;
-    Split(entry, &programText, &restText);
-    if (programText.empty()) continue;
-    std::wstring program = Resolve(Expand(programText, &installDir), installDir);
-    std::wstring args = Expand(restText, &installDir);
-    std::wstring ext = LowerExtension(program);
-    if ((ext == L".bat" || ext == L".cmd") && program.find(L'%') != std::wstring::npos) {
-      result.exitCode = 4;
-      result.message = text::kUnsafeCommand + program;
-      return result;
-    }
+    std::wstring program, args;
+    result = Prepare(entry, installDir, &program, &args);
+    if (result.exitCode) return result;
+    if (program.empty()) continue;
     Started s = Start(program, args, installDir);
     if (!s.ok) {
       result.exitCode = 4;

@@ -55,5 +55,17 @@ extern "C" [[noreturn]] void ModuleEntry() {
   ExitProcess(static_cast<UINT>(wWinMain(GetModuleHandleW(nullptr), nullptr, GetCommandLineW(), show)));
 }
 
+// DLLs that system DLLs load on their own come from System32 too (Windows
+// 10 1607 and later read DependentLoadFlags; older ones ignore it). The
+// image's load configuration entry points here (sfx/tools/SetLoadConfig)
+// and takes its size from the Size field, which must reach past the flags.
+constexpr IMAGE_LOAD_CONFIG_DIRECTORY64 LoadConfig() {
+  IMAGE_LOAD_CONFIG_DIRECTORY64 c = {};
+  c.Size = sizeof c;
+  c.Reserved1 = LOAD_LIBRARY_SEARCH_SYSTEM32;  // DependentLoadFlags
+  return c;
+}
+extern "C" __attribute__((used)) const IMAGE_LOAD_CONFIG_DIRECTORY64 _load_config_used = LoadConfig();
+
 // Static destructors need not run: the process ends through ExitProcess.
 extern "C" int atexit(void (*)(void)) { return 0; }

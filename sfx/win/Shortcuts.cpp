@@ -4,6 +4,7 @@
 #include <shobjidl.h>
 
 #include "Actions.h"
+#include "CommandLine.h"
 #include "Texts.h"
 #include "WinUtil.h"
 
@@ -75,7 +76,36 @@ bool MakeAt(int folderId, const std::wstring& subDir, const std::wstring& name, 
   return true;
 }
 
+// A shortcut's arguments are a command line too: its values stay one
+// argument each, and one that cmd would read as syntax refuses the shortcut.
+ActionError Arguments(const sfxcore::Shortcut& s, const std::wstring& target, const std::wstring& installDir,
+                      std::wstring* args) {
+  ActionError result;
+  std::string expanded, refused;
+  if (!sfxcore::ExpandArguments(s.cmdLine, sfxcore::ReaderOf(Narrow(target)), LookupEnvironment, nullptr,
+                                Narrow(installDir), &expanded, &refused)) {
+    result.exitCode = 4;
+    result.message = text::kUnsafeValue + Widen(s.cmdLine) + L"\n" + Widen(refused);
+  }
+  *args = Widen(expanded);
+  return result;
+}
+
+std::wstring Target(const sfxcore::Shortcut& s, const std::wstring& installDir) {
+  return FullPath(Expand(s.srcFile, &installDir), installDir);
+}
+
 }  // namespace
+
+ActionError CheckShortcuts(const sfxcore::Config& config, const std::wstring& installDir) {
+  std::wstring args;
+  for (const sfxcore::Shortcut& s : config.shortcuts) {
+    if (s.place == 0 || s.srcFile.empty()) continue;
+    ActionError e = Arguments(s, Target(s, installDir), installDir, &args);
+    if (e.exitCode) return e;
+  }
+  return ActionError();
+}
 
 ActionError MakeShortcuts(const sfxcore::Config& config, const std::wstring& installDir) {
   bool com = false;
@@ -87,8 +117,9 @@ ActionError MakeShortcuts(const sfxcore::Config& config, const std::wstring& ins
       com = true;
     }
     Link link;
-    link.target = FullPath(Expand(s.srcFile, &installDir), installDir);
-    link.args = Widen(s.cmdLine);
+    link.target = Target(s, installDir);
+    result = Arguments(s, link.target, installDir, &link.args);
+    if (result.exitCode) break;
     link.desc = Widen(s.desc);
     std::wstring work = Expand(s.workDir, &installDir);
     link.workDir = work.empty() ? ParentOf(link.target) : FullPath(work, installDir);

@@ -454,7 +454,8 @@ TEST_F(ModuleTest, ProgramThatCannotStartEndsWithCode4) {
   EXPECT_EQ(RunInstaller(exe), 4);
   EXPECT_EQ(ReadFile(Work("t/a.txt")), "A");
 
-  // A script whose path holds % would have it expanded by cmd: refused, not run.
+  // A script whose path holds % would have it expanded by cmd: refused before
+  // anything is written, so nothing runs and no half installation is left.
   fs::path scriptTree = Work("scripts");
   WriteFile(scriptTree / "run.cmd", "@echo ran> ran.txt\r\n");
   fs::path scripts = MakeArchive(scriptTree, {}, "scripts.7z");
@@ -462,8 +463,7 @@ TEST_F(ModuleTest, ProgramThatCannotStartEndsWithCode4) {
       Settings().Text("ExtractDir", WinPath(Work("unused"))).Raw("RunPrograms", "[\"run.cmd\"]"), scripts, "run.exe");
   setenv("TVLODD", "odd", 1);
   EXPECT_EQ(RunInstaller(runner, {"-o" + WinPath(Work("pct%TVLODD%"))}), 4);
-  EXPECT_TRUE(fs::exists(Work("pct%TVLODD%/run.cmd")));
-  EXPECT_FALSE(fs::exists(Work("pct%TVLODD%/ran.txt")));
+  EXPECT_FALSE(fs::exists(Work("pct%TVLODD%")));
   EXPECT_EQ(RunInstaller(runner, {"-o" + WinPath(Work("plain"))}), 0);
   EXPECT_TRUE(fs::exists(Work("plain/ran.txt")));
 }

@@ -1,0 +1,266 @@
+// The module's commands, DLL loading and temporary folder under wine: folder
+// names and values that hold cmd syntax stay one argument or are refused
+// before anything is written; the image asks for System32 DLLs; the
+// temporary folder is private.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <algorithm>
+#include <cstdlib>
+#include <unistd.h>
+#include <iostream>
+#include <regex>
+#include <sstream>
+
+#include "WineHarness.h"
+#include "WineSuite.h"
+
+namespace {
+
+using namespace wine_test;
+
+const fs::path kBin = TARVELO_BIN_DIR;
+
+class CommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(SuitePrefix(), nullptr) << "no wine prefix";
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    for (char& c : name)
+      if (c == '/') c = '_';
+    work_ = SuitePrefix()->root() / "work" / name;
+    fs::create_directories(work_);
+    setenv("TVL_PROBE_OUT", WinPath(Work("probe.txt")).c_str(), 1);
+    setenv("TVL_SCRIPT_OUT", WinPath(Work("script.txt")).c_str(), 1);
+  }
+
+  fs::path Work(const std::string& rel = "") const { return rel.empty() ? work_ : work_ / rel; }
+
+  // An archive with the probe program and two scripts: run.cmd appends its
+  // first argument, exactly as cmd hands it over, to %TVL_SCRIPT_OUT%;
+  // first.cmd leaves first.txt in its folder.
+  fs::path MakeArchive() {
+    fs::path tree = Work("tree");
+    fs::create_directories(tree);
+    fs::copy_file(kBin / "module-test-probe.exe", tree / "probe.exe", fs::copy_options::overwrite_existing);
+    WriteFile(tree / "run.cmd", "@echo %1>>\"%TVL_SCRIPT_OUT%\"\r\n");
+    WriteFile(tree / "first.cmd", "@echo ran>\"%~dp0first.txt\"\r\n");
+    fs::path archive = Work("a.7z");
+    EXPECT_EQ(RunProcess({"7zz", "a", "-bd", "-y", archive.string(), tree.string() + "/*"}, Work("7zz.log")), 0)
+        << ReadFile(Work("7zz.log"));
+    return archive;
+  }
+
+  // tarvelo-cli writes the installer from JSON settings (Display off).
+  fs::path MakeInstaller(const std::string& fields, const fs::path& archive) {
+    fs::path json = Work("settings.json"), exe = Work("setup.exe");
+    WriteFile(json, "{\"Display\":false" + fields + "}");
+    int rc = RunProcess({(kBin / "tarvelo-cli").string(), "--settings", json.string(), "--archive", archive.string(),
+                         "--output", exe.string(), "--codepage", "UTF-8", "--quiet"},
+                        Work("cli.log"));
+    EXPECT_EQ(rc, 0) << ReadFile(Work("cli.log"));
+    return exe;
+  }
+
+  std::string RunPrograms(std::initializer_list<std::string> entries) {
+    std::string json = ",\"RunPrograms\":[";
+    for (const std::string& e : entries) json += (json.back() == '[' ? "" : ",") + JsonString(e);
+    return json + "]";
+  }
+
+  int RunInstaller(const fs::path& exe) { return SuitePrefix()->Run(exe, {"-y"}); }
+
+  fs::path work_;
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// Folder names that are legal on Windows and hold cmd syntax.
+class FolderWithSyntax : public CommandTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(FolderWithSyntax, ReachesEveryProgramAsOneArgumentAndRunsNothingElse) {
+  fs::path archive = MakeArchive();
+  fs::path target = Work(GetParam());
+  std::string dir = WinPath(target);
+  fs::path exe = MakeInstaller(",\"ExtractDir\":" + JsonString(dir) +
+                                   RunPrograms({"run.cmd %T", "cmd /c \"%T\\run.cmd\" %T", "probe.exe %T /x",
+                                                "cmd /c echo %T>cmd.txt"}),
+                               archive);
+  ASSERT_EQ(RunInstaller(exe), 0) << ReadFile(SuitePrefix()->log());
+  // cmd hands a script its argument with the quotes the module added.
+  EXPECT_EQ(Lines(ReadFile(Work("script.txt"))), (std::vector<std::string>{"\"" + dir + "\"", "\"" + dir + "\""}));
+  std::vector<std::string> probe = Lines(ReadFile(Work("probe.txt")));
+  ASSERT_EQ(probe.size(), 3u) << ReadFile(Work("probe.txt"));
+  EXPECT_EQ(probe[1], dir) << probe[0];
+  EXPECT_EQ(probe[2], "/x");
+  EXPECT_EQ(Lines(ReadFile(target / "cmd.txt")), std::vector<std::string>{"\"" + dir + "\""});
+  // Nothing of the name ran as a command (mkdir X, ...).
+  for (const auto& e : fs::recursive_directory_iterator(Work()))
+    EXPECT_FALSE(e.is_directory() && e.path().filename() == "X") << e.path();
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, FolderWithSyntax, ::testing::Values("R&D (x86)", "a&mkdir X", "b^c (d) & e"),
+                         [](const auto& info) { return "name" + std::to_string(info.index); });
+
+// A value cmd would read as syntax even inside quotes: the whole run is
+// refused before anything is written or run, so no half installation.
+struct RefusedCase {
+  const char* what;
+  const char* value;  // %TVLVALUE%
+  bool shortcut;      // in a shortcut's arguments instead of a RunProgram line
+  int code;
+};
+
+class ValueThroughCmd : public CommandTest, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(ValueThroughCmd, RefusedWithCode4BeforeAnythingRuns) {
+  const RefusedCase& c = GetParam();
+  setenv("TVLVALUE", c.value, 1);
+  fs::path archive = MakeArchive();
+  fs::path target = Work("target");
+  std::string fields = ",\"ExtractDir\":" + JsonString(WinPath(target));
+  if (c.shortcut) {
+    fields += RunPrograms({"first.cmd"}) +
+              ",\"Shortcuts\":[{\"DestDirType\":0,\"DestDirIsAllUser\":false,\"SrcFile\":\"%T\\\\run.cmd\","
+              "\"CmdLine\":\"%TVLVALUE%\",\"Name\":\"TvlRefused\"}]";
+  } else {
+    fields += RunPrograms({"first.cmd", "probe.exe %TVLVALUE%", "run.cmd %TVLVALUE%"});
+  }
+  fs::path exe = MakeInstaller(fields, archive);
+  ASSERT_EQ(RunInstaller(exe), c.code);
+  if (c.code == 4) {
+    EXPECT_FALSE(fs::exists(target)) << "written before the refusal";
+    EXPECT_FALSE(fs::exists(Work("probe.txt")));
+    EXPECT_FALSE(fs::exists(Work("script.txt")));
+    EXPECT_FALSE(fs::exists(SuitePrefix()->home() / "Desktop" / "TvlRefused.lnk"));
+  } else {
+    EXPECT_EQ(ReadFile(target / "first.txt").substr(0, 3), "ran");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, ValueThroughCmd,
+                         ::testing::Values(RefusedCase{"percent", "50%off", false, 4},
+                                           RefusedCase{"exclamation", "Hi!", false, 4},
+                                           RefusedCase{"quote", "say \"x\"", false, 4},
+                                           RefusedCase{"plain", "plain value", false, 0},
+                                           RefusedCase{"shortcut_percent", "50%off", true, 4},
+                                           RefusedCase{"shortcut_plain", "plain value", true, 0}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+// The arguments stored in a .lnk (MS-SHLLINK: header, optional ID list and
+// link info, then counted UTF-16 strings).
+std::string LinkArguments(const std::string& lnk) {
+  auto u16 = [&](size_t at) { return at + 2 <= lnk.size() ? uint16_t(uint8_t(lnk[at]) | uint8_t(lnk[at + 1]) << 8) : 0; };
+  auto u32 = [&](size_t at) { return uint32_t(u16(at)) | uint32_t(u16(at + 2)) << 16; };
+  uint32_t flags = u32(0x14);
+  size_t at = 0x4C;
+  if (flags & 0x01) at += 2 + u16(at);  // ID list
+  if (flags & 0x02) at += u32(at);      // link info
+  for (uint32_t bit : {0x04u, 0x08u, 0x10u, 0x20u}) {
+    if (!(flags & bit)) continue;
+    size_t count = u16(at);
+    std::string text;
+    // Wine counts the terminating NUL of the arguments too.
+    for (size_t i = 0; i < count; ++i) {
+      uint16_t ch = u16(at + 2 + 2 * i);
+      if (ch == 0) break;
+      if (ch < 0x80) text += char(ch);
+      else text += '?';
+    }
+    if (bit == 0x20) return text;
+    at += 2 + 2 * count;
+  }
+  return "<no arguments>";
+}
+
+TEST_F(CommandTest, ShortcutArgumentsKeepTheFolderAsOneArgument) {
+  fs::path archive = MakeArchive();
+  fs::path target = Work("R&D (x86)");
+  std::string dir = WinPath(target);
+  fs::path exe = MakeInstaller(
+      ",\"ExtractDir\":" + JsonString(dir) +
+          ",\"Shortcuts\":[{\"DestDirType\":0,\"DestDirIsAllUser\":false,\"SrcFile\":\"%T\\\\probe.exe\","
+          "\"CmdLine\":\"--dir %T --log \\\"%T\\\\log.txt\\\"\",\"Name\":\"TvlArgs\"}]",
+      archive);
+  ASSERT_EQ(RunInstaller(exe), 0);
+  std::string lnk = ReadFile(SuitePrefix()->home() / "Desktop" / "TvlArgs.lnk");
+  ASSERT_FALSE(lnk.empty());
+  EXPECT_EQ(LinkArguments(lnk), "--dir \"" + dir + "\" --log \"" + dir + "\\log.txt\"");
+}
+
+// DLLs that system DLLs load come from System32: the image's load
+// configuration has DependentLoadFlags = LOAD_LIBRARY_SEARCH_SYSTEM32.
+TEST(ModuleImage, LoadConfigurationAsksForSystem32Dlls) {
+  fs::path module = kBin / "tarvelo-sfx.exe";
+  fs::path log = fs::temp_directory_path() / ("tvl-objdump-" + std::to_string(getpid()) + ".txt");
+  ASSERT_EQ(RunProcess({"x86_64-w64-mingw32-objdump", "-p", module.string()}, log), 0);
+  std::string dump = ReadFile(log);
+  fs::remove(log);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(dump, m, std::regex("Entry a ([0-9a-fA-F]+) ([0-9a-fA-F]+) Load Configuration")))
+      << dump;
+  uint32_t rva = std::stoul(m[1].str(), nullptr, 16), size = std::stoul(m[2].str(), nullptr, 16);
+  ASSERT_NE(rva, 0u);
+  EXPECT_GE(size, 80u) << "the directory must reach past DependentLoadFlags (offset 78)";
+  // The directory's own bytes, found through the section table.
+  std::string image = ReadFile(module);
+  auto u16 = [&](size_t at) { return uint32_t(uint8_t(image.at(at)) | uint8_t(image.at(at + 1)) << 8); };
+  auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+  size_t pe = u32(0x3C), sections = pe + 24 + u16(pe + 20);
+  size_t offset = 0;
+  for (uint32_t i = 0; i < u16(pe + 6); ++i) {
+    size_t s = sections + 40 * i;
+    uint32_t va = u32(s + 12), raw = u32(s + 20), rawSize = u32(s + 16);
+    if (rva >= va && rva < va + rawSize) offset = raw + (rva - va);
+  }
+  ASSERT_NE(offset, 0u) << "directory outside every section";
+  EXPECT_EQ(u32(offset), size) << "Size field";
+  EXPECT_EQ(u16(offset + 78), 0x800u) << "DependentLoadFlags";
+}
+
+// The temporary folder is private: a protected DACL of the user, SYSTEM and
+// Administrators, inherited by what is extracted into it.
+TEST_F(CommandTest, TemporaryFolderIsPrivate) {
+  fs::path archive = MakeArchive();
+  fs::path exe = MakeInstaller(RunPrograms({"probe.exe --dacl"}), archive);
+  ASSERT_EQ(RunInstaller(exe), 0);
+  std::vector<std::string> lines = Lines(ReadFile(Work("probe.txt")));
+  ASSERT_EQ(lines.size(), 3u) << ReadFile(Work("probe.txt"));
+  EXPECT_NE(lines[0].find("\\tvl-"), std::string::npos) << lines[0];
+  if (lines[2] != "kept")
+    GTEST_SKIP() << "this wine does not keep a DACL given to CreateDirectory (it shows one made from the Unix "
+                    "permissions), so the temporary folder's cannot be seen; it shows "
+                 << lines[1];
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(lines[1], m, std::regex("O:(S-[0-9-]+).*D:P(.*)$"))) << lines[1];
+  std::string owner = m[1].str(), dacl = m[2].str();
+  std::vector<std::string> aces;
+  const std::regex ace("\\(([^)]*)\\)");
+  for (std::sregex_iterator it(dacl.begin(), dacl.end(), ace), end; it != end; ++it)
+    aces.push_back((*it)[1].str());
+  std::sort(aces.begin(), aces.end());
+  std::vector<std::string> want = {"A;OICI;FA;;;" + owner, "A;OICI;FA;;;BA", "A;OICI;FA;;;SY"};
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(aces, want) << lines[1];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return RunWineSuite(argc, argv, [] {
+    if (RunProcess({"7zz", "--help"}, "/dev/null") < 0) {
+      std::cerr << "7zz is missing (Debian package 7zip)\n";
+      return 1;
+    }
+    return 0;
+  });
+}
