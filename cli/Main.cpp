@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "TarveloVersion.h"
 #include "cli/SettingsJson.h"
 #include "config/CodePage.h"
 #include "config/ConfigBlock.h"
@@ -59,6 +60,7 @@ Options:
                     and touch no file
   --quiet           show no progress
   --help            show this text
+  --version         show the program's name and version
 
 Exit codes: 0 done, 1 usage or settings error, 2 the request failed.
 )";
@@ -261,4 +263,10 @@ int Run(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return Run(argc, argv); }
+int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--version") {
+    std::printf("tarvelo-cli %s\n", TARVELO_VERSION);
+    return kExitDone;
+  }
+  return Run(argc, argv);
+}

@@ -15,7 +15,10 @@ inline constexpr const char* kEditorFileName = "ResHacker.exe";
 // icon file.
 inline constexpr const char* kEditorCommandFormat = "\"%s\" -addoverwrite \"%s\",\"%s\",\"%s\",IconGroup,101,0";
 
-// The program's own directory, a separator and kEditorFileName.
+// Where the carried editor is used from: kEditorFileName in the program's own
+// directory when a file is there or the directory may be written; otherwise
+// (an installed copy in a folder the user cannot write) the same name in the
+// user's data folder, $XDG_DATA_HOME/tarvelo/ (by default ~/.local/share/tarvelo/).
 std::string DefaultEditorPath();
 
 // kEditorCommandFormat filled in. The paths go in as they are, except that a
@@ -49,7 +52,8 @@ struct IconStepOutcome {
 IconStepOutcome ReplaceIconAndWait(const InstallerSettings& settings, const StatusSink& status);
 
 // Writes the payload of that name to a new file at path (replacing any file
-// there), 8,192 bytes at a time, and makes it executable. Throws
+// there), 8,192 bytes at a time, and makes it executable. When the path is in
+// the user's data folder, the missing folders up to it are created first. Throws
 // PayloadMissing before any file is touched, IoError when the file cannot be
 // created or written.
 void ExtractResourceToFile(std::string_view name, const std::string& path);

@@ -202,6 +202,11 @@ void TFrmMain::BuildControls() {
   EdtIconFileName = Place(new ButtonEdit(RzGroupBox3), QStringLiteral("EdtIconFileName"), 130, 13, 295, 20);
   RzLabel42 = MakeLabel(RzGroupBox3, "RzLabel42", 11, 40, QStringLiteral("用自己的 ResHacker:"));
   EdtResHackerExeFile = Place(new ButtonEdit(RzGroupBox3), QStringLiteral("EdtResHackerExeFile"), 130, 37, 295, 20);
+  // Left empty, the carried editor is used: show where it is (or will be) unpacked.
+  try {
+    EdtResHackerExeFile->setPlaceholderText(QString::fromStdString(AnsiCodePage().ToUtf8(tarvelo::DefaultEditorPath())));
+  } catch (const std::exception&) {
+  }
   tabsheet9 = Place(new PageControl(TabSheet3), QStringLiteral("tabsheet9"), 10, 71, 440, 222);
 
   const char* const labelNames[5][7] = {
