@@ -1,5 +1,6 @@
 #include "ui/CodeFrmMain.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -266,8 +267,7 @@ void TFrmMain::BuildControls() {
           << s.EdtDesc << s.EdtName << s.EdtWorkDir;
   chain << BtnCreate << BtnAbout << BtnSetSilenceInst;
   for (int i = 1; i < chain.size(); ++i) setTabOrder(chain[i - 1], chain[i]);
-  // The first control in tab order has the focus when the window opens.
-  Edt7zfilename->setFocus();
+  tabChain_ = chain;
 
   // ---- file dialogs
   OpenDialog1 = MakeFileDialog(this, "OpenDialog1", Filter(QStringLiteral("7z 文件"), QStringLiteral("*.7z")),
@@ -397,8 +397,26 @@ void TFrmMain::showEvent(QShowEvent* e) {
     placed_ = true;
     if (QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen())
       move(s->availableGeometry().center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+    // The first control in tab order has the focus when the window opens.
+    Edt7zfilename->setFocus(Qt::ActiveWindowFocusReason);
   }
   QWidget::showEvent(e);
+}
+
+bool TFrmMain::focusNextPrevChild(bool next) {
+  QWidget* at = QApplication::focusWidget();
+  while (at && at != this && !tabChain_.contains(at)) at = at->parentWidget();
+  const qsizetype from = at ? tabChain_.indexOf(at) : -1;
+  if (from < 0) return QWidget::focusNextPrevChild(next);
+  const qsizetype n = tabChain_.size();
+  for (qsizetype step = 1; step < n; ++step) {
+    QWidget* w = tabChain_[(from + (next ? step : n - step)) % n];
+    if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+      w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+      return true;
+    }
+  }
+  return true;
 }
 
 void TFrmMain::BtnSetSilenceInstClick(QObject*) {

@@ -57,7 +57,7 @@ Ran RunAsUser(const std::vector<std::string>& argv, const std::vector<std::strin
   full.push_back("-i");
   full.insert(full.end(), env.begin(), env.end());
   full.insert(full.end(), argv.begin(), argv.end());
-  return Run(full);
+  return testsupport::Run(full);
 }
 
 // The editor runs on after the program: wait for writes in the installer's
@@ -88,7 +88,7 @@ class Installed : public testing::Test {
     root_ = new TempDir;
     fs::permissions(root_->path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
     for (const char* name : {"stage", "bare"}) {
-      Ran r = Run({"env", "DESTDIR=" + (*root_ / name), CMAKE_COMMAND, "--install", TARVELO_BUILD_DIR, "--prefix", "/usr"});
+      Ran r = testsupport::Run({"env", "DESTDIR=" + (*root_ / name), CMAKE_COMMAND, "--install", TARVELO_BUILD_DIR, "--prefix", "/usr"});
       ASSERT_EQ(r.status, 0) << r.out << r.err;
     }
     fs::remove(*root_ / "bare/usr/lib/tarvelo/ResHacker.exe");
@@ -105,7 +105,7 @@ class Installed : public testing::Test {
     home_ = UserFolder(base_ + "/home");
     work_ = UserFolder(base_ + "/work");
     WriteFile(work_ + "/readme.txt", "hello from the archive\n");
-    Ran r = Run({"7zz", "a", "-bd", "-y", work_ + "/app.7z", work_ + "/readme.txt"});
+    Ran r = testsupport::Run({"7zz", "a", "-bd", "-y", work_ + "/app.7z", work_ + "/readme.txt"});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     icon_ = MakeIco(work_, "app.ico", {16, 32}, {48}, 7);
     for (const std::string& f : {work_ + "/app.7z", icon_}) chmod(f.c_str(), 0644);
@@ -185,7 +185,7 @@ TEST_F(Installed, IconStepWorksForAUserWhoCannotWriteTheInstalledFolders) {
     if (c.unpackedForUser) EXPECT_EQ(ReadFile(userCopy), ReadFile(kBin + "/tarvelo-rsrc"));
     EXPECT_EQ(Listing(Copy(c.copy)), before) << "the installed copy changed";
     // the archive behind the module is intact after the edit
-    Ran list = Run({kBin + "/tarvelo-unsfx", installer, "--list"});
+    Ran list = testsupport::Run({kBin + "/tarvelo-unsfx", installer, "--list"});
     EXPECT_EQ(list.status, 0) << list.err;
     EXPECT_NE(list.out.find("readme.txt"), std::string::npos);
   }

@@ -21,12 +21,12 @@ class Package : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = new TempDir;
-    Ran r = Run({CPACK_COMMAND, "--config", std::string(TARVELO_BUILD_DIR) + "/CPackConfig.cmake", "-G", "DEB", "-B",
+    Ran r = testsupport::Run({CPACK_COMMAND, "--config", std::string(TARVELO_BUILD_DIR) + "/CPackConfig.cmake", "-G", "DEB", "-B",
                  dir_->path()});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     deb_ = new std::string(*dir_ / kDebName);
     ASSERT_TRUE(Exists(*deb_)) << r.out;
-    r = Run({"dpkg-deb", "-x", *deb_, *dir_ / "root"});
+    r = testsupport::Run({"dpkg-deb", "-x", *deb_, *dir_ / "root"});
     ASSERT_EQ(r.status, 0) << r.err;
   }
   static void TearDownTestSuite() {
@@ -34,12 +34,12 @@ class Package : public testing::Test {
     delete dir_;
   }
   static std::string Field(const std::string& name) {
-    Ran r = Run({"dpkg-deb", "-f", *deb_, name});
+    Ran r = testsupport::Run({"dpkg-deb", "-f", *deb_, name});
     return r.out.substr(0, r.out.find_last_not_of('\n') + 1);
   }
   static std::string Root(const std::string& path) { return *dir_ / ("root" + path); }
   static Ran Man(const std::string& page) {
-    return Run({"env", "MANWIDTH=100", "LANG=C.UTF-8", "man", "--warnings", "-E", "UTF-8", "-l", Root("/usr/share/man/man1/" + page + ".1.gz")});
+    return testsupport::Run({"env", "MANWIDTH=100", "LANG=C.UTF-8", "man", "--warnings", "-E", "UTF-8", "-l", Root("/usr/share/man/man1/" + page + ".1.gz")});
   }
 
   static TempDir* dir_;
@@ -76,36 +76,36 @@ TEST_F(Package, Contents) {
     ASSERT_GT(bytes.size(), 24u) << png;
     EXPECT_EQ((static_cast<unsigned char>(bytes[18]) << 8) | static_cast<unsigned char>(bytes[19]), size) << png;
   }
-  Ran link = Run({"readlink", Root("/usr/bin/tarvelo")});
+  Ran link = testsupport::Run({"readlink", Root("/usr/bin/tarvelo")});
   EXPECT_EQ(link.out, "../lib/tarvelo/tarvelo\n");
   // the editor is the payload the programs carry, byte for byte
   EXPECT_EQ(ReadFile(Root("/usr/lib/tarvelo/ResHacker.exe")), ReadFile(kBin + "/tarvelo-rsrc"));
   // the package's programs, run from where it put them
   for (const char* name : {"tarvelo", "tarvelo-cli", "tarvelo-unsfx"}) {
-    Ran r = Run({Root(std::string("/usr/bin/") + name), "--version"});
+    Ran r = testsupport::Run({Root(std::string("/usr/bin/") + name), "--version"});
     EXPECT_EQ(r.out, std::string(name) + " " + TARVELO_VERSION + "\n") << r.err;
   }
 }
 
 TEST_F(Package, CheckersFindNothingWrong) {
-  Ran desktop = Run({"desktop-file-validate", Root("/usr/share/applications/org.tarvelo.tarvelo.desktop")});
+  Ran desktop = testsupport::Run({"desktop-file-validate", Root("/usr/share/applications/org.tarvelo.tarvelo.desktop")});
   EXPECT_EQ(desktop.status, 0) << desktop.out << desktop.err;
   EXPECT_EQ(desktop.out + desktop.err, "");
-  Ran meta = Run({"appstreamcli", "validate", "--no-net", "--pedantic", Root("/usr/share/metainfo/org.tarvelo.tarvelo.metainfo.xml")});
+  Ran meta = testsupport::Run({"appstreamcli", "validate", "--no-net", "--pedantic", Root("/usr/share/metainfo/org.tarvelo.tarvelo.metainfo.xml")});
   EXPECT_EQ(meta.status, 0) << meta.out << meta.err;
   for (const char* page : {"tarvelo", "tarvelo-cli", "tarvelo-unsfx"}) {
     Ran man = Man(page);
     EXPECT_EQ(man.status, 0) << page << man.err;
     EXPECT_EQ(man.err, "") << page;
   }
-  Ran lintian = Run({"lintian", "--no-tag-display-limit", *deb_});
+  Ran lintian = testsupport::Run({"lintian", "--no-tag-display-limit", *deb_});
   std::istringstream lines(lintian.out);
   for (std::string line; std::getline(lines, line);) EXPECT_NE(line.rfind("E: ", 0), 0u) << line;
   EXPECT_TRUE(lintian.status == 0 || lintian.status == 2) << lintian.out << lintian.err;
 }
 
 TEST_F(Package, CliManualPageNamesEveryOptionFieldAndExitCode) {
-  const std::string help = Run({kBin + "/tarvelo-cli", "--help"}).out;
+  const std::string help = testsupport::Run({kBin + "/tarvelo-cli", "--help"}).out;
   std::set<std::string> words;
   const std::regex option("--[a-z][a-z-]*");
   for (auto it = std::sregex_iterator(help.begin(), help.end(), option); it != std::sregex_iterator(); ++it)

@@ -113,10 +113,10 @@ TEST_F(WindowTest, TabChainFollowsTheTablesOnEveryPage) {
 }
 
 TEST_F(WindowTest, EnterOnAFocusedButtonPressesIt) {
-  FrmMain->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(FrmMain));
   for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
     SCOPED_TRACE(key);
+    FrmMain->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(FrmMain));
     FrmMain->CbxDisplay->setChecked(true);
     FrmMain->CbxGuiFlag_128->setChecked(true);
     FrmMain->BtnSetSilenceInst->setFocus();
