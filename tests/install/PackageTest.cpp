@@ -98,7 +98,7 @@ TEST_F(Package, CheckersFindNothingWrong) {
     EXPECT_EQ(man.status, 0) << page << man.err;
     EXPECT_EQ(man.err, "") << page;
   }
-  Ran lintian = testsupport::Run({"lintian", "--no-tag-display-limit", *deb_});
+  Ran lintian = testsupport::Run({"lintian", "--tag-display-limit", "0", *deb_});
   std::istringstream lines(lintian.out);
   for (std::string line; std::getline(lines, line);) EXPECT_NE(line.rfind("E: ", 0), 0u) << line;
   EXPECT_TRUE(lintian.status == 0 || lintian.status == 2) << lintian.out << lintian.err;
