@@ -51,7 +51,9 @@ Options:
                     writing the installer the resource editor puts it in, and
                     tarvelo-cli waits for it (a failure is exit 2)
   --editor FILE     resource editor to use (overrides ResHackerExeFile; default:
-                    ResHacker.exe next to tarvelo-cli, unpacked on first use)
+                    ResHacker.exe next to tarvelo-cli, unpacked on first use;
+                    where that folder cannot be written, in
+                    $XDG_DATA_HOME/tarvelo/, by default ~/.local/share/tarvelo/)
   --codepage NAME   ANSI code page of the texts, e.g. GBK, 936, CP1252, UTF-8
                     (default: the locale's character set; plain ASCII locales
                     count as UTF-8). JSON texts are converted to it; file paths
