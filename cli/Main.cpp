@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "TarveloVersion.h"
 #include "cli/FromDir.h"
 #include "cli/SettingsJson.h"
 #include "cli/Signing.h"
@@ -73,7 +74,9 @@ Options:
                     writing the installer the resource editor puts it in, and
                     tarvelo-cli waits for it (a failure is exit 2)
   --editor FILE     resource editor to use (overrides ResHackerExeFile; default:
-                    ResHacker.exe next to tarvelo-cli, unpacked on first use)
+                    ResHacker.exe next to tarvelo-cli, unpacked on first use;
+                    where that folder cannot be written, in
+                    $XDG_DATA_HOME/tarvelo/, by default ~/.local/share/tarvelo/)
   --version-info FILE
                     JSON object with the version fields (they override those
                     of --settings). Any version field given puts a
@@ -101,6 +104,7 @@ Options:
                     no file: a settings file to start from
   --quiet           show no progress
   --help            show this text
+  --version         show the program's name and version
 
 Nothing is written when the module's own reader would refuse the archive or
 read a text of the settings differently (exit code 2, naming the field, the
@@ -562,4 +566,10 @@ int Run(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return Run(argc, argv); }
+int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--version") {
+    std::printf("tarvelo-cli %s\n", TARVELO_VERSION);
+    return kExitDone;
+  }
+  return Run(argc, argv);
+}

@@ -14,6 +14,9 @@
 namespace tarvelo {
 namespace {
 
+// Where the editor goes when the program's folder cannot take it.
+std::string UserEditorDirectory() { return platform::UserDataDirectory() + "/tarvelo"; }
+
 void SetStatus(const StatusSink& status, const char* utf8) { status(AnsiCodePage().FromUtf8Lossy(utf8)); }
 
 std::string PickEditor(const InstallerSettings& settings) {
@@ -41,7 +44,12 @@ platform::StartOptions EditorStartOptions() {
 
 }  // namespace
 
-std::string DefaultEditorPath() { return platform::OwnExecutableDirectory() + "/" + kEditorFileName; }
+std::string DefaultEditorPath() {
+  const std::string besideProgram = platform::OwnExecutableDirectory() + "/" + kEditorFileName;
+  if (platform::FileExists(besideProgram) || platform::DirectoryWritable(platform::OwnExecutableDirectory()))
+    return besideProgram;
+  return UserEditorDirectory() + "/" + kEditorFileName;
+}
 
 std::string BuildEditorCommandLine(const std::string& editor, const std::string& installer, const std::string& icon,
                                    std::string_view format) {
@@ -104,6 +112,10 @@ IconStepOutcome ReplaceVersionAndWait(const InstallerSettings& settings, const s
 
 void ExtractResourceToFile(std::string_view name, const std::string& path) {
   PayloadResource payload(name);  // a missing payload fails before the file exists
+  const std::string userFolder = UserEditorDirectory();
+  if (path.size() > userFolder.size() && path.compare(0, userFolder.size() + 1, userFolder + "/") == 0 &&
+      !platform::MakeDirectories(userFolder))
+    ThrowIoError("cannot create the folder", userFolder, errno);
   File out = File::CreateForWriting(path, 0777);
   // It is a program: where the file may be read, it may be run. An older
   // file of that name keeps its owner and other bits.

@@ -20,7 +20,10 @@ inline constexpr const char* kEditorCommandFormat = "\"%s\" -addoverwrite \"%s\"
 inline constexpr const char* kVersionCommandFormat =
     "\"%s\" -addoverwrite \"%s\",\"%s\",\"%s\",VersionInfo,1,0";
 
-// The program's own directory, a separator and kEditorFileName.
+// Where the carried editor is used from: kEditorFileName in the program's own
+// directory when a file is there or the directory may be written; otherwise
+// (an installed copy in a folder the user cannot write) the same name in the
+// user's data folder, $XDG_DATA_HOME/tarvelo/ (by default ~/.local/share/tarvelo/).
 std::string DefaultEditorPath();
 
 // kEditorCommandFormat filled in. The paths go in as they are, except that a
@@ -60,7 +63,8 @@ IconStepOutcome ReplaceIconAndWait(const InstallerSettings& settings, const Stat
 IconStepOutcome ReplaceVersionAndWait(const InstallerSettings& settings, const std::string& versionData);
 
 // Writes the payload of that name to a new file at path (replacing any file
-// there), 8,192 bytes at a time, and makes it executable. Throws
+// there), 8,192 bytes at a time, and makes it executable. When the path is in
+// the user's data folder, the missing folders up to it are created first. Throws
 // PayloadMissing before any file is touched, IoError when the file cannot be
 // created or written.
 void ExtractResourceToFile(std::string_view name, const std::string& path);

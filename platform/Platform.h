@@ -17,4 +17,15 @@ std::string LocaleCodeSet();
 // True when the path names an existing file that is not a directory.
 bool FileExists(const std::string& path);
 
+// True when this process may create files in the directory.
+bool DirectoryWritable(const std::string& path);
+
+// The user's data folder: $XDG_DATA_HOME when it is an absolute path, else
+// ~/.local/share (the home folder from $HOME, else the password database).
+std::string UserDataDirectory();
+
+// Creates the directory and any missing parents (mode 0700 for new ones);
+// false with errno set when that fails.
+bool MakeDirectories(const std::string& path);
+
 }  // namespace tarvelo::platform

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "TarveloVersion.h"
 #include "rsrc/ResourceEditor.h"
 
 namespace {
@@ -37,6 +38,10 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
     std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (args.size() == 1 && args[0] == "--version") {
+    std::printf("tarvelo-rsrc %s\n", TARVELO_VERSION);
     return 0;
   }
   using namespace tarvelo::rsrc;

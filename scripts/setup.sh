@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
-# Installs every Debian package Tarvelo needs and builds it into build/.
+# Installs the Debian packages that building and running Tarvelo need
+# (scripts/packages.txt, and any further lists given) and builds it into build/.
+#   scripts/setup.sh [LIST...]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-# scripts/test.sh sets TARVELO_TEST_PACKAGES=1 for the tests' own needs.
-lists=("$top/scripts/packages.txt")
-[ -z "${TARVELO_TEST_PACKAGES:-}" ] || lists+=("$top/scripts/packages-test.txt")
-mapfile -t pkgs < <(cat "${lists[@]}" | grep -v '^#' | sed '/^\s*$/d')
+mapfile -t pkgs < <(cat "$top/scripts/packages.txt" "$@" | sed 's/#.*//; s/^\s*//; s/\s*$//; /^$/d')
 missing=()
 for p in "${pkgs[@]}"; do dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p"); done
 if [ ${#missing[@]} -gt 0 ]; then

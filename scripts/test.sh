@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Sets up (packages, build) and runs every test.
+# Sets up with the test and benchmark packages too, builds and runs every test.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-TARVELO_TEST_PACKAGES=1 "$top/scripts/setup.sh"
+"$top/scripts/setup.sh" "$top/scripts/packages-test.txt"
 cd "$top/build"
 ctest --output-on-failure -j"$(nproc)" "$@"

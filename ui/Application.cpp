@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QTranslator>
 
+#include "TarveloVersion.h"
 #include "config/CodePage.h"
 #include "ui/ABOUT.h"
 #include "ui/Artwork.h"
@@ -18,7 +19,7 @@ namespace tarvelo::ui {
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
 void TApplication::Initialize() {
-  setApplicationVersion(QStringLiteral("1.3.5"));
+  setApplicationVersion(QStringLiteral(TARVELO_VERSION));
   setWindowIcon(AppIcon());
   setFont(FormFont());
   // Qt's own dialogs, message boxes and edit menus in Simplified Chinese.

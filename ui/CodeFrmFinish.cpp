@@ -22,7 +22,7 @@ TFrmFinish::TFrmFinish(QWidget* parent) : QDialog(parent) {
   BtnClose->setObjectName(QStringLiteral("BtnClose"));
   BtnClose->setGeometry(262, 66, 75, 25);
 
-  RzGroupBox1 = new QGroupBox(QStringLiteral("程序文件在："), this);
+  RzGroupBox1 = new GroupBox(QStringLiteral("程序文件在："), this);
   RzGroupBox1->setObjectName(QStringLiteral("RzGroupBox1"));
   RzGroupBox1->setGeometry(8, 8, 386, 49);
 

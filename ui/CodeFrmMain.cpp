@@ -1,5 +1,6 @@
 #include "ui/CodeFrmMain.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -107,7 +108,7 @@ TFrmMain::TFrmMain(QWidget* parent) : QWidget(parent) {
 
 void TFrmMain::BuildControls() {
   // ---- top level
-  RzGroupBox1 = Place(new QGroupBox(QStringLiteral("基本设置"), this), QStringLiteral("RzGroupBox1"), 10, 8, 463, 73);
+  RzGroupBox1 = Place(new GroupBox(QStringLiteral("基本设置"), this), QStringLiteral("RzGroupBox1"), 10, 8, 463, 73);
   RzPageControl1 = Place(new PageControl(this), QStringLiteral("RzPageControl1"), 10, 86, 464, 322);
   BtnSetSilenceInst = Place(new BitmapButton(QStringLiteral("设定静默安装\u3000"), GlyphStrip(Glyph::SilentNote), this),
                             QStringLiteral("BtnSetSilenceInst"), 152, 414, 127, 25);
@@ -141,7 +142,7 @@ void TFrmMain::BuildControls() {
                             QStringLiteral("安装后自动删除安装程序本身"), false);
   TeLabel15 = MakeLabel(TabSheet1, "TeLabel15", 9, 57, QStringLiteral("安装后执行程序(多个程序请用回车分隔):"));
   MemoRunProgram = Place(new Memo(TabSheet1), QStringLiteral("MemoRunProgram"), 10, 75, 438, 70);
-  RzGroupBox2 = Place(new QGroupBox(QStringLiteral("界面"), TabSheet1), QStringLiteral("RzGroupBox2"), 9, 151, 438, 138);
+  RzGroupBox2 = Place(new GroupBox(QStringLiteral("界面"), TabSheet1), QStringLiteral("RzGroupBox2"), 9, 151, 438, 138);
   RzLabel5 = MakeLabel(RzGroupBox2, "RzLabel5", 12, 20, QStringLiteral("解压对话框宽度:"));
   SEdtExtractDlgWidth = Place(new NumericEdit(RzGroupBox2), QStringLiteral("SEdtExtractDlgWidth"), 105, 16, 65, 20);
   RzLabel6 = MakeLabel(RzGroupBox2, "RzLabel6", 235, 20, QStringLiteral("路径对话框宽度:"));
@@ -200,11 +201,16 @@ void TFrmMain::BuildControls() {
   // ---- TabSheet3
   TabSheet3 = new QWidget;
   TabSheet3->setObjectName(QStringLiteral("TabSheet3"));
-  RzGroupBox3 = Place(new QGroupBox(QStringLiteral("自定义图标"), TabSheet3), QStringLiteral("RzGroupBox3"), 10, 3, 437, 62);
+  RzGroupBox3 = Place(new GroupBox(QStringLiteral("自定义图标"), TabSheet3), QStringLiteral("RzGroupBox3"), 10, 3, 437, 62);
   RzLabel15 = MakeLabel(RzGroupBox3, "RzLabel15", 11, 17, QStringLiteral("选择 Icon 图标文件:"));
   EdtIconFileName = Place(new ButtonEdit(RzGroupBox3), QStringLiteral("EdtIconFileName"), 130, 13, 295, 20);
   RzLabel42 = MakeLabel(RzGroupBox3, "RzLabel42", 11, 40, QStringLiteral("用自己的 ResHacker:"));
   EdtResHackerExeFile = Place(new ButtonEdit(RzGroupBox3), QStringLiteral("EdtResHackerExeFile"), 130, 37, 295, 20);
+  // Left empty, the carried editor is used: show where it is (or will be) unpacked.
+  try {
+    EdtResHackerExeFile->setPlaceholderText(QString::fromStdString(AnsiCodePage().ToUtf8(tarvelo::DefaultEditorPath())));
+  } catch (const std::exception&) {
+  }
   tabsheet9 = Place(new PageControl(TabSheet3), QStringLiteral("tabsheet9"), 10, 71, 440, 222);
 
   const char* const labelNames[5][7] = {
@@ -226,10 +232,10 @@ void TFrmMain::BuildControls() {
     ShortcutPage& s = Shortcut[i];
     s.TabSheet = new QWidget;
     s.TabSheet->setObjectName(QStringLiteral("TabSheet") + QString::number(i + 4));
-    s.RzGroupBox = Place(new QGroupBox(s.TabSheet), QStringLiteral("RzGroupBox") + QString::number(i + 4), 14, 5, 407, 192);
+    s.RzGroupBox = Place(new GroupBox(s.TabSheet), QStringLiteral("RzGroupBox") + QString::number(i + 4), 14, 5, 407, 192);
     for (int k = 0; k < 7; ++k)
       MakeLabel(s.RzGroupBox, labelNames[i][k], labels[k].x, labels[k].y, QString::fromUtf8(labels[k].text));
-    s.CbxDestDirTYpe = Place(new QComboBox(s.RzGroupBox), QStringLiteral("CbxDestDirTYpe") + n, 70, 24, 93, 20);
+    s.CbxDestDirTYpe = Place(new DropDownList(s.RzGroupBox), QStringLiteral("CbxDestDirTYpe") + n, 70, 24, 93, 20);
     s.CbxDestDirTYpe->addItems({QStringLiteral("桌面"), QStringLiteral("开始菜单"), QStringLiteral("开始程序菜单"),
                                 QStringLiteral("开始菜单启动项")});
     s.CbxDestDirTYpe->setCurrentIndex(0);
@@ -252,17 +258,19 @@ void TFrmMain::BuildControls() {
   RzPageControl1->setCurrentIndex(2);
 
   // ---- tab order, each parent's controls in turn
-  QList<QWidget*> chain = {Edt7zfilename, EdtSfxFile, MemoRunProgram, EdtExtractDir, CbxDisplay, CbxSelfDelete,
+  // A page control's tabs take the focus before its page's controls.
+  QList<QWidget*> chain = {Edt7zfilename, EdtSfxFile, RzPageControl1->tabBar(), MemoRunProgram, EdtExtractDir, CbxDisplay, CbxSelfDelete,
                            CbxGuiFlag_1, CbxGuiFlag_2, CbxGuiFlag_4, CbxGuiFlag_8, CbxGuiFlag_16, CbxGuiFlag_32,
                            CbxGuiFlag_128, SEdtExtractDlgWidth, SEdtPathDlgWidth, EdtTitle, EdtBeginPrompt,
                            EdtExtractPathText, EdtExtractPathTitle, EdtExtractTitle, EdtExtractDialogText,
                            EdtExtractDialogCancelText, EdtCancelPrompt, EdtErrorTitle, EdtFinishMessage,
-                           EdtHelpMessage, EdtIconFileName, EdtResHackerExeFile};
+                           EdtHelpMessage, EdtIconFileName, EdtResHackerExeFile, tabsheet9->tabBar()};
   for (const ShortcutPage& s : Shortcut)
     chain << s.CbxDestDirTYpe << s.CbxDestDirIsAllUser << s.CombxSrcFile << s.EdtCmdLine << s.EdtDestSubDir
           << s.EdtDesc << s.EdtName << s.EdtWorkDir;
   chain << BtnCreate << BtnAbout << BtnSetSilenceInst;
   for (int i = 1; i < chain.size(); ++i) setTabOrder(chain[i - 1], chain[i]);
+  tabChain_ = chain;
 
   // ---- file dialogs
   OpenDialog1 = MakeFileDialog(this, "OpenDialog1", Filter(QStringLiteral("7z 文件"), QStringLiteral("*.7z")),
@@ -401,8 +409,26 @@ void TFrmMain::showEvent(QShowEvent* e) {
     placed_ = true;
     if (QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen())
       move(s->availableGeometry().center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+    // The first control in tab order has the focus when the window opens.
+    Edt7zfilename->setFocus(Qt::ActiveWindowFocusReason);
   }
   QWidget::showEvent(e);
+}
+
+bool TFrmMain::focusNextPrevChild(bool next) {
+  QWidget* at = QApplication::focusWidget();
+  while (at && at != this && !tabChain_.contains(at)) at = at->parentWidget();
+  const qsizetype from = at ? tabChain_.indexOf(at) : -1;
+  if (from < 0) return QWidget::focusNextPrevChild(next);
+  const qsizetype n = tabChain_.size();
+  for (qsizetype step = 1; step < n; ++step) {
+    QWidget* w = tabChain_[(from + (next ? step : n - step)) % n];
+    if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+      w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+      return true;
+    }
+  }
+  return true;
 }
 
 void TFrmMain::BtnSetSilenceInstClick(QObject*) {

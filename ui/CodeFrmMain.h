@@ -121,6 +121,7 @@ class TFrmMain : public QWidget {
  protected:
   void closeEvent(QCloseEvent* e) override;
   void showEvent(QShowEvent* e) override;
+  bool focusNextPrevChild(bool next) override;
 
  private:
   // Runs a dialog from its remembered file name; the chosen path, or an
@@ -128,6 +129,9 @@ class TFrmMain : public QWidget {
   QString RunFileDialog(QFileDialog* dialog);
   void BuildControls();
 
+  // Tab and Shift+Tab go through this list (Qt's own chain cannot hold a page
+  // control's tabs between two controls outside it).
+  QList<QWidget*> tabChain_;
   bool running_ = false;
   bool closeAfterRequest_ = false;
   bool placed_ = false;

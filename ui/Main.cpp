@@ -1,6 +1,9 @@
 // Tarvelo: turns a 7z archive into a Windows self-extracting installer.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+#include "TarveloVersion.h"
 
 #include "ui/Application.h"
 
@@ -18,6 +21,11 @@ bool DisplayMissing() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The one argument it answers, for package managers and bug reports.
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("tarvelo %s\n", TARVELO_VERSION);
+    return 0;
+  }
   if (DisplayMissing()) {
     std::fprintf(stderr,
                  "tarvelo: no display to open the window on.\n"

@@ -155,6 +155,17 @@ BitmapButton::BitmapButton(const QString& text, const QPixmap& strip, QWidget* p
   setAttribute(Qt::WA_Hover);
 }
 
+// Enter presses the focused button, as on Windows; it makes no button the
+// default one.
+void BitmapButton::keyPressEvent(QKeyEvent* e) {
+  if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !(e->modifiers() & ~Qt::KeypadModifier)) {
+    if (!e->isAutoRepeat()) click();
+    e->accept();
+    return;
+  }
+  QPushButton::keyPressEvent(e);
+}
+
 void BitmapButton::enterEvent(QEnterEvent* e) {
   hot_ = true;
   update();
@@ -177,6 +188,69 @@ void BitmapButton::paintEvent(QPaintEvent* e) {
     c.setAlpha(28);
     p.fillRect(rect().adjusted(2, 2, -2, -2), c);
   }
+}
+
+// ---- GroupBox
+
+GroupBox::GroupBox(const QString& caption, QWidget* parent) : QGroupBox(caption, parent) {}
+
+QRect GroupBox::frameRect() const {
+  const int top = title().isEmpty() ? 0 : QFontMetrics(font()).height() / 2;
+  return QRect(0, top, width(), height() - top);
+}
+
+QRect GroupBox::captionRect() const {
+  if (title().isEmpty()) return {};
+  QFontMetrics fm(font());
+  // 8 px in from the left edge, 2 px of background either side of the text
+  return QRect(8, 0, fm.horizontalAdvance(title()) + 4, fm.height());
+}
+
+void GroupBox::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const QRect f = frameRect();
+  // etched: a dark line with a light one inside it
+  p.setPen(palette().color(QPalette::Dark));
+  p.drawRect(f.adjusted(0, 0, -2, -2));
+  p.setPen(palette().color(QPalette::Light));
+  p.drawRect(f.adjusted(1, 1, -1, -1));
+  const QRect c = captionRect();
+  if (c.isEmpty()) return;
+  const QWidget* under = parentWidget() ? parentWidget() : this;
+  p.fillRect(c, under->palette().brush(under->backgroundRole()));
+  p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+  p.drawText(c.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextShowMnemonic,
+             title());
+}
+
+// ---- DropDownList
+
+DropDownList::DropDownList(QWidget* parent) : QComboBox(parent) { setEditable(false); }
+
+QRect DropDownList::textRect() const { return QRect(1, 1, width() - 2 - kArrowWidth, height() - 2); }
+
+QRect DropDownList::arrowRect() const { return QRect(width() - 1 - kArrowWidth, 1, kArrowWidth, height() - 2); }
+
+void DropDownList::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const QPalette::ColorGroup group = isEnabled() ? QPalette::Active : QPalette::Disabled;
+  p.fillRect(rect(), palette().brush(group, QPalette::Base));
+  p.setPen(palette().color(group, QPalette::Dark));
+  p.drawRect(rect().adjusted(0, 0, -1, -1));
+  const QRect t = textRect();
+  QColor ink = palette().color(group, QPalette::Text);
+  if (hasFocus()) {
+    p.fillRect(t, palette().brush(group, QPalette::Highlight));
+    ink = palette().color(group, QPalette::HighlightedText);
+  }
+  p.setPen(ink);
+  p.drawText(t, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, currentText());
+  // a small solid triangle pointing down
+  const QRect a = arrowRect();
+  p.fillRect(a, palette().brush(group, QPalette::Button));
+  const int cx = a.left() + a.width() / 2, cy = a.top() + a.height() / 2 - 1;
+  p.setPen(palette().color(group, QPalette::ButtonText));
+  for (int row = 0; row < 3; ++row) p.drawLine(cx - 2 + row, cy + row, cx + 2 - row, cy + row);
 }
 
 // ---- StatusLine

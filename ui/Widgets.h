@@ -4,6 +4,7 @@
 // with a glyph, the one-text status line and the file drop target.
 #include <QComboBox>
 #include <QFrame>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QElapsedTimer>
@@ -92,12 +93,43 @@ class BitmapButton : public QPushButton {
   bool hot() const { return hot_; }
 
  protected:
+  void keyPressEvent(QKeyEvent* e) override;
   void enterEvent(QEnterEvent* e) override;
   void leaveEvent(QEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
 
  private:
   bool hot_ = false;
+};
+
+// A Windows group box: the etched frame's top line runs through the middle
+// of the caption, which sits inside the top edge over the parent's
+// background; the frame stays clear of the first row of controls.
+class GroupBox : public QGroupBox {
+  Q_OBJECT
+ public:
+  explicit GroupBox(const QString& caption, QWidget* parent = nullptr);
+  explicit GroupBox(QWidget* parent = nullptr) : GroupBox(QString(), parent) {}
+  // The frame's outer rectangle and the caption's place (empty without one).
+  QRect frameRect() const;
+  QRect captionRect() const;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+};
+
+// A drop-down list in the flat look: one-pixel frame, a slim arrow, and the
+// rest of the field for the text, so that short fields show their items whole.
+class DropDownList : public QComboBox {
+  Q_OBJECT
+ public:
+  static constexpr int kArrowWidth = 7;
+  explicit DropDownList(QWidget* parent = nullptr);
+  QRect textRect() const;
+  QRect arrowRect() const;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
 };
 
 // The status bar: one text over its whole width, no bevels. During a copy it

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "PosixIo.h"
+#include "TarveloVersion.h"
 #include "SfxCore.h"
 
 namespace {
@@ -48,7 +49,8 @@ int Usage() {
   std::fprintf(stderr,
                "usage: tarvelo-unsfx INPUT -o DIR [-j1] extract into DIR (-j1: one thread)\n"
                "       tarvelo-unsfx INPUT --list      list names and sizes\n"
-               "       tarvelo-unsfx INPUT --print-config  print the configuration block\n");
+               "       tarvelo-unsfx INPUT --print-config  print the configuration block\n"
+               "       tarvelo-unsfx --version\n");
   return 2;
 }
 
@@ -60,6 +62,10 @@ int Fail(const sfxcore::Result& r) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("tarvelo-unsfx %s\n", TARVELO_VERSION);
+    return 0;
+  }
   std::string input, outDir;
   bool list = false, printConfig = false, haveOut = false, oneThread = false;
   for (int i = 1; i < argc; ++i) {

@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
     ok &= Save(FrmMain, out, "main-other.png");
     auto& slot = FrmMain->Shortcut[1];
     FrmMain->tabsheet9->setCurrentIndex(1);
-    slot.CbxDestDirTYpe->setCurrentIndex(2);
+    slot.CbxDestDirTYpe->setCurrentIndex(3);  // the longest item, 开始菜单启动项
     slot.CombxSrcFile->setEditText(QStringLiteral("%T\\app.exe"));
     slot.EdtDestSubDir->setText(QStringLiteral("我的程序"));
     slot.EdtName->setText(QStringLiteral("我的程序"));

@@ -1,4 +1,4 @@
-// Writes the application icon (16, 32, 48 px) and the glyph strips as PNG
+// Writes the application icon (16 to 256 px) and the glyph strips as PNG
 // files into the directory given, from the same drawing code the program uses.
 #include <QDir>
 #include <QGuiApplication>
@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
   QDir out(QString::fromLocal8Bit(argv[1]));
   using tarvelo::ui::Glyph;
   bool ok = true;
-  for (int size : {16, 32, 48, 256})
+  for (int size : {16, 24, 32, 48, 64, 128, 256})
     ok &= tarvelo::ui::AppIconImage(size).save(out.filePath(QStringLiteral("tarvelo-%1.png").arg(size)));
   const std::pair<Glyph, const char*> glyphs[] = {
       {Glyph::SilentNote, "silent"}, {Glyph::Info, "about"},     {Glyph::ArrowRight, "create"},

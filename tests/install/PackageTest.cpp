@@ -1,0 +1,130 @@
+// The Debian package as cpack writes it: name, control fields, contents,
+// the checkers' verdicts (desktop-file-validate, appstreamcli, lintian) and
+// manual pages that cover every option and settings field.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "TestSupport.h"
+
+namespace {
+
+using namespace testsupport;
+
+const std::string kBin = TARVELO_BIN_DIR;
+const std::string kDebName = std::string("tarvelo_") + TARVELO_VERSION + "_amd64.deb";
+
+class Package : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new TempDir;
+    Ran r = testsupport::Run({CPACK_COMMAND, "--config", std::string(TARVELO_BUILD_DIR) + "/CPackConfig.cmake", "-G", "DEB", "-B",
+                 dir_->path()});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    deb_ = new std::string(*dir_ / kDebName);
+    ASSERT_TRUE(Exists(*deb_)) << r.out;
+    r = testsupport::Run({"dpkg-deb", "-x", *deb_, *dir_ / "root"});
+    ASSERT_EQ(r.status, 0) << r.err;
+  }
+  static void TearDownTestSuite() {
+    delete deb_;
+    delete dir_;
+  }
+  static std::string Field(const std::string& name) {
+    Ran r = testsupport::Run({"dpkg-deb", "-f", *deb_, name});
+    return r.out.substr(0, r.out.find_last_not_of('\n') + 1);
+  }
+  static std::string Root(const std::string& path) { return *dir_ / ("root" + path); }
+  static Ran Man(const std::string& page) {
+    return testsupport::Run({"env", "MANWIDTH=100", "LANG=C.UTF-8", "man", "--warnings", "-E", "UTF-8", "-l", Root("/usr/share/man/man1/" + page + ".1.gz")});
+  }
+
+  static TempDir* dir_;
+  static std::string* deb_;
+};
+TempDir* Package::dir_ = nullptr;
+std::string* Package::deb_ = nullptr;
+
+TEST_F(Package, ControlFields) {
+  EXPECT_EQ(Field("Package"), "tarvelo");
+  EXPECT_EQ(Field("Version"), TARVELO_VERSION);
+  EXPECT_EQ(Field("Architecture"), "amd64");
+  EXPECT_EQ(Field("Recommends"), "wine64, 7zip");
+  // from dpkg-shlibdeps: the C library and Qt's widgets at least
+  const std::string depends = Field("Depends");
+  for (const char* lib : {"libc6", "libqt6widgets6", "libstdc++6"})
+    EXPECT_NE(depends.find(lib), std::string::npos) << depends;
+}
+
+TEST_F(Package, Contents) {
+  const char* const files[] = {
+      "/usr/bin/tarvelo-cli", "/usr/bin/tarvelo-unsfx", "/usr/lib/tarvelo/tarvelo", "/usr/lib/tarvelo/ResHacker.exe",
+      "/usr/share/applications/org.tarvelo.tarvelo.desktop", "/usr/share/metainfo/org.tarvelo.tarvelo.metainfo.xml",
+      "/usr/share/icons/hicolor/scalable/apps/tarvelo.svg", "/usr/share/man/man1/tarvelo.1.gz",
+      "/usr/share/man/man1/tarvelo-cli.1.gz", "/usr/share/man/man1/tarvelo-unsfx.1.gz",
+      "/usr/share/bash-completion/completions/tarvelo-cli", "/usr/share/bash-completion/completions/tarvelo-unsfx",
+      "/usr/share/doc/tarvelo/copyright", "/usr/share/doc/tarvelo/changelog.gz"};
+  for (const char* f : files) EXPECT_TRUE(Exists(Root(f))) << f;
+  for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+    const std::string png = Root("/usr/share/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) +
+                                 "/apps/tarvelo.png");
+    // the PNG header's width
+    const std::string bytes = ReadFile(png);
+    ASSERT_GT(bytes.size(), 24u) << png;
+    EXPECT_EQ((static_cast<unsigned char>(bytes[18]) << 8) | static_cast<unsigned char>(bytes[19]), size) << png;
+  }
+  Ran link = testsupport::Run({"readlink", Root("/usr/bin/tarvelo")});
+  EXPECT_EQ(link.out, "../lib/tarvelo/tarvelo\n");
+  // the editor is the payload the programs carry, byte for byte
+  EXPECT_EQ(ReadFile(Root("/usr/lib/tarvelo/ResHacker.exe")), ReadFile(kBin + "/tarvelo-rsrc"));
+  // the package's programs, run from where it put them
+  for (const char* name : {"tarvelo", "tarvelo-cli", "tarvelo-unsfx"}) {
+    Ran r = testsupport::Run({Root(std::string("/usr/bin/") + name), "--version"});
+    EXPECT_EQ(r.out, std::string(name) + " " + TARVELO_VERSION + "\n") << r.err;
+  }
+}
+
+TEST_F(Package, CheckersFindNothingWrong) {
+  Ran desktop = testsupport::Run({"desktop-file-validate", Root("/usr/share/applications/org.tarvelo.tarvelo.desktop")});
+  EXPECT_EQ(desktop.status, 0) << desktop.out << desktop.err;
+  EXPECT_EQ(desktop.out + desktop.err, "");
+  Ran meta = testsupport::Run({"appstreamcli", "validate", "--no-net", "--pedantic", Root("/usr/share/metainfo/org.tarvelo.tarvelo.metainfo.xml")});
+  EXPECT_EQ(meta.status, 0) << meta.out << meta.err;
+  for (const char* page : {"tarvelo", "tarvelo-cli", "tarvelo-unsfx"}) {
+    Ran man = Man(page);
+    EXPECT_EQ(man.status, 0) << page << man.err;
+    EXPECT_EQ(man.err, "") << page;
+  }
+  Ran lintian = testsupport::Run({"lintian", "--tag-display-limit", "0", *deb_});
+  std::istringstream lines(lintian.out);
+  for (std::string line; std::getline(lines, line);) EXPECT_NE(line.rfind("E: ", 0), 0u) << line;
+  EXPECT_TRUE(lintian.status == 0 || lintian.status == 2) << lintian.out << lintian.err;
+}
+
+TEST_F(Package, CliManualPageNamesEveryOptionFieldAndExitCode) {
+  const std::string help = testsupport::Run({kBin + "/tarvelo-cli", "--help"}).out;
+  std::set<std::string> words;
+  const std::regex option("--[a-z][a-z-]*");
+  for (auto it = std::sregex_iterator(help.begin(), help.end(), option); it != std::sregex_iterator(); ++it)
+    words.insert(it->str());
+  // the settings fields: the capitalised names in --settings' description
+  const std::string fields = help.substr(help.find("--settings"), help.find("--archive") - help.find("--settings"));
+  const std::regex field("\\b[A-Z][A-Za-z]+[a-z][A-Za-z]*\\b");
+  for (auto it = std::sregex_iterator(fields.begin(), fields.end(), field); it != std::sregex_iterator(); ++it)
+    if (it->str() != "JSON" && it->str() != "A") words.insert(it->str());
+  ASSERT_GT(words.size(), 30u);
+  Ran man = Man("tarvelo-cli");
+  ASSERT_EQ(man.status, 0) << man.err;
+  // man writes hyphens as U+2010 in some set-ups
+  std::string page = std::regex_replace(man.out, std::regex("\xE2\x80\x90|\xE2\x88\x92"), "-");
+  // and justifies lines with extra blanks
+  page = std::regex_replace(page, std::regex("[ \t\n]+"), " ");
+  for (const std::string& w : words) EXPECT_NE(page.find(w), std::string::npos) << w << " is not in the manual page";
+  for (const char* code : {"EXIT STATUS", "usage or settings error", "the request failed"})
+    EXPECT_NE(page.find(code), std::string::npos) << code;
+}
+
+}  // namespace

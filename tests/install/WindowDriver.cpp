@@ -1,0 +1,76 @@
+// Drives an installed tarvelo from inside, loaded with LD_PRELOAD: once the
+// main window shows, it fills the archive, installer and icon fields from
+// TARVELO_DRIVE_ARCHIVE, _SFX and _ICON, presses BtnCreate, presses 关闭 in
+// the finish dialog and closes the window. It prints what the window showed:
+//   editor-placeholder <EdtResHackerExeFile's placeholder>
+//   finish <LblSfxFileName's text>
+#include <stdlib.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+
+// The editor the window starts must not load this library too.
+__attribute__((constructor)) void ForgetPreload() { unsetenv("LD_PRELOAD"); }
+
+QWidget* Shown(const char* name) {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == QLatin1String(name) && w->isVisible()) return w;
+  return nullptr;
+}
+
+QString Env(const char* name) { return QString::fromLocal8Bit(qgetenv(name)); }
+
+// Clicks from the event loop, not from the timer: the create command's modal
+// dialog runs a loop of its own, in which this timer goes on ticking.
+void ClickLater(QAbstractButton* b) {
+  QMetaObject::invokeMethod(b, [b] { QTest::mouseClick(b, Qt::LeftButton); }, Qt::QueuedConnection);
+}
+
+class Driver : public QObject {
+ public:
+  Driver() : QObject(qApp) {
+    connect(&timer_, &QTimer::timeout, this, &Driver::Tick);
+    timer_.start(10);
+  }
+
+ private:
+  void Tick() {
+    if (stage_ == 0) {
+      QWidget* main = Shown("FrmMain");
+      if (!main) return;
+      std::printf("editor-placeholder %s\n",
+                  main->findChild<QLineEdit*>("EdtResHackerExeFile")->placeholderText().toLocal8Bit().constData());
+      main->findChild<QLineEdit*>("Edt7zfilename")->setText(Env("TARVELO_DRIVE_ARCHIVE"));
+      main->findChild<QLineEdit*>("EdtSfxFile")->setText(Env("TARVELO_DRIVE_SFX"));
+      main->findChild<QLineEdit*>("EdtIconFileName")->setText(Env("TARVELO_DRIVE_ICON"));
+      ClickLater(main->findChild<QPushButton*>("BtnCreate"));
+      stage_ = 1;
+    } else if (stage_ == 1) {
+      QWidget* finish = Shown("FrmFinish");
+      if (!finish) return;
+      std::printf("finish %s\n", finish->findChild<QLabel*>("LblSfxFileName")->text().toLocal8Bit().constData());
+      ClickLater(finish->findChild<QPushButton*>("BtnClose"));
+      stage_ = 2;
+    } else if (stage_ == 2 && !Shown("FrmFinish")) {
+      std::fflush(stdout);
+      if (QWidget* main = Shown("FrmMain")) main->close();
+      stage_ = 3;
+    }
+  }
+
+  QTimer timer_;
+  int stage_ = 0;
+};
+
+void StartDriver() { new Driver; }
+
+}  // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(StartDriver)
