@@ -39,6 +39,14 @@ class Buffer {
     size_ = data_ ? size : 0;
     return data_ != nullptr;
   }
+  // Keeps the first min(old, new) bytes; on failure the block stays as it was.
+  bool Resize(std::size_t size) {
+    void* p = std::realloc(data_, size ? size : 1);
+    if (!p) return false;
+    data_ = static_cast<std::uint8_t*>(p);
+    size_ = size;
+    return true;
+  }
   std::uint8_t* data() { return data_; }
   const std::uint8_t* data() const { return data_; }
   std::size_t size() const { return size_; }
@@ -116,7 +124,9 @@ std::uint64_t Lzma2DictionarySize(const std::vector<std::uint8_t>& props);
 
 void InitCrcTable();
 
-// Upper-cased form used to find two names that Windows would put on one file.
-std::string FoldName(const std::string& name);
+// Upper-cased UTF-16 form of one name, to find two names that Windows would
+// put on one file. Defined outside the shared sources: natively from the
+// Unicode table (Fold.cpp), in the module by asking Windows.
+std::u16string FoldName(std::string_view name);
 
 }  // namespace sfxcore
