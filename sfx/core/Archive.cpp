@@ -1,8 +1,6 @@
 // The archive as the module sees it: checked entries, then streaming extraction.
 #include <algorithm>
 #include <atomic>
-#include <cstdint>
-#include <unordered_map>
 
 #include "SevenZip.h"
 
@@ -48,29 +46,26 @@ Result CheckClashes(const std::vector<Entry>& entries) {
     std::size_t entry;
   };
   std::vector<Node> nodes;
-  std::unordered_map<std::u16string, std::size_t> children;
-  children.reserve(entries.size() * 2);
-  std::u16string key;
+  ChildTable children;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const std::string& path = entries[i].path;
-    std::size_t parent = SIZE_MAX, start = 0;  // SIZE_MAX: the target folder
+    std::size_t parent = ChildTable::kRoot, start = 0;
     for (;;) {
       std::size_t slash = path.find('/', start);
       bool last = slash == std::string::npos;
       bool isDir = !last || entries[i].isDirectory;
-      key.assign(reinterpret_cast<const char16_t*>(&parent), sizeof parent / sizeof(char16_t));
-      key += FoldName(std::string_view(path).substr(start, last ? std::string::npos : slash - start));
-      auto found = children.emplace(key, nodes.size());
+      std::u16string folded = FoldName(std::string_view(path).substr(start, last ? std::string::npos : slash - start));
+      auto found = children.Insert(parent, folded);
       if (found.second) {
         nodes.push_back({isDir, i});
       } else {
-        const Node& n = nodes[found.first->second];
-        if (!(n.isDir && isDir) && n.entry != i)
+        const Node& n = nodes[found.first];
+        if (!(n.isDir && isDir))
           return {Code::Damaged, "压缩包中有两个项目会写到同一个文件（名称仅大小写不同或重复）：" + entries[n.entry].path +
                                      " 与 " + path};
       }
       if (last) break;
-      parent = found.first->second;
+      parent = found.first;
       start = slash + 1;
     }
   }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -123,6 +124,25 @@ std::uint64_t LzmaDictionarySize(const std::vector<std::uint8_t>& props);
 std::uint64_t Lzma2DictionarySize(const std::vector<std::uint8_t>& props);
 
 void InitCrcTable();
+
+// The children of each folder by name: (parent number, name) -> number, so
+// that walking names costs their length, whatever the depth. A small open
+// hash table (the module links no library that has one).
+class ChildTable {
+ public:
+  static constexpr std::size_t kRoot = static_cast<std::size_t>(-1);
+  // The child's number, and whether it was just added (numbers count from 0).
+  std::pair<std::size_t, bool> Insert(std::size_t parent, std::u16string_view name);
+
+ private:
+  struct Slot {
+    std::size_t parent, start, length, number;  // number + 1; 0: empty
+    std::uint64_t hash;
+  };
+  std::vector<Slot> slots_;
+  std::u16string names_;
+  std::size_t count_ = 0;
+};
 
 // Upper-cased UTF-16 form of one name, to find two names that Windows would
 // put on one file. Defined outside the shared sources: natively from the

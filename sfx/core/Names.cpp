@@ -72,4 +72,30 @@ std::string CheckName(std::string_view name, std::string* normalized) {
   return std::string();
 }
 
+std::pair<std::size_t, bool> ChildTable::Insert(std::size_t parent, std::u16string_view name) {
+  std::uint64_t h = 14695981039346656037ull ^ parent;
+  for (char16_t c : name) h = (h ^ c) * 1099511628211ull;
+  if ((count_ + 1) * 2 > slots_.size()) {
+    std::vector<Slot> old;
+    old.swap(slots_);
+    slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{0, 0, 0, 0, 0});
+    for (const Slot& o : old) {
+      if (!o.number) continue;
+      std::size_t i = static_cast<std::size_t>(o.hash) & (slots_.size() - 1);
+      while (slots_[i].number) i = (i + 1) & (slots_.size() - 1);
+      slots_[i] = o;
+    }
+  }
+  std::size_t i = static_cast<std::size_t>(h) & (slots_.size() - 1);
+  for (;; i = (i + 1) & (slots_.size() - 1)) {
+    Slot& s = slots_[i];
+    if (!s.number) break;
+    if (s.hash == h && s.parent == parent && std::u16string_view(names_).substr(s.start, s.length) == name)
+      return {s.number - 1, false};
+  }
+  slots_[i] = Slot{parent, names_.size(), name.size(), ++count_, h};
+  names_.append(name);
+  return {count_ - 1, true};
+}
+
 }  // namespace sfxcore
