@@ -2,7 +2,8 @@
 # Installs every Debian package Tarvelo needs and builds it into build/.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-mapfile -t pkgs < <(grep -v '^#' "$top/scripts/packages.txt" | sed '/^\s*$/d')
+# TARVELO_EXTRA_PACKAGES: more lists (scripts/test.sh adds the tests' own).
+mapfile -t pkgs < <(cat "$top/scripts/packages.txt" ${TARVELO_EXTRA_PACKAGES:-} | grep -v '^#' | sed '/^\s*$/d')
 missing=()
 for p in "${pkgs[@]}"; do dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p"); done
 if [ ${#missing[@]} -gt 0 ]; then
