@@ -55,9 +55,14 @@ bool ApplyTimes(HANDLE h, const sfxcore::ItemInfo& info) {
   return SetFileTime(h, info.hasCTime ? &c : nullptr, info.hasATime ? &a : nullptr, info.hasMTime ? &m : nullptr);
 }
 
+// Written under its own name, or, when a file is to be replaced, under a new
+// name beside it that takes the old one's place when finished: a rename
+// replaces the name itself, so a link (even one wine does not show as a
+// reparse point) or a hard link elsewhere keeps its content.
 class Win32OutputFile final : public sfxcore::OutputFile {
  public:
-  Win32OutputFile(HANDLE h, std::wstring path) : file_(h), path_(static_cast<std::wstring&&>(path)) {}
+  Win32OutputFile(HANDLE h, std::wstring path, std::wstring replaces)
+      : file_(h), path_(static_cast<std::wstring&&>(path)), replaces_(static_cast<std::wstring&&>(replaces)) {}
   ~Win32OutputFile() override {
     // Never finished: whatever was written is incomplete.
     if (file_ != INVALID_HANDLE_VALUE) Abandon();
@@ -77,6 +82,13 @@ class Win32OutputFile final : public sfxcore::OutputFile {
     bool ok = ApplyTimes(file_, info);
     ok = CloseHandle(file_) && ok;
     file_ = INVALID_HANDLE_VALUE;
+    if (!replaces_.empty()) {
+      if (!MoveFileExW(path_.c_str(), replaces_.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        DeleteFileW(path_.c_str());
+        return false;
+      }
+      path_.swap(replaces_);
+    }
     DWORD bits = info.hasAttributes ? (info.attributes & sfxcore::kAppliedAttributes) : 0;
     if (bits) ok = SetFileAttributesW(path_.c_str(), bits) && ok;
     return ok;
@@ -89,7 +101,7 @@ class Win32OutputFile final : public sfxcore::OutputFile {
 
  private:
   HANDLE file_;
-  std::wstring path_;
+  std::wstring path_, replaces_;
 };
 
 }  // namespace
@@ -178,16 +190,20 @@ std::unique_ptr<sfxcore::OutputFile> Win32Output::CreateFile(const std::string& 
       SetLastError(ERROR_DIRECTORY);
       return nullptr;
     }
-    // Replaced, never written through: a hard link elsewhere keeps its bytes.
-    // Read-only, hidden or system bits would stop the deletion.
+    // A read-only, hidden or system file would refuse to be replaced.
     if (a & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))
       SetFileAttributesW(full.c_str(), FILE_ATTRIBUTE_NORMAL);
-    if (!DeleteFileW(full.c_str())) return nullptr;
+  }
+  std::wstring replaces;
+  if (a != INVALID_FILE_ATTRIBUTES) {
+    replaces = full;
+    full += L".tarvelo-new";
   }
   HANDLE h = ::CreateFileW(full.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (h == INVALID_HANDLE_VALUE) return nullptr;
-  return std::unique_ptr<sfxcore::OutputFile>(new Win32OutputFile(h, static_cast<std::wstring&&>(full)));
+  return std::unique_ptr<sfxcore::OutputFile>(
+      new Win32OutputFile(h, static_cast<std::wstring&&>(full), static_cast<std::wstring&&>(replaces)));
 }
 
 bool Win32Output::FinishDirectory(const std::string& path, const sfxcore::ItemInfo& info) {
