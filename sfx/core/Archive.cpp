@@ -107,7 +107,7 @@ Result Archive::Open(InputFile& file, std::uint64_t offset) {
 
   std::size_t sub = 0;
   for (std::size_t i = 0; i < a.header.files.size(); ++i) {
-    const FileRecord& f = a.header.files[i];
+    FileRecord& f = a.header.files[i];
     std::uint64_t fileSize = f.hasStream ? s.subSizes[sub++] : 0;
     if (f.isAnti) continue;  // deletion markers of an update: nothing to extract
     Entry e;
@@ -117,6 +117,7 @@ Result Archive::Open(InputFile& file, std::uint64_t offset) {
       if (f.isDir) continue;
       return {Code::Damaged, "压缩包中的文件名不安全（名称为空）：" + f.name};
     }
+    std::string().swap(f.name);  // the checked path is all that is kept: half the names' memory
     e.isDirectory = f.isDir;
     e.size = fileSize;
     e.info = f.info;

@@ -34,6 +34,20 @@ bool ApplyTimes(int fd, const sfxcore::ItemInfo& info) {
 // The link met by this thread's last failed call (the core may use two threads).
 thread_local std::string g_link;
 
+// The folder this thread entered last, kept open: the next name in it or
+// below it starts there, so a deep tree is not walked from the top each time.
+struct LastFolder {
+  ~LastFolder() { Forget(); }
+  void Forget() {
+    if (fd >= 0) ::close(fd);
+    fd = -1, owner = nullptr, path.clear();
+  }
+  const void* owner = nullptr;
+  std::string path;
+  int fd = -1;
+};
+thread_local LastFolder g_last;
+
 class PosixFile : public sfxcore::OutputFile {
  public:
   PosixFile(int folder, int fd, std::string name) : folder_(folder), fd_(fd), name_(std::move(name)) {}
@@ -138,6 +152,7 @@ PosixOutput::PosixOutput(const std::string& root) {
 }
 
 PosixOutput::~PosixOutput() {
+  if (g_last.owner == this) g_last.Forget();
   if (root_ >= 0) ::close(root_);
 }
 
@@ -145,9 +160,16 @@ std::string PosixOutput::LinkMet() { return g_link; }
 
 int PosixOutput::OpenFolder(const std::string& path, bool create) {
   g_link.clear();
-  int fd = ::dup(root_);
-  if (fd < 0) return -1;
   std::size_t start = 0;
+  int from = root_;
+  const std::string& last = g_last.path;
+  if (g_last.owner == this && !last.empty() && path.compare(0, last.size(), last) == 0 &&
+      (path.size() == last.size() || path[last.size()] == '/')) {
+    from = g_last.fd;
+    start = last.size() + 1;
+  }
+  int fd = ::dup(from);
+  if (fd < 0) return -1;
   while (fd >= 0 && start < path.size()) {
     std::size_t slash = path.find('/', start);
     if (slash == std::string::npos) slash = path.size();
@@ -165,6 +187,11 @@ int PosixOutput::OpenFolder(const std::string& path, bool create) {
     ::close(fd);
     fd = next;
     start = slash + 1;
+  }
+  if (fd >= 0 && !path.empty() && path != g_last.path) {
+    int keep = ::dup(fd);
+    g_last.Forget();
+    if (keep >= 0) g_last.owner = this, g_last.path = path, g_last.fd = keep;
   }
   return fd;
 }
@@ -199,6 +226,7 @@ std::unique_ptr<sfxcore::OutputFile> PosixOutput::CreateFile(const std::string& 
 }
 
 bool PosixOutput::FinishDirectory(const std::string& path, const sfxcore::ItemInfo& info) {
+  if (!info.hasMTime && !info.hasATime) return true;
   int fd = OpenFolder(path, false);
   if (fd < 0) return false;
   bool ok = ApplyTimes(fd, info);
