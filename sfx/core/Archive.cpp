@@ -20,38 +20,54 @@ namespace {
 
 Result BadHeader() { return {Code::Damaged, "压缩包头部已损坏"}; }
 
+// A failed folder or file: a link on the way is named as the cause.
+Result CannotMake(Output& out, const char* what, const std::string& path) {
+  std::string link = out.LinkMet();
+  if (!link.empty())
+    return {Code::WriteFailed, "目标文件夹中已有链接（符号链接、联接或挂载点），不会经由它写入：" + link};
+  return {Code::WriteFailed, what + path};
+}
+
 Result StreamFailure(StreamError e, const std::string& path) {
   switch (e) {
     case StreamError::Read: return {Code::Damaged, "无法读取安装文件"};
     case StreamError::Truncated: return {Code::Damaged, "压缩包不完整（文件被截断）：" + path};
-    case StreamError::Memory: return {Code::Damaged, "内存不足，无法解压：" + path};
+    case StreamError::Memory: return {Code::Damaged, kOutOfMemoryText + ("：" + path)};
     default: return {Code::Damaged, "压缩数据已损坏：" + path};
   }
 }
 
-struct NameKey {
-  std::string folded;
-  bool isDir;
-  std::size_t entry;
-};
-
-// Two entries that Windows would put on one file (or a file where a folder must be).
+// Two entries that Windows would put on one file (or a file where a folder
+// must be). Each folder keys its own children (parent number + folded name),
+// so the cost is linear in the total name length, whatever the depth.
 Result CheckClashes(const std::vector<Entry>& entries) {
-  std::vector<NameKey> keys;
+  struct Node {
+    bool isDir;
+    std::size_t entry;
+  };
+  std::vector<Node> nodes;
+  ChildTable children;
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    std::string folded = FoldName(entries[i].path);
-    for (std::size_t s = folded.find('/'); s != std::string::npos; s = folded.find('/', s + 1))
-      keys.push_back({folded.substr(0, s), true, i});
-    keys.push_back({std::move(folded), entries[i].isDirectory, i});
-  }
-  std::sort(keys.begin(), keys.end(), [](const NameKey& a, const NameKey& b) { return a.folded < b.folded; });
-  for (std::size_t i = 1; i < keys.size(); ++i) {
-    const NameKey& a = keys[i - 1];
-    const NameKey& b = keys[i];
-    if (a.folded != b.folded || (a.isDir && b.isDir)) continue;
-    if (a.entry == b.entry) continue;
-    return {Code::Damaged, "压缩包中有两个项目会写到同一个文件（名称仅大小写不同或重复）：" + entries[a.entry].path +
-                               " 与 " + entries[b.entry].path};
+    const std::string& path = entries[i].path;
+    std::size_t parent = ChildTable::kRoot, start = 0;
+    for (;;) {
+      std::size_t slash = path.find('/', start);
+      bool last = slash == std::string::npos;
+      bool isDir = !last || entries[i].isDirectory;
+      std::u16string folded = FoldName(std::string_view(path).substr(start, last ? std::string::npos : slash - start));
+      auto found = children.Insert(parent, folded);
+      if (found.second) {
+        nodes.push_back({isDir, i});
+      } else {
+        const Node& n = nodes[found.first];
+        if (!(n.isDir && isDir))
+          return {Code::Damaged, "压缩包中有两个项目会写到同一个文件（名称仅大小写不同或重复）：" + entries[n.entry].path +
+                                     " 与 " + path};
+      }
+      if (last) break;
+      parent = found.first;
+      start = slash + 1;
+    }
   }
   return {};
 }
@@ -91,12 +107,17 @@ Result Archive::Open(InputFile& file, std::uint64_t offset) {
 
   std::size_t sub = 0;
   for (std::size_t i = 0; i < a.header.files.size(); ++i) {
-    const FileRecord& f = a.header.files[i];
+    FileRecord& f = a.header.files[i];
     std::uint64_t fileSize = f.hasStream ? s.subSizes[sub++] : 0;
     if (f.isAnti) continue;  // deletion markers of an update: nothing to extract
     Entry e;
     std::string reason = CheckName(f.name, &e.path);
     if (!reason.empty()) return {Code::Damaged, "压缩包中的文件名不安全（" + reason + "）：" + f.name};
+    if (e.path.empty()) {  // "." names the target folder itself
+      if (f.isDir) continue;
+      return {Code::Damaged, "压缩包中的文件名不安全（名称为空）：" + f.name};
+    }
+    std::string().swap(f.name);  // the checked path is all that is kept: half the names' memory
     e.isDirectory = f.isDir;
     e.size = fileSize;
     e.info = f.info;
@@ -209,9 +230,9 @@ struct Worker {
       if (progress) progress->Item(e.path);
       std::size_t slash = e.path.rfind('/');
       if (slash != std::string::npos && !sh->out->MakeDirectory(e.path.substr(0, slash)))
-        return {Code::WriteFailed, "无法创建文件夹：" + e.path.substr(0, slash)};
+        return CannotMake(*sh->out, "无法创建文件夹：", e.path.substr(0, slash));
       std::unique_ptr<OutputFile> file = sh->out->CreateFile(e.path);
-      if (!file) return {Code::WriteFailed, "无法创建文件：" + e.path};
+      if (!file) return CannotMake(*sh->out, "无法创建文件：", e.path);
       std::uint32_t c = 0;
       for (std::uint64_t left = sf.size; left;) {
         std::size_t n = 0;
@@ -282,14 +303,15 @@ Result Archive::Extract(Output& out, Progress& progress, Threads* threads) {
       if (progress.Cancelled()) return {Code::Cancelled, "已取消"};
       progress.Item(e.path);
       if (e.isDirectory) {
-        if (!out.MakeDirectory(e.path)) return {Code::WriteFailed, "无法创建文件夹：" + e.path};
+        if (!out.MakeDirectory(e.path)) return CannotMake(out, "无法创建文件夹：", e.path);
         continue;
       }
       std::size_t slash = e.path.rfind('/');
       if (slash != std::string::npos && !out.MakeDirectory(e.path.substr(0, slash)))
-        return {Code::WriteFailed, "无法创建文件夹：" + e.path.substr(0, slash)};
+        return CannotMake(out, "无法创建文件夹：", e.path.substr(0, slash));
       std::unique_ptr<OutputFile> file = out.CreateFile(e.path);
-      if (!file || !file->Finish(e.info)) return {Code::WriteFailed, "无法创建文件：" + e.path};
+      if (!file) return CannotMake(out, "无法创建文件：", e.path);
+      if (!file->Finish(e.info)) return {Code::WriteFailed, "无法创建文件：" + e.path};
       continue;
     }
     while (leftInFolder == 0) {  // the next folder that holds substreams
@@ -340,7 +362,7 @@ Result Archive::Extract(Output& out, Progress& progress, Threads* threads) {
   for (Unit& u : sh.units)
     if (!u.result.ok() && !u.result.message.empty()) return u.result;
   if (sh.cancelled || progress.Cancelled()) return {Code::Cancelled, "已取消"};
-  if (sh.noMemory) return {Code::Damaged, "内存不足，无法解压"};
+  if (sh.noMemory) return {Code::Damaged, kOutOfMemoryText};
   // Folder times last: writing into a folder changes its time.
   for (std::size_t k = a.entries.size(); k-- > 0;) {
     const Entry& e = a.entries[k];

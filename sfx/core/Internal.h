@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -38,6 +39,14 @@ class Buffer {
     data_ = static_cast<std::uint8_t*>(std::malloc(size ? size : 1));
     size_ = data_ ? size : 0;
     return data_ != nullptr;
+  }
+  // Keeps the first min(old, new) bytes; on failure the block stays as it was.
+  bool Resize(std::size_t size) {
+    void* p = std::realloc(data_, size ? size : 1);
+    if (!p) return false;
+    data_ = static_cast<std::uint8_t*>(p);
+    size_ = size;
+    return true;
   }
   std::uint8_t* data() { return data_; }
   const std::uint8_t* data() const { return data_; }
@@ -116,7 +125,28 @@ std::uint64_t Lzma2DictionarySize(const std::vector<std::uint8_t>& props);
 
 void InitCrcTable();
 
-// Upper-cased form used to find two names that Windows would put on one file.
-std::string FoldName(const std::string& name);
+// The children of each folder by name: (parent number, name) -> number, so
+// that walking names costs their length, whatever the depth. A small open
+// hash table (the module links no library that has one).
+class ChildTable {
+ public:
+  static constexpr std::size_t kRoot = static_cast<std::size_t>(-1);
+  // The child's number, and whether it was just added (numbers count from 0).
+  std::pair<std::size_t, bool> Insert(std::size_t parent, std::u16string_view name);
+
+ private:
+  struct Slot {
+    std::size_t parent, start, length, number;  // number + 1; 0: empty
+    std::uint64_t hash;
+  };
+  std::vector<Slot> slots_;
+  std::u16string names_;
+  std::size_t count_ = 0;
+};
+
+// Upper-cased UTF-16 form of one name, to find two names that Windows would
+// put on one file. Defined outside the shared sources: natively from the
+// Unicode table (Fold.cpp), in the module by asking Windows.
+std::u16string FoldName(std::string_view name);
 
 }  // namespace sfxcore

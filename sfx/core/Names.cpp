@@ -33,17 +33,22 @@ bool IsDeviceName(std::string_view part) {
   return false;
 }
 
+// Windows paths end at 32767 UTF-16 units, the target folder included.
+constexpr std::size_t kMaxNameUnits = 32000;
+
 }  // namespace
 
 std::string CheckName(std::string_view name, std::string* normalized) {
   std::string out;
   if (!name.empty() && (name[0] == '/' || name[0] == '\\')) return "绝对路径";
-  std::size_t start = 0;
+  bool dotOnly = false;  // "." or "./": the target folder itself
+  std::size_t start = 0, units = 0;
   while (start <= name.size()) {
     std::size_t end = start;
     while (end < name.size() && name[end] != '/' && name[end] != '\\') ++end;
     std::string_view part = name.substr(start, end - start);
     start = end + 1;
+    if (part == ".") dotOnly = true;
     if (part.empty() || part == ".") continue;
     if (part == "..") return "含有“..”上级目录";
     for (char ch : part) {
@@ -51,36 +56,46 @@ std::string CheckName(std::string_view name, std::string* normalized) {
       if (c == ':') return "含有盘符或冒号";
       if (c < 0x20 || c == '<' || c == '>' || c == '"' || c == '|' || c == '?' || c == '*')
         return "含有 Windows 不允许的字符";
+      // UTF-16 length: one unit per sequence, two for a 4-byte one.
+      units += (c & 0xC0) != 0x80;
+      units += c >= 0xF0;
     }
+    // Windows drops a trailing dot or space when it opens such a name.
+    if (part.back() == '.' || part.back() == ' ') return "以点或空格结尾，或只由点和空格组成";
     if (IsDeviceName(part)) return "是保留的设备名";
-    if (!out.empty()) out += '/';
+    if (!out.empty()) out += '/', ++units;
     out += part;
+    if (units > kMaxNameUnits) return "路径过长";
   }
-  if (out.empty()) return "名称为空";
+  if (out.empty() && !dotOnly) return "名称为空";
   if (normalized) *normalized = out;
   return std::string();
 }
 
-// Upper-cases the letters Windows folds when it compares names: ASCII,
-// Latin-1, Latin Extended-A, Greek, Cyrillic and the full-width forms.
-std::string FoldName(const std::string& name) {
-  std::u16string w = Utf8ToUtf16(name);
-  for (char16_t& c : w) {
-    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
-    else if (c < 0xE0) continue;
-    else if (c <= 0xFE && c != 0xF7) c = static_cast<char16_t>(c - 32);
-    else if (c == 0xFF) c = 0x178;
-    else if (c >= 0x100 && c <= 0x17F) {
-      bool oddLower = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
-      if (oddLower ? (c & 1) == 0 : (c & 1) == 1) {
-        if (c != 0x131 && c != 0x138 && c != 0x149 && c != 0x17F) c = static_cast<char16_t>(c - 1);
-      }
-    } else if ((c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2)) c = static_cast<char16_t>(c - 32);
-    else if (c >= 0x430 && c <= 0x44F) c = static_cast<char16_t>(c - 32);
-    else if (c >= 0x450 && c <= 0x45F) c = static_cast<char16_t>(c - 80);
-    else if (c >= 0xFF41 && c <= 0xFF5A) c = static_cast<char16_t>(c - 32);
+std::pair<std::size_t, bool> ChildTable::Insert(std::size_t parent, std::u16string_view name) {
+  std::uint64_t h = 14695981039346656037ull ^ parent;
+  for (char16_t c : name) h = (h ^ c) * 1099511628211ull;
+  if ((count_ + 1) * 2 > slots_.size()) {
+    std::vector<Slot> old;
+    old.swap(slots_);
+    slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{0, 0, 0, 0, 0});
+    for (const Slot& o : old) {
+      if (!o.number) continue;
+      std::size_t i = static_cast<std::size_t>(o.hash) & (slots_.size() - 1);
+      while (slots_[i].number) i = (i + 1) & (slots_.size() - 1);
+      slots_[i] = o;
+    }
   }
-  return Utf16ToUtf8(w);
+  std::size_t i = static_cast<std::size_t>(h) & (slots_.size() - 1);
+  for (;; i = (i + 1) & (slots_.size() - 1)) {
+    Slot& s = slots_[i];
+    if (!s.number) break;
+    if (s.hash == h && s.parent == parent && std::u16string_view(names_).substr(s.start, s.length) == name)
+      return {s.number - 1, false};
+  }
+  slots_[i] = Slot{parent, names_.size(), name.size(), ++count_, h};
+  names_.append(name);
+  return {count_ - 1, true};
 }
 
 }  // namespace sfxcore

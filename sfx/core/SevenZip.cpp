@@ -13,6 +13,7 @@ enum : std::uint8_t {
 };
 
 constexpr std::uint64_t kMaxHeader = 256ull << 20;
+constexpr std::size_t kHeaderStep = 1u << 20;
 
 // Fuzzing builds skip the header CRCs, so mutated headers reach the parser.
 #ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
@@ -21,10 +22,16 @@ bool CrcDiffers(std::uint32_t, std::uint32_t) { return false; }
 bool CrcDiffers(std::uint32_t a, std::uint32_t b) { return a != b; }
 #endif
 constexpr std::uint32_t kMaxCoders = 32, kMaxStreams = 64;
+// A fixed ceiling for the whole list, whatever the header's size: each record
+// costs a few hundred bytes once read, so a small header must not declare millions.
+constexpr std::uint64_t kMaxFiles = 1u << 20, kMaxFolders = 1u << 20;
+// Every file needs its name (at least one character and the terminator).
+constexpr std::size_t kMinFileBytes = 4;
 
 // Functions, not constants: a global std::string would need a constructor at start-up.
 Result BadHeader() { return {Code::Damaged, "压缩包头部已损坏"}; }
 Result Truncated() { return {Code::Damaged, "压缩包不完整（文件被截断）"}; }
+Result OutOfMemory() { return {Code::Damaged, kOutOfMemoryText}; }
 
 class Reader {
  public:
@@ -113,7 +120,7 @@ bool SkipData(Reader& r) { return r.Take(r.Number()) != nullptr || r.ok(); }
 [[gnu::noinline]] bool ReadPackInfo(Reader& r, StreamsInfo* s) {
   s->packPos = r.Number();
   std::uint64_t n = r.Count();
-  if (!r.ok()) return false;
+  if (!r.ok() || n > kMaxFolders * 4) return false;
   s->packSizes.assign(static_cast<std::size_t>(n), 0);
   for (;;) {
     std::uint64_t type = r.Number();
@@ -204,8 +211,8 @@ bool SkipData(Reader& r) { return r.Take(r.Number()) != nullptr || r.ok(); }
 
 [[gnu::noinline]] bool ReadUnpackInfo(Reader& r, StreamsInfo* s) {
   if (r.Number() != kFolder) return false;
-  std::uint64_t n = r.Count();
-  if (!r.ok() || r.Byte() != 0) return false;  // external folders: never written
+  std::uint64_t n = r.Count(3);  // coder count, flags and an unpacked size at least
+  if (!r.ok() || n > kMaxFolders || r.Byte() != 0) return false;  // external folders: never written
   s->folders.resize(static_cast<std::size_t>(n));
   std::size_t pack = 0;
   for (FolderInfo& f : s->folders) {
@@ -237,14 +244,14 @@ bool SkipData(Reader& r) { return r.Take(r.Number()) != nullptr || r.ok(); }
   if (type == kNumUnpackStream) {
     for (FolderInfo& f : s->folders) {
       f.numSubstreams = r.Number();
-      if (f.numSubstreams > r.Left() + 1 + 0x10000) return false;
+      if (f.numSubstreams > r.Left() + 1 || f.numSubstreams > kMaxFiles) return false;
     }
     type = r.Number();
   }
   std::uint64_t total = 0;
   for (FolderInfo& f : s->folders) {
     total += f.numSubstreams;
-    if (total > (1ull << 28)) return false;
+    if (total > kMaxFiles) return false;
   }
   // Sizes: all but the last of each folder are stored; the last is the rest.
   bool haveSizes = type == kSize;
@@ -343,8 +350,8 @@ bool ReadTimes(Reader& r, std::vector<FileRecord>& files, int which) {
 }
 
 [[gnu::noinline]] bool ReadFilesInfo(Reader& r, std::vector<FileRecord>* files) {
-  std::uint64_t n = r.Count();
-  if (!r.ok()) return false;
+  std::uint64_t n = r.Count(kMinFileBytes);
+  if (!r.ok() || n > kMaxFiles) return false;
   files->assign(static_cast<std::size_t>(n), FileRecord());
   std::vector<std::uint8_t> emptyStream(files->size(), 0), emptyFile, anti;
   std::size_t numEmpty = 0;
@@ -446,7 +453,7 @@ Result StreamFailure(StreamError e) {
   switch (e) {
     case StreamError::Read: return {Code::Damaged, "无法读取安装文件"};
     case StreamError::Truncated: return Truncated();
-    case StreamError::Memory: return {Code::Damaged, "内存不足，无法解压"};
+    case StreamError::Memory: return OutOfMemory();
     default: return {Code::Damaged, "压缩数据已损坏"};
   }
 }
@@ -568,7 +575,7 @@ Result ReadArchiveHeader(InputFile& file, std::uint64_t offset, ParsedHeader* ou
   if (nextOffset > avail || nextSize > avail - nextOffset) return Truncated();
   if (nextSize > kMaxHeader) return BadHeader();
   Buffer header;
-  if (!header.Allocate(static_cast<std::size_t>(nextSize))) return {Code::Damaged, "内存不足，无法解压"};
+  if (!header.Allocate(static_cast<std::size_t>(nextSize))) return OutOfMemory();
   if (!file.ReadAt(offset + 32 + nextOffset, header.data(), header.size(), &got)) return {Code::Damaged, "无法读取安装文件"};
   if (got != header.size()) return Truncated();
   if (CrcDiffers(Crc32(0, header.data(), header.size()), nextCrc)) return {Code::Damaged, "压缩包头部已损坏（CRC 校验失败）"};
@@ -598,11 +605,20 @@ Result ReadArchiveHeader(InputFile& file, std::uint64_t offset, ParsedHeader* ou
     std::unique_ptr<Stream> stream;
     StreamError e = OpenFolder(file, offset + 32 + s.packPos, s, 0, &stream);
     if (e != StreamError::None) return e == StreamError::Data ? BadHeader() : StreamFailure(e);
+    // The declared size is only a claim: the buffer grows with what really
+    // decodes, so a few bytes that declare a huge header cost little.
     Buffer next;
-    if (!next.Allocate(static_cast<std::size_t>(size))) return {Code::Damaged, "内存不足，无法解压"};
-    e = ReadFull(*stream, next.data(), next.size(), &got);
-    if (e != StreamError::None) return e == StreamError::Data ? BadHeader() : StreamFailure(e);
-    if (got != next.size()) return BadHeader();
+    std::size_t want = static_cast<std::size_t>(size), have = 0;
+    if (!next.Allocate(want < kHeaderStep ? want : kHeaderStep)) return OutOfMemory();
+    for (;;) {
+      e = ReadFull(*stream, next.data() + have, next.size() - have, &got);
+      if (e != StreamError::None) return e == StreamError::Data ? BadHeader() : StreamFailure(e);
+      have += got;
+      if (have < next.size()) return BadHeader();
+      if (have == want) break;
+      std::size_t grow = next.size() < want - next.size() ? next.size() : want - next.size();
+      if (!next.Resize(next.size() + grow)) return OutOfMemory();
+    }
     if (f.hasCrc && CrcDiffers(Crc32(0, next.data(), next.size()), f.crc)) return {Code::Damaged, "压缩包头部已损坏（CRC 校验失败）"};
     header.Swap(next);
   }

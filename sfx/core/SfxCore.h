@@ -32,6 +32,9 @@ enum class Code : int {
   WriteFailed = 3,  // could not create a folder or write a file
 };
 
+// The one out-of-memory text, wherever memory runs out (exit code 2).
+inline constexpr const char kOutOfMemoryText[] = "内存不足，无法解压";
+
 struct Result {
   Code code = Code::Ok;
   std::string message;  // plain words (Simplified Chinese, UTF-8) naming the cause or the file
@@ -88,6 +91,9 @@ class Output {
   virtual std::unique_ptr<OutputFile> CreateFile(const std::string& path) = 0;
   // Applies times and attributes to a folder; called after all files are written.
   virtual bool FinishDirectory(const std::string& path, const ItemInfo& info) = 0;
+  // After a failed MakeDirectory or CreateFile: the '/'-separated name of the
+  // link (symbolic link, junction, mount point) met on the way, or empty.
+  virtual std::string LinkMet() { return std::string(); }
 };
 
 // Progress and cancel. Called from the extraction thread.

@@ -38,7 +38,7 @@ const MethodEntry kMethods[] = {
     {method::kCopy, "Copy"}, {method::kDelta, "Delta"}, {method::kX86, "BCJ"}, {method::kArm64, "ARM64"},
     {method::kLzma2, "LZMA2"}, {method::kLzma, "LZMA"}, {method::kBcj, "BCJ"}, {method::kBcj2, "BCJ2"},
     {method::kAes, "7zAES"}, {0x05, "PPC"}, {0x06, "IA64"}, {0x07, "ARM"}, {0x08, "ARMT"}, {0x09, "SPARC"},
-    {0x0B, "RISCV"}, {0x030401, "PPMD"}, {0x03030205, "PPC"}, {0x03030401, "IA64"}, {0x03030501, "ARM"},
+    {0x0B, "RISCV"}, {0x020302, "Swap2"}, {0x020304, "Swap4"}, {0x030401, "PPMD"}, {0x03030205, "PPC"}, {0x03030401, "IA64"}, {0x03030501, "ARM"},
     {0x03030701, "ARMT"}, {0x03030805, "SPARC"}, {0x040108, "Deflate"}, {0x040109, "Deflate64"},
     {0x040202, "BZip2"}, {0x04F71101, "Zstandard"}, {0x04F71104, "LZ4"}, {0x040105, "Shrink"},
     {0x040106, "Implode"}, {0x04010C, "BZip2"}, {0x04010E, "LZMA"}, {0x040162, "PPMd"},

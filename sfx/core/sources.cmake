@@ -2,6 +2,7 @@
 # module's mingw build (sfx/). LzmaDec.c is Debian's (package lzma-dev), used
 # in place, never copied here.
 set(SFXCORE_LZMA_DIR /usr/include/lzma)
+set(SFXCORE_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(SFXCORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Archive.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Arm64.cpp
@@ -21,6 +22,18 @@ set(SFXCORE_SOURCES
   ${SFXCORE_LZMA_DIR}/LzmaDec.c
 )
 set(SFXCORE_INCLUDE_DIRS ${CMAKE_CURRENT_LIST_DIR})
+# Native builds only: name folding from Debian's unicode-data, a table the
+# module leaves to Windows. Call sfxcore_native_sources(VAR) for the list.
+function(sfxcore_native_sources out)
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/sfxcore-gen)
+  add_custom_command(OUTPUT ${dir}/UpperTable.inc
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+    COMMAND awk -f ${SFXCORE_DIR}/UpperTable.awk /usr/share/unicode/UnicodeData.txt > ${dir}/UpperTable.inc
+    DEPENDS ${SFXCORE_DIR}/UpperTable.awk /usr/share/unicode/UnicodeData.txt VERBATIM)
+  set_source_files_properties(${SFXCORE_DIR}/Fold.cpp PROPERTIES
+    OBJECT_DEPENDS ${dir}/UpperTable.inc INCLUDE_DIRECTORIES ${dir})
+  set(${out} ${SFXCORE_DIR}/Fold.cpp ${dir}/UpperTable.inc PARENT_SCOPE)
+endfunction()
 # Only the LZMA files see Debian's LZMA headers ("LzmaDec.h" -> Types.h), and
 # through -iquote, so none of that directory's names shadow a system header.
 set_source_files_properties(

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <thread>
 
@@ -24,8 +25,12 @@ class StdThreads : public sfxcore::Threads {
  public:
   void* Start(void (*fn)(void*), void* arg) override {
     Job* job = new Job;
-    job->thread = std::thread([job, fn, arg] {
-      fn(arg);
+    job->thread = std::thread([this, job, fn, arg] {
+      try {
+        fn(arg);
+      } catch (const std::bad_alloc&) {
+        noMemory = true;  // that thread's units are then missing: the run fails
+      }
       job->done = true;
     });
     return job;
@@ -43,6 +48,7 @@ class StdThreads : public sfxcore::Threads {
     Join(handle);
     return true;
   }
+  std::atomic<bool> noMemory{false};
 };
 
 int Usage() {
@@ -59,13 +65,7 @@ int Fail(const sfxcore::Result& r) {
   return r.exitCode();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::printf("tarvelo-unsfx %s\n", TARVELO_VERSION);
-    return 0;
-  }
+int Main(int argc, char** argv) {
   std::string input, outDir;
   bool list = false, printConfig = false, haveOut = false, oneThread = false;
   for (int i = 1; i < argc; ++i) {
@@ -117,9 +117,30 @@ int main(int argc, char** argv) {
     return 3;
   }
   unsfx::PosixOutput out(outDir);
+  if (!out.ok()) {
+    std::fprintf(stderr, "tarvelo-unsfx: 无法创建文件夹：%s\n", outDir.c_str());
+    return 3;
+  }
   sfxcore::Progress progress;
   StdThreads threads;
   r = archive.Extract(out, progress, oneThread ? nullptr : &threads);
   if (!r.ok()) return Fail(r);
+  if (threads.noMemory) return Fail({sfxcore::Code::Damaged, sfxcore::kOutOfMemoryText});
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("tarvelo-unsfx %s\n", TARVELO_VERSION);
+    return 0;
+  }
+  // The core reports the memory it can check; what the standard library
+  // allocates beyond that ends here, with the same code and text.
+  try {
+    return Main(argc, argv);
+  } catch (const std::bad_alloc&) {
+    return Fail({sfxcore::Code::Damaged, sfxcore::kOutOfMemoryText});
+  }
 }

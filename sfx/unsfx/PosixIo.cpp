@@ -8,39 +8,52 @@
 namespace unsfx {
 namespace {
 
-constexpr std::uint64_t kUnixEpochAsFileTime = 116444736000000000ull;
+constexpr std::int64_t kUnixEpochAsFileTime = 116444736000000000ll;
 
+// FILETIME to timespec, dates before 1970 included (negative seconds).
 timespec ToTimespec(std::uint64_t ft) {
+  std::int64_t d = static_cast<std::int64_t>(ft > INT64_MAX ? INT64_MAX : ft) - kUnixEpochAsFileTime;
+  std::int64_t sec = d / 10000000, rest = d % 10000000;
+  if (rest < 0) rest += 10000000, --sec;
   timespec t{};
-  if (ft < kUnixEpochAsFileTime) return t;
-  std::uint64_t d = ft - kUnixEpochAsFileTime;
-  t.tv_sec = static_cast<time_t>(d / 10000000ull);
-  t.tv_nsec = static_cast<long>((d % 10000000ull) * 100);
+  t.tv_sec = static_cast<time_t>(sec);
+  t.tv_nsec = static_cast<long>(rest * 100);
   return t;
 }
 
-bool ApplyInfo(const std::string& path, const sfxcore::ItemInfo& info, bool isDir) {
-  if (info.hasMTime || info.hasATime) {
-    timespec ts[2];
-    ts[0].tv_nsec = ts[1].tv_nsec = UTIME_OMIT;
-    ts[0].tv_sec = ts[1].tv_sec = 0;
-    if (info.hasATime) ts[0] = ToTimespec(info.atime);
-    if (info.hasMTime) ts[1] = ToTimespec(info.mtime);
-    if (utimensat(AT_FDCWD, path.c_str(), ts, AT_SYMLINK_NOFOLLOW) != 0) return false;
-  }
-  // Read-only is the one attribute POSIX can show: clear the write bits.
-  if (!isDir && info.hasAttributes && (info.attributes & sfxcore::kAttrReadOnly)) {
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0) chmod(path.c_str(), st.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH));
-  }
-  return true;
+bool ApplyTimes(int fd, const sfxcore::ItemInfo& info) {
+  if (!info.hasMTime && !info.hasATime) return true;
+  timespec ts[2];
+  ts[0].tv_nsec = ts[1].tv_nsec = UTIME_OMIT;
+  ts[0].tv_sec = ts[1].tv_sec = 0;
+  if (info.hasATime) ts[0] = ToTimespec(info.atime);
+  if (info.hasMTime) ts[1] = ToTimespec(info.mtime);
+  return futimens(fd, ts) == 0;
 }
+
+// The link met by this thread's last failed call (the core may use two threads).
+thread_local std::string g_link;
+
+// The folder this thread entered last, kept open: the next name in it or
+// below it starts there, so a deep tree is not walked from the top each time.
+struct LastFolder {
+  ~LastFolder() { Forget(); }
+  void Forget() {
+    if (fd >= 0) ::close(fd);
+    fd = -1, owner = nullptr, path.clear();
+  }
+  const void* owner = nullptr;
+  std::string path;
+  int fd = -1;
+};
+thread_local LastFolder g_last;
 
 class PosixFile : public sfxcore::OutputFile {
  public:
-  PosixFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  PosixFile(int folder, int fd, std::string name) : folder_(folder), fd_(fd), name_(std::move(name)) {}
   ~PosixFile() override {
     if (fd_ >= 0) Abandon();
+    ::close(folder_);
   }
   bool Write(const void* data, std::size_t size) override {
     const char* p = static_cast<const char*>(data);
@@ -54,24 +67,29 @@ class PosixFile : public sfxcore::OutputFile {
     return true;
   }
   bool Finish(const sfxcore::ItemInfo& info) override {
+    bool ok = ApplyTimes(fd_, info);
+    // Read-only is the one attribute POSIX can show: clear the write bits.
+    struct stat st;
+    if (info.hasAttributes && (info.attributes & sfxcore::kAttrReadOnly) && fstat(fd_, &st) == 0)
+      fchmod(fd_, st.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH));
     int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) {
-      ::unlink(path_.c_str());
+      ::unlinkat(folder_, name_.c_str(), 0);
       return false;
     }
-    return ApplyInfo(path_, info, false);
+    return ok;
   }
   void Abandon() override {
     if (fd_ < 0) return;
     ::close(fd_);
     fd_ = -1;
-    ::unlink(path_.c_str());
+    ::unlinkat(folder_, name_.c_str(), 0);
   }
 
  private:
-  int fd_;
-  std::string path_;
+  int folder_, fd_;
+  std::string name_;
 };
 
 }  // namespace
@@ -105,31 +123,115 @@ bool PosixInput::ReadAt(std::uint64_t offset, void* buffer, std::size_t size, st
   return true;
 }
 
+// From the deepest folder that exists down, without recursion.
 bool MakeDirs(const std::string& path) {
   if (path.empty()) return true;
+  std::size_t end = path.size();
   struct stat st;
-  if (lstat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
-  std::size_t slash = path.rfind('/');
-  if (slash != std::string::npos && slash > 0 && !MakeDirs(path.substr(0, slash))) return false;
-  return ::mkdir(path.c_str(), 0777) == 0 || errno == EEXIST;
+  while (stat(path.substr(0, end).c_str(), &st) != 0) {
+    if (errno != ENOENT) return false;
+    std::size_t slash = path.rfind('/', end - 1);
+    if (slash == std::string::npos || slash == 0) {
+      end = 0;
+      break;
+    }
+    end = slash;
+  }
+  if (end && !S_ISDIR(st.st_mode)) return false;
+  while (end < path.size()) {
+    std::size_t next = path.find('/', end + 1);
+    if (next == std::string::npos) next = path.size();
+    if (next > end + (end ? 1 : 0) && ::mkdir(path.substr(0, next).c_str(), 0777) != 0 && errno != EEXIST) return false;
+    end = next;
+  }
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool PosixOutput::MakeDirectory(const std::string& path) { return MakeDirs(Full(path)); }
+PosixOutput::PosixOutput(const std::string& root) {
+  root_ = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+PosixOutput::~PosixOutput() {
+  if (g_last.owner == this) g_last.Forget();
+  if (root_ >= 0) ::close(root_);
+}
+
+std::string PosixOutput::LinkMet() { return g_link; }
+
+int PosixOutput::OpenFolder(const std::string& path, bool create) {
+  g_link.clear();
+  std::size_t start = 0;
+  int from = root_;
+  const std::string& last = g_last.path;
+  if (g_last.owner == this && !last.empty() && path.compare(0, last.size(), last) == 0 &&
+      (path.size() == last.size() || path[last.size()] == '/')) {
+    from = g_last.fd;
+    start = last.size() + 1;
+  }
+  int fd = ::dup(from);
+  if (fd < 0) return -1;
+  while (fd >= 0 && start < path.size()) {
+    std::size_t slash = path.find('/', start);
+    if (slash == std::string::npos) slash = path.size();
+    std::string name = path.substr(start, slash - start);
+    int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0 && errno == ENOENT && create) {
+      if (::mkdirat(fd, name.c_str(), 0777) == 0 || errno == EEXIST)
+        next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    }
+    if (next < 0) {
+      struct stat st;
+      if (fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+        g_link = path.substr(0, slash);
+    }
+    ::close(fd);
+    fd = next;
+    start = slash + 1;
+  }
+  if (fd >= 0 && !path.empty() && path != g_last.path) {
+    int keep = ::dup(fd);
+    g_last.Forget();
+    if (keep >= 0) g_last.owner = this, g_last.path = path, g_last.fd = keep;
+  }
+  return fd;
+}
+
+bool PosixOutput::MakeDirectory(const std::string& path) {
+  int fd = OpenFolder(path, true);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
 
 std::unique_ptr<sfxcore::OutputFile> PosixOutput::CreateFile(const std::string& path) {
-  std::string full = Full(path);
+  std::size_t slash = path.rfind('/');
+  int folder = OpenFolder(slash == std::string::npos ? std::string() : path.substr(0, slash), false);
+  if (folder < 0) return nullptr;
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   struct stat st;
-  if (lstat(full.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode)) return nullptr;  // never write through a link or onto a folder
-    if (!(st.st_mode & S_IWUSR)) chmod(full.c_str(), st.st_mode | S_IWUSR);  // read-only is cleared first
+  if (fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (S_ISLNK(st.st_mode)) g_link = path;
+    // Replaced, never written through: a hard link elsewhere keeps its bytes.
+    if (!S_ISREG(st.st_mode) || ::unlinkat(folder, name.c_str(), 0) != 0) {
+      ::close(folder);
+      return nullptr;
+    }
   }
-  int fd = ::open(full.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return nullptr;
-  return std::unique_ptr<sfxcore::OutputFile>(new PosixFile(fd, full));
+  int fd = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    ::close(folder);
+    return nullptr;
+  }
+  return std::unique_ptr<sfxcore::OutputFile>(new PosixFile(folder, fd, name));
 }
 
 bool PosixOutput::FinishDirectory(const std::string& path, const sfxcore::ItemInfo& info) {
-  return ApplyInfo(Full(path), info, true);
+  if (!info.hasMTime && !info.hasATime) return true;
+  int fd = OpenFolder(path, false);
+  if (fd < 0) return false;
+  bool ok = ApplyTimes(fd, info);
+  ::close(fd);
+  return ok;
 }
 
 }  // namespace unsfx

@@ -18,20 +18,26 @@ class PosixInput : public sfxcore::InputFile {
   std::uint64_t size_ = 0;
 };
 
-// Writes under `root`; names come checked from the core.
+// Writes under `root` and nowhere else: every folder below it is entered
+// with openat, one name at a time, never following a link; an existing file
+// is replaced, never written through. Names come checked from the core.
 class PosixOutput : public sfxcore::Output {
  public:
-  explicit PosixOutput(std::string root) : root_(std::move(root)) {}
+  explicit PosixOutput(const std::string& root);
+  ~PosixOutput() override;
+  bool ok() const { return root_ >= 0; }
   bool MakeDirectory(const std::string& path) override;
   std::unique_ptr<sfxcore::OutputFile> CreateFile(const std::string& path) override;
   bool FinishDirectory(const std::string& path, const sfxcore::ItemInfo& info) override;
+  std::string LinkMet() override;
 
  private:
-  std::string Full(const std::string& path) const { return path.empty() ? root_ : root_ + "/" + path; }
-  std::string root_;
+  // The folder `path` as an open descriptor (-1 on failure); `create` makes what is missing.
+  int OpenFolder(const std::string& path, bool create);
+  int root_ = -1;
 };
 
-// Makes `path` and its parents.
+// Makes `path` and its parents (the user's own target: links there are followed).
 bool MakeDirs(const std::string& path);
 
 }  // namespace unsfx

@@ -18,6 +18,10 @@ namespace {
 
 enum Exit : int { kInstalled = 0, kCancelled = 1, kDamaged = 2, kWriteFailed = 3, kCannotRun = 4 };
 
+// For running out of memory anywhere: no allocation may be needed to say so.
+bool g_silent = false;
+const Ui* g_ui = nullptr;
+
 // DLLs are loaded from System32 only, never from the installer's folder (a
 // Downloads folder may hold planted ones). Looked up by name: Windows 7
 // without its update lacks the call, and then the current folder at least goes.
@@ -52,12 +56,26 @@ int ShowHelp(const Ui& ui, const Switches& sw, const sfxcore::Config& config) {
   return sw.bad ? kDamaged : kInstalled;
 }
 
+}  // namespace
+
+[[noreturn]] void OutOfMemory() {
+  static bool once = false;
+  if (!once && !g_silent) {
+    once = true;  // a box that itself runs out of memory ends here the second time
+    MessageBoxW(nullptr, text::kOutOfMemory, g_ui ? g_ui->errorTitle() : nullptr, MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+  }
+  ExitProcess(kDamaged);
+}
+
+namespace {
+
 int Run() {
   RestrictDllSearch();
   int argc = 0;
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
   Switches sw = argv && argc > 1 ? ParseSwitches(argc - 1, argv + 1) : Switches();
   if (argv) LocalFree(argv);
+  g_silent = sw.silent;
 
   std::wstring self = ModulePath();
   Win32Input input;
@@ -71,6 +89,7 @@ int Run() {
     if (result.ok() && located.hasBlock) config = sfxcore::ParseConfig(located.block);
   }
   Ui ui(config, sw.silent);
+  g_ui = &ui;
   if (sw.help || sw.bad) return ShowHelp(ui, sw, config);
   if (!opened) {
     ui.Error(text::kCannotReadSelf + self + L"\n" + SystemMessage(openError));

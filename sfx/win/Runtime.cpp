@@ -6,10 +6,14 @@
 #include <cstddef>
 #include <new>
 
+namespace sfx {
+[[noreturn]] void OutOfMemory();  // Main.cpp: the box (unless silent), exit code 2
+}
+
 namespace {
 [[noreturn]] void Fatal() {
   // Out of memory or a broken invariant: say it where it can be seen and stop.
-  ExitProcess(3);
+  sfx::OutOfMemory();
 }
 void* Allocate(std::size_t n) {
   void* p = HeapAlloc(GetProcessHeap(), 0, n ? n : 1);

@@ -55,9 +55,14 @@ bool ApplyTimes(HANDLE h, const sfxcore::ItemInfo& info) {
   return SetFileTime(h, info.hasCTime ? &c : nullptr, info.hasATime ? &a : nullptr, info.hasMTime ? &m : nullptr);
 }
 
+// Written under its own name, or, when a file is to be replaced, under a new
+// name beside it that takes the old one's place when finished: a rename
+// replaces the name itself, so a link (even one wine does not show as a
+// reparse point) or a hard link elsewhere keeps its content.
 class Win32OutputFile final : public sfxcore::OutputFile {
  public:
-  Win32OutputFile(HANDLE h, std::wstring path) : file_(h), path_(static_cast<std::wstring&&>(path)) {}
+  Win32OutputFile(HANDLE h, std::wstring path, std::wstring replaces)
+      : file_(h), path_(static_cast<std::wstring&&>(path)), replaces_(static_cast<std::wstring&&>(replaces)) {}
   ~Win32OutputFile() override {
     // Never finished: whatever was written is incomplete.
     if (file_ != INVALID_HANDLE_VALUE) Abandon();
@@ -77,6 +82,13 @@ class Win32OutputFile final : public sfxcore::OutputFile {
     bool ok = ApplyTimes(file_, info);
     ok = CloseHandle(file_) && ok;
     file_ = INVALID_HANDLE_VALUE;
+    if (!replaces_.empty()) {
+      if (!MoveFileExW(path_.c_str(), replaces_.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        DeleteFileW(path_.c_str());
+        return false;
+      }
+      path_.swap(replaces_);
+    }
     DWORD bits = info.hasAttributes ? (info.attributes & sfxcore::kAppliedAttributes) : 0;
     if (bits) ok = SetFileAttributesW(path_.c_str(), bits) && ok;
     return ok;
@@ -89,7 +101,7 @@ class Win32OutputFile final : public sfxcore::OutputFile {
 
  private:
   HANDLE file_;
-  std::wstring path_;
+  std::wstring path_, replaces_;
 };
 
 }  // namespace
@@ -108,43 +120,96 @@ std::wstring Win32Output::PathOf(const std::string& relative) const {
   return path;
 }
 
+namespace {
+
+// Enters one folder under the target, making it when missing; a link there
+// (any reparse point) is refused, never followed.
+bool EnterFolder(const wchar_t* path, bool* isLink) {
+  DWORD a = GetFileAttributesW(path);
+  if (a == INVALID_FILE_ATTRIBUTES) {
+    if (!CreateDirectoryW(path, nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return false;
+    a = GetFileAttributesW(path);
+    if (a == INVALID_FILE_ATTRIBUTES) return false;
+  }
+  if (a & FILE_ATTRIBUTE_REPARSE_POINT) {
+    *isLink = true;
+    SetLastError(ERROR_CANT_ACCESS_FILE);
+    return false;
+  }
+  if (!(a & FILE_ATTRIBUTE_DIRECTORY)) {
+    SetLastError(ERROR_DIRECTORY);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool Win32Output::MakeDirectory(const std::string& path) {
+  link_.clear();
   std::wstring full = PathOf(path);
-  size_t pos = root_.size();
-  for (;;) {
-    pos = full.find(L'\\', pos + 1);
-    std::wstring part = full.substr(0, pos);
-    if (!CreateDirectoryW(part.c_str(), nullptr)) {
-      DWORD e = GetLastError();
-      DWORD a = GetFileAttributesW(part.c_str());
-      if (e != ERROR_ALREADY_EXISTS || a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_DIRECTORY)) {
-        SetLastError(e == ERROR_ALREADY_EXISTS ? ERROR_DIRECTORY : e);
+  std::size_t parent = sfxcore::ChildTable::kRoot, pos = root_.size();
+  while (pos < full.size()) {
+    std::size_t end = full.find(L'\\', pos + 1);
+    if (end == std::wstring::npos) end = full.size();
+    auto found = known_.Insert(parent, std::u16string_view(reinterpret_cast<const char16_t*>(full.data()) + pos + 1,
+                                                           end - pos - 1));
+    if (found.second) {
+      wchar_t saved = full[end];
+      full[end] = L'\0';
+      bool isLink = false;
+      bool ok = EnterFolder(full.c_str(), &isLink);
+      full[end] = saved;
+      if (!ok) {
+        known_ = sfxcore::ChildTable();  // the failed name stays unchecked
+        if (isLink) {
+          link_ = Narrow(std::wstring_view(full).substr(root_.size() + 1, end - root_.size() - 1));
+          for (char& c : link_)
+            if (c == '\\') c = '/';
+        }
         return false;
       }
     }
-    if (pos == std::wstring::npos) return true;
+    parent = found.first;
+    pos = end;
   }
+  return true;
 }
 
 std::unique_ptr<sfxcore::OutputFile> Win32Output::CreateFile(const std::string& path) {
+  link_.clear();
   std::wstring full = PathOf(path);
   DWORD a = GetFileAttributesW(full.c_str());
   if (a != INVALID_FILE_ATTRIBUTES) {
+    if (a & FILE_ATTRIBUTE_REPARSE_POINT) {
+      link_ = path;
+      SetLastError(ERROR_CANT_ACCESS_FILE);
+      return nullptr;
+    }
     if (a & FILE_ATTRIBUTE_DIRECTORY) {
       SetLastError(ERROR_DIRECTORY);
       return nullptr;
     }
-    // Overwriting a read-only, hidden or system file needs those bits cleared first.
+    // A read-only, hidden or system file would refuse to be replaced.
     if (a & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))
       SetFileAttributesW(full.c_str(), FILE_ATTRIBUTE_NORMAL);
   }
-  HANDLE h = ::CreateFileW(full.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  std::wstring replaces;
+  if (a != INVALID_FILE_ATTRIBUTES) {
+    replaces = full;
+    full += L".tarvelo-new";
+  }
+  HANDLE h = ::CreateFileW(full.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (h == INVALID_HANDLE_VALUE) return nullptr;
-  return std::unique_ptr<sfxcore::OutputFile>(new Win32OutputFile(h, static_cast<std::wstring&&>(full)));
+  return std::unique_ptr<sfxcore::OutputFile>(
+      new Win32OutputFile(h, static_cast<std::wstring&&>(full), static_cast<std::wstring&&>(replaces)));
 }
 
 bool Win32Output::FinishDirectory(const std::string& path, const sfxcore::ItemInfo& info) {
   std::wstring full = PathOf(path);
+  DWORD a = GetFileAttributesW(full.c_str());
+  if (a == INVALID_FILE_ATTRIBUTES || (a & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
   bool ok = true;
   if (info.hasCTime || info.hasATime || info.hasMTime) {
     HANDLE h = ::CreateFileW(full.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -159,3 +224,18 @@ bool Win32Output::FinishDirectory(const std::string& path, const sfxcore::ItemIn
 }
 
 }  // namespace sfx
+
+namespace sfxcore {
+
+// Names compare as Windows compares them: its own upper-case table (the
+// file system's casing rules, not a language's), so the module carries none.
+std::u16string FoldName(std::string_view name) {
+  std::u16string w = Utf8ToUtf16(name), up(w.size(), u'\0');
+  if (!w.empty() && LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, reinterpret_cast<const wchar_t*>(w.data()),
+                                 static_cast<int>(w.size()), reinterpret_cast<wchar_t*>(up.data()),
+                                 static_cast<int>(up.size())) == static_cast<int>(w.size()))
+    return up;
+  return w;
+}
+
+}  // namespace sfxcore

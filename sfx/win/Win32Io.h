@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Core.h"
+#include "Internal.h"
 
 namespace sfx {
 
@@ -22,6 +23,10 @@ class Win32Input final : public sfxcore::InputFile {
   HANDLE file_ = INVALID_HANDLE_VALUE;
 };
 
+// Writes under the target and nowhere else: every folder below it is checked
+// for links (symbolic links, junctions, mount points: reparse points) as it
+// is entered, and an existing file is deleted and made anew, never written
+// through. One thread only (the module decodes on one).
 class Win32Output final : public sfxcore::Output {
  public:
   // `root`: absolute folder, already created.
@@ -29,10 +34,14 @@ class Win32Output final : public sfxcore::Output {
   bool MakeDirectory(const std::string& path) override;
   std::unique_ptr<sfxcore::OutputFile> CreateFile(const std::string& path) override;
   bool FinishDirectory(const std::string& path, const sfxcore::ItemInfo& info) override;
+  std::string LinkMet() override { return link_; }
 
  private:
   std::wstring PathOf(const std::string& relative) const;
   std::wstring root_;  // \\?\ form
+  std::string link_;
+  // Folders already entered and checked, by parent and name.
+  sfxcore::ChildTable known_;
 };
 
 }  // namespace sfx

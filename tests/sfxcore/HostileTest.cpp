@@ -67,6 +67,14 @@ const NameCase kNames[] = {
     {"FileWhereFolderGoes", {F(u"dir"), F(u"DIR/inner.txt")}, "同一个文件"},
     {"FolderAndFile", {D(u"Thing"), F(u"thing")}, "同一个文件"},
     {"Empty", {F(u"")}, "名称为空"},
+    {"TrailingDot", {F(u"dir./a.txt")}, "以点或空格结尾"},
+    {"TrailingSpace", {F(u"a.txt ")}, "以点或空格结尾"},
+    {"OnlyDotsAndSpaces", {F(u"ok/. ./a.txt")}, "以点或空格结尾"},
+    {"ThreeDots", {F(u"...")}, "以点或空格结尾"},
+    {"DotAloneAsAFile", {F(u"./.")}, "名称为空"},
+    {"ArmenianCaseClash", {F(u"\u0561\u0562"), F(u"\u0531\u0532")}, "同一个文件"},
+    {"GreekFinalSigmaClash", {F(u"\u03C2"), F(u"\u03C3")}, "同一个文件"},
+    {"ClashDeepInside", {F(u"x/y/\u01C6/z"), F(u"X/Y/\u01C4/Z")}, "同一个文件"},
 };
 INSTANTIATE_TEST_SUITE_P(Hostile, UnsafeNames, ::testing::ValuesIn(kNames),
                          [](const auto& info) { return std::string(info.param.label); });
@@ -79,6 +87,13 @@ TEST(Names, SafeOnesAreNormalized) {
   EXPECT_EQ(n, "a/..b/c..d/CONSOLE.txt");
   EXPECT_EQ(sfxcore::CheckName("dir/", &n), "");
   EXPECT_EQ(n, "dir");
+  EXPECT_EQ(sfxcore::CheckName("./a/./b", &n), "");
+  EXPECT_EQ(n, "a/b");
+  n = "unchanged";
+  EXPECT_EQ(sfxcore::CheckName("./", &n), "");  // the target folder itself
+  EXPECT_EQ(n, "");
+  EXPECT_EQ(sfxcore::CheckName(".a/b.c/ x", &n), "");  // a leading dot or space is fine
+  EXPECT_EQ(n, ".a/b.c/ x");
 }
 
 class Damaged : public ::testing::Test {
@@ -177,6 +192,31 @@ TEST(Crafted, UnknownMethodIsNamedById) {
   std::string log;
   EXPECT_EQ(ExtractInto(tmp / "a.7z", tmp / "out", &log), 2);
   EXPECT_NE(log.find("ID 7F01"), std::string::npos) << log;
+}
+
+TEST(Crafted, EveryKnownRefusedMethodIsNamed) {
+  const std::pair<const char*, const char*> kIds[] = {
+      {"\x02\x03\x02", "Swap2"}, {"\x02\x03\x04", "Swap4"}, {"\x0B", "RISCV"},       {"\x07", "ARM"},
+      {"\x08", "ARMT"},         {"\x05", "PPC"},         {"\x09", "SPARC"},         {"\x06", "IA64"},
+      {"\x04\x01\x09", "Deflate64"}};
+  for (auto [id, name] : kIds) {
+    TempDir tmp;
+    WriterOptions o;
+    o.method = id;
+    Write7z({F(u"x.bin")}, o).WriteTo(tmp / "a.7z");
+    std::string log;
+    EXPECT_EQ(ExtractInto(tmp / "a.7z", tmp / "out", &log), 2) << name;
+    EXPECT_NE(log.find(std::string("：") + name), std::string::npos) << log;
+  }
+}
+
+TEST(Crafted, DotEntryIsTheTargetItself) {
+  TempDir tmp;
+  Write7z({D(u"."), F(u"./a.txt"), D(u"./sub"), F(u"./sub/./b.txt")}).WriteTo(tmp / "a.7z");
+  std::string log;
+  ASSERT_EQ(ExtractInto(tmp / "a.7z", tmp / "out", &log), 0) << log;
+  EXPECT_EQ(ReadFile(tmp / "out" / "a.txt"), "payload");
+  EXPECT_EQ(ReadFile(tmp / "out" / "sub" / "b.txt"), "payload");
 }
 
 TEST(Crafted, EmptyArchiveExtractsNothing) {

@@ -179,11 +179,7 @@ std::string CompareTrees(const fs::path& a, const fs::path& b) {
 
 namespace {
 
-// 7z NUMBER, always in its 9-byte form (valid, and simple).
-void Num(std::string& s, std::uint64_t v) {
-  s += static_cast<char>(0xFF);
-  for (int i = 0; i < 8; ++i) s += static_cast<char>(v >> (8 * i));
-}
+void Num(std::string& s, std::uint64_t v) { Num7z(s, v); }
 void U32(std::string& s, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) s += static_cast<char>(v >> (8 * i));
 }
@@ -198,6 +194,74 @@ std::string Bits(const std::vector<bool>& bits) {
 }
 
 }  // namespace
+
+// 7z NUMBER, always in its 9-byte form (valid, and simple).
+void Num7z(std::string& s, std::uint64_t v) {
+  s += static_cast<char>(0xFF);
+  for (int i = 0; i < 8; ++i) s += static_cast<char>(v >> (8 * i));
+}
+
+Lzma CompressLzma(const std::string& data) {
+  TempDir tmp;
+  WriteFile(tmp / "in", data);
+  std::string out;
+  if (Run("xz --format=lzma --lzma1=preset=1,dict=1MiB -c " + Quote((tmp / "in").string()) + " 2>/dev/null", &out) != 0 ||
+      out.size() < 13)
+    std::abort();
+  return {out.substr(0, 5), out.substr(13)};
+}
+
+namespace {
+
+// The signature header in front of a next header at `headerPos` (from the file's start).
+std::string SignatureHeader(std::uint64_t headerPos, const std::string& header) {
+  std::string sig("7z\xBC\xAF\x27\x1C\x00\x04", 8);
+  std::string tail;
+  U64(tail, headerPos - 32);
+  U64(tail, header.size());
+  U32(tail, sfxcore::Crc32(0, header.data(), header.size()));
+  U32(sig, sfxcore::Crc32(0, tail.data(), tail.size()));
+  return sig + tail;
+}
+
+// The packed header at `pos`, then the encoded header that describes it.
+void AppendEncodedHeader(Crafted& c, std::uint64_t pos, const std::string& header, std::uint64_t declared) {
+  Lzma z = CompressLzma(header);
+  std::string h;
+  h += '\x17';  // encoded header: streams info of one LZMA folder
+  h += '\x06';
+  Num(h, pos - 32);
+  Num(h, 1);
+  h += '\x09';
+  Num(h, z.stream.size());
+  h += '\x00';
+  h += '\x07';
+  h += '\x0B';
+  Num(h, 1);
+  h += '\x00';
+  Num(h, 1);
+  h += '\x23';  // id of 3 bytes, with properties
+  h += std::string("\x03\x01\x01", 3);
+  Num(h, z.props.size());
+  h += z.props;
+  h += '\x0C';
+  Num(h, declared == UINT64_MAX ? header.size() : declared);
+  h += '\x00';
+  h += '\x00';
+  c.parts.emplace_back(pos, z.stream);
+  pos += z.stream.size();
+  c.parts.emplace_back(0, SignatureHeader(pos, h));
+  c.parts.emplace_back(pos, h);
+  c.size = pos + h.size();
+}
+
+}  // namespace
+
+Crafted EncodedHeader7z(const std::string& header, std::uint64_t declared) {
+  Crafted c;
+  AppendEncodedHeader(c, 32, header, declared);
+  return c;
+}
 
 std::string Crafted::Flat() const {
   std::string s(static_cast<std::size_t>(size), '\0');
@@ -248,8 +312,12 @@ Crafted Write7z(const std::vector<Item>& items, const WriterOptions& options) {
     h += '\x00';
     for (std::size_t i = 0; i < sizes.size(); ++i) {
       Num(h, 1);
-      h += static_cast<char>(options.method.size());
+      h += static_cast<char>(options.method.size() | (options.props.empty() ? 0 : 0x20));
       h += options.method;
+      if (!options.props.empty()) {
+        Num(h, options.props.size());
+        h += options.props;
+      }
     }
     h += '\x0C';
     for (auto v : sizes) Num(h, v);
@@ -287,13 +355,11 @@ Crafted Write7z(const std::vector<Item>& items, const WriterOptions& options) {
   h += names;
   h += '\x00';
   h += '\x00';
-  std::string sig("7z\xBC\xAF\x27\x1C\x00\x04", 8);
-  std::string tail;
-  U64(tail, pos - 32);
-  U64(tail, h.size());
-  U32(tail, sfxcore::Crc32(0, h.data(), h.size()));
-  U32(sig, sfxcore::Crc32(0, tail.data(), tail.size()));
-  c.parts.emplace_back(0, sig + tail);
+  if (options.compressHeader) {
+    AppendEncodedHeader(c, pos, h, UINT64_MAX);
+    return c;
+  }
+  c.parts.emplace_back(0, SignatureHeader(pos, h));
   c.parts.emplace_back(pos, h);
   c.size = pos + h.size();
   return c;

@@ -54,6 +54,8 @@ struct Item {
 struct WriterOptions {
   std::uint64_t packPos = 0;                  // gap before the packed data
   std::string method = std::string(1, '\0');  // coder id bytes (Copy)
+  std::string props;                          // coder properties (none)
+  bool compressHeader = false;                // the header LZMA-encoded, as 7zz writes it
 };
 // The archive as pieces at offsets; gaps (packPos, declared sizes beyond the
 // data) are holes, so a file of many GiB costs nothing on disk.
@@ -64,5 +66,17 @@ struct Crafted {
   void WriteTo(const fs::path& path) const;  // sparse
 };
 Crafted Write7z(const std::vector<Item>& items, const WriterOptions& options = {});
+
+// 7z NUMBER (its 9-byte form), for headers made by hand.
+void Num7z(std::string& s, std::uint64_t v);
+// Raw LZMA of `data` as 7z's LZMA coder stores it (made by xz): the 5
+// property bytes and the stream.
+struct Lzma {
+  std::string props, stream;
+};
+Lzma CompressLzma(const std::string& data);
+// An archive of nothing but an LZMA-encoded header: `header` starts with its
+// kHeader byte (0x01); `declared` is the unpacked size claimed for it.
+Crafted EncodedHeader7z(const std::string& header, std::uint64_t declared = UINT64_MAX);
 
 }  // namespace sfxtest

@@ -1,0 +1,211 @@
+// The module under wine against hostile input: links already in the target,
+// bombs, names Windows cannot keep, and archives from other 7z writers.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <iostream>
+#include <ostream>
+
+#include "SfxTestKit.h"
+#include "WineHarness.h"
+#include "WineSuite.h"
+
+namespace {
+
+using namespace wine_test;
+using sfxtest::Crafted;
+using sfxtest::Item;
+using sfxtest::WriterOptions;
+
+const fs::path kBin = TARVELO_BIN_DIR;
+
+class Hostile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(SuitePrefix(), nullptr) << "no wine prefix";
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    for (char& c : name)
+      if (c == '/') c = '_';
+    work_ = SuitePrefix()->root() / "work" / name;
+    fs::create_directories(work_);
+  }
+  fs::path Work(const std::string& rel) const { return work_ / rel; }
+
+  // A silent installer around `archive` that extracts into `target`.
+  fs::path Installer(const fs::path& archive, const fs::path& target) {
+    fs::path json = Work("settings.json"), exe = Work("setup.exe");
+    WriteFile(json, "{\"Display\":false,\"ExtractDir\":" + JsonString(WinPath(target)) + "}");
+    EXPECT_EQ(RunProcess({(kBin / "tarvelo-cli").string(), "--settings", json.string(), "--archive", archive.string(),
+                          "--output", exe.string(), "--codepage", "UTF-8", "--quiet"},
+                         Work("cli.log")),
+              0)
+        << ReadFile(Work("cli.log"));
+    return exe;
+  }
+  int Install(const Crafted& archive, const fs::path& target) {
+    archive.WriteTo(Work("a.7z"));
+    return SuitePrefix()->Run(Installer(Work("a.7z"), target), {"-y"});
+  }
+
+  fs::path work_;
+};
+
+Item F(const std::u16string& name, const std::string& data = "from the archive") { return Item{name, data, false}; }
+
+// ---------------------------------------------------------------------------
+// Links set up in the target before the run. Wine shows a Unix symbolic link
+// as the file or folder it points to (no reparse point), so what it can show
+// is the result: nothing outside the target changes, a link met is either
+// refused or replaced, and a hard link elsewhere keeps its bytes.
+
+struct LinkCase {
+  const char* label;
+  std::function<void(const fs::path& target, const fs::path& outside)> setUp;
+  std::vector<Item> items;
+};
+void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.label; }
+
+class LinksInTarget : public Hostile, public ::testing::WithParamInterface<LinkCase> {};
+
+TEST_P(LinksInTarget, NothingOutsideTheTargetChanges) {
+  fs::path target = Work("target"), outside = Work("outside");
+  fs::create_directories(target);
+  fs::create_directories(outside);
+  WriteFile(outside / "x.txt", "outside");
+  GetParam().setUp(target, outside);
+  int code = Install(sfxtest::Write7z(GetParam().items), target);
+  EXPECT_TRUE(code == 0 || code == 3) << code;
+  EXPECT_EQ(ReadFile(outside / "x.txt"), "outside");
+  std::size_t count = 0;
+  for (auto& e : fs::recursive_directory_iterator(outside)) count += (void(e), 1);
+  EXPECT_EQ(count, 1u) << "written outside the target";
+}
+
+const LinkCase kLinks[] = {
+    {"HardLinkedFile", [](const fs::path& t, const fs::path& o) { fs::create_hard_link(o / "x.txt", t / "x.txt"); },
+     {F(u"x.txt")}},
+    {"ReadOnlyHardLinkedFile",
+     [](const fs::path& t, const fs::path& o) {
+       fs::create_hard_link(o / "x.txt", t / "x.txt");
+       fs::permissions(t / "x.txt", fs::perms::owner_read);
+     },
+     {F(u"x.txt")}},
+    {"SymlinkedFile", [](const fs::path& t, const fs::path& o) { fs::create_symlink(o / "x.txt", t / "x.txt"); },
+     {F(u"x.txt")}},
+};
+INSTANTIATE_TEST_SUITE_P(Wine, LinksInTarget, ::testing::ValuesIn(kLinks),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(Hostile, ReplacedHardLinkHoldsTheArchivesBytes) {
+  fs::path target = Work("target");
+  fs::create_directories(target);
+  WriteFile(Work("elsewhere.txt"), "old");
+  fs::create_hard_link(Work("elsewhere.txt"), target / "x.txt");
+  ASSERT_EQ(Install(sfxtest::Write7z({F(u"x.txt", "new")}), target), 0);
+  EXPECT_EQ(ReadFile(target / "x.txt"), "new");
+  EXPECT_EQ(ReadFile(Work("elsewhere.txt")), "old");
+}
+
+// ---------------------------------------------------------------------------
+// Bombs and names: exit 2 before the target is made.
+
+std::string FilesHeader(std::uint64_t declared) {
+  std::string h("\x01\x05", 2);
+  sfxtest::Num7z(h, declared);
+  return h + std::string("\x00\x00", 2);
+}
+
+struct RefusedCase {
+  const char* label;
+  std::function<Crafted()> make;
+};
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.label; }
+
+class Refused : public Hostile, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(Refused, ExitCode2AndNothingWritten) {
+  EXPECT_EQ(Install(GetParam().make(), Work("target")), 2);
+  EXPECT_FALSE(fs::exists(Work("target")));
+}
+
+const RefusedCase kRefused[] = {
+    {"BillionFilesInATinyHeader", [] { return sfxtest::EncodedHeader7z(FilesHeader(1000000000)); }},
+    {"HeaderClaimingGigabytes", [] { return sfxtest::EncodedHeader7z(FilesHeader(1), 200u << 20); }},
+    {"TensOfThousandsOfLevels",
+     [] {
+       std::u16string name;
+       for (int i = 0; i < 40000; ++i) name += u"a/";
+       WriterOptions o;
+       o.compressHeader = true;
+       return sfxtest::Write7z({F(name + u"f.txt")}, o);
+     }},
+    {"TrailingDot", [] { return sfxtest::Write7z({F(u"dir./a.txt")}); }},
+    {"OnlyDotsAndSpaces", [] { return sfxtest::Write7z({F(u". .")}); }},
+    // Folded by Windows' own table (asked through the system), not by a list of scripts.
+    {"ArmenianCaseClash", [] { return sfxtest::Write7z({F(u"\u0561\u0562"), F(u"\u0531\u0532")}); }},
+    {"Swap4", [] {
+       WriterOptions o;
+       o.method = "\x02\x03\x04";
+       return sfxtest::Write7z({F(u"x.bin")}, o);
+     }},
+};
+INSTANTIATE_TEST_SUITE_P(Wine, Refused, ::testing::ValuesIn(kRefused),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(Hostile, HugeDictionaryOnATinyFolderInstalls) {
+  std::string text;
+  for (int i = 0; i < 2000; ++i) text += std::to_string(i) + " little\n";
+  sfxtest::Lzma z = sfxtest::CompressLzma(text);
+  WriterOptions o;
+  o.method = "\x03\x01\x01";
+  o.props = z.props;
+  o.props.replace(1, 4, "\xFF\xFF\xFF\xFF");  // 4 GiB claimed
+  ASSERT_EQ(Install(sfxtest::Write7z({Item{u"small.txt", z.stream, false, false, text.size()}}, o), Work("t")), 0);
+  EXPECT_EQ(ReadFile(Work("t/small.txt")), text);
+}
+
+// ---------------------------------------------------------------------------
+// Archives from other writers install exactly as 7zz extracts them.
+
+struct WriterCase {
+  const char* label;
+  const char* command;  // run in the folder that holds src/; writes x.7z
+};
+void PrintTo(const WriterCase& c, std::ostream* os) { *os << c.label; }
+
+class OtherWriters : public Hostile, public ::testing::WithParamInterface<WriterCase> {};
+
+TEST_P(OtherWriters, InstallAs7zzExtracts) {
+  sfxtest::MakeTree(Work("src"));
+  std::string log;
+  ASSERT_EQ(sfxtest::Run("cd " + sfxtest::Quote(work_.string()) + " && " + GetParam().command, &log), 0) << log;
+  ASSERT_EQ(sfxtest::Run("7zz x -bd -o" + sfxtest::Quote(Work("want").string()) + " " +
+                             sfxtest::Quote(Work("x.7z").string()),
+                         &log),
+            0)
+      << log;
+  ASSERT_EQ(SuitePrefix()->Run(Installer(Work("x.7z"), Work("got")), {"-y"}), 0);
+  EXPECT_EQ(sfxtest::CompareTrees(Work("want"), Work("got")), "");
+}
+
+const WriterCase kWriters[] = {
+    {"Bsdtar", "bsdtar --format 7zip -cf x.7z -C src ."},
+    {"Py7zr", "/usr/bin/python3 -c \"import py7zr\nwith py7zr.SevenZipFile('x.7z', 'w') as z: z.writeall('src')\""},
+};
+INSTANTIATE_TEST_SUITE_P(Archives, OtherWriters, ::testing::ValuesIn(kWriters),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return RunWineSuite(argc, argv, [] {
+    for (const char* tool : {"7zz --help", "bsdtar --version", "xz --version", "/usr/bin/python3 -c 'import py7zr'"}) {
+      if (sfxtest::Run(tool) != 0) {
+        std::cerr << tool << " fails: see scripts/packages-test.txt\n";
+        return 1;
+      }
+    }
+    return 0;
+  });
+}
