@@ -2,7 +2,9 @@
 # Installs every Debian package Tarvelo needs and builds it into build/.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-mapfile -t pkgs < <(grep -v '^#' "$top/scripts/packages.txt" | sed '/^\s*$/d')
+# The tests are built too, so their packages (packages-test.txt) come along.
+mapfile -t pkgs < <(cat "$top/scripts/packages.txt" "$top/scripts/packages-test.txt" 2>/dev/null | grep -v '^#' |
+  sed '/^\s*$/d')
 missing=()
 for p in "${pkgs[@]}"; do dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p"); done
 if [ ${#missing[@]} -gt 0 ]; then

@@ -263,9 +263,6 @@ void WorkerMain(void* arg) { static_cast<Worker*>(arg)->Loop(); }
 }  // namespace
 
 Result Archive::Extract(Output& out, Progress& progress, Threads* threads) {
-#ifdef SFXCORE_SMALL
-  threads = nullptr;  // the module's size build decodes on one thread; the splitting code drops out
-#endif
   ArchiveImpl& a = *impl_;
   if (!a.file) return {Code::Damaged, "找不到安装包中的压缩数据"};
   const StreamsInfo& s = a.header.streams;
