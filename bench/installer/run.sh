@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The installer under wine against an NSIS installer and 7zz x, on the same
-# ~350 MB of mixed files (shared libraries, documentation, locale catalogues,
-# random and repetitive data):
+# ~350 MB of mixed files (shared libraries, locale catalogues, random and
+# repetitive data):
 #   - Tarvelo installers around 7zz -mx5 and -mx9 archives, run with -y -o<dir>;
 #   - an NSIS installer (Debian's nsis, 64-bit stub, SetCompressor /SOLID lzma), run with /S /D=<dir>;
 #   - 7zz x of the -mx5 archive natively.
@@ -41,18 +41,17 @@ for d in range(1000):
         open(os.path.join(folder, f'f{f:03}.txt'), 'w').write(' '.join(random.choices(words, k=n)))
 PY
   else
-    mkdir -p "$tree/lib" "$tree/doc" "$tree/locale" "$tree/blob"
+    mkdir -p "$tree/lib" "$tree/locale" "$tree/blob"
     find /usr/lib/x86_64-linux-gnu -maxdepth 1 -name '*.so*' -type f -size +100k | sort | head -400 |
       while read -r f; do
         cp "$f" "$tree/lib/"
-        [ "$(du -sm "$tree/lib" | cut -f1)" -ge 160 ] && break
+        [ "$(du -sm "$tree/lib" | cut -f1)" -ge 100 ] && break
       done
-    cp -rL /usr/share/doc/. "$tree/doc/" 2>/dev/null || true
     cp -r /usr/share/locale/. "$tree/locale/" 2>/dev/null || true
     # Names that differ only in case cannot both land on Windows: keep the first.
     (cd "$tree" && find . | sort | awk '{ k = tolower($0); if (seen[k]++) print }' | while read -r f; do rm -rf "$f"; done)
-    head -c 60M /dev/urandom > "$tree/blob/random.bin"
-    yes "the same line, again and again, for the dictionary to find" | head -c 40M > "$tree/blob/repeat.txt" || true
+    head -c 50M /dev/urandom > "$tree/blob/random.bin"
+    yes "the same line, again and again, for the dictionary to find" | head -c 30M > "$tree/blob/repeat.txt" || true
   fi
 fi
 echo "tree: $(du -sm "$tree" | cut -f1) MB, $(find "$tree" -type f | wc -l) files"

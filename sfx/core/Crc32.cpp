@@ -135,6 +135,30 @@ std::uint32_t Folded(std::uint32_t crc, const void* data, std::size_t size) {
 
 }  // namespace crc
 
+namespace {
+
+// a * b modulo the polynomial, both bit-reflected (x^0 is the top bit).
+std::uint32_t MultModP(std::uint32_t a, std::uint32_t b) {
+  std::uint32_t product = 0;
+  for (std::uint32_t m = 1u << 31; m; m >>= 1) {
+    if (a & m) product ^= b;
+    b = (b >> 1) ^ (0xEDB88320u & (0u - (b & 1)));
+  }
+  return product;
+}
+
+}  // namespace
+
+std::uint32_t Crc32Combine(std::uint32_t crcA, std::uint32_t crcB, std::uint64_t sizeB) {
+  // Shifting A past B's bytes multiplies it by x^(8 * sizeB): square-and-multiply.
+  std::uint32_t shift = 1u << 31, square = 1u << 23;  // x^0 and x^8
+  for (std::uint64_t n = sizeB; n; n >>= 1) {
+    if (n & 1) shift = MultModP(shift, square);
+    square = MultModP(square, square);
+  }
+  return MultModP(shift, crcA) ^ crcB;
+}
+
 std::uint32_t Crc32(std::uint32_t crc, const void* data, std::size_t size) {
   return crc::HasFolding() ? crc::Folded(crc, data, size) : crc::Sliced(crc, data, size);
 }

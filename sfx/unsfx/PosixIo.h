@@ -25,6 +25,7 @@ class PosixOutput : public sfxcore::Output {
   bool MakeDirectory(const std::string& path) override;
   std::unique_ptr<sfxcore::OutputFile> CreateFile(const std::string& path) override;
   bool FinishDirectory(const std::string& path, const sfxcore::ItemInfo& info) override;
+  bool WritesAtOffsets() const override { return true; }
 
  private:
   std::string Full(const std::string& path) const { return path.empty() ? root_ : root_ + "/" + path; }

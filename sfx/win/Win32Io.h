@@ -29,6 +29,7 @@ class Win32Output final : public sfxcore::Output {
   bool MakeDirectory(const std::string& path) override;
   std::unique_ptr<sfxcore::OutputFile> CreateFile(const std::string& path) override;
   bool FinishDirectory(const std::string& path, const sfxcore::ItemInfo& info) override;
+  bool WritesAtOffsets() const override { return true; }
 
  private:
   std::wstring PathOf(const std::string& relative) const;

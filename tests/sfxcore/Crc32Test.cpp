@@ -79,4 +79,16 @@ TEST(Crc32, RandomDataMatchesZlib) {
   }
 }
 
+TEST(Crc32, CombineMatchesZlib) {
+  std::mt19937 rng(99);
+  std::vector<std::uint8_t> data(1 << 16);
+  for (auto& b : data) b = static_cast<std::uint8_t>(rng());
+  const std::uint32_t a = sfxcore::Crc32(0, data.data(), 1000);
+  for (std::uint64_t n : {0ull, 1ull, 7ull, 4096ull, 65536ull, (5ull << 30) + 3}) {
+    std::uint32_t b = n <= data.size() ? sfxcore::Crc32(0, data.data(), static_cast<std::size_t>(n)) : 0x12345678u;
+    EXPECT_EQ(sfxcore::Crc32Combine(a, b, n), static_cast<std::uint32_t>(crc32_combine(a, b, static_cast<z_off_t>(n))))
+        << n;
+  }
+}
+
 }  // namespace
