@@ -385,6 +385,13 @@ Result Archive::Extract(Output& out, Progress& progress, Threads* threads) {
       for (std::size_t p = 0; p < f.firstPack; ++p) packStart += s.packSizes[p];
       if (!ScanLzma2Resets(*a.file, packStart, s.packSizes[f.firstPack], f.UnpackSize(), &resets)) resets.clear();
     }
+    // Parts smaller than this cost more (a decoder each, two threads writing
+    // one file) than the second thread gains: keep resets this far apart.
+    constexpr std::uint64_t kMinPart = 8 << 20;
+    std::size_t kept = resets.empty() ? 0 : 1;
+    for (std::size_t r = 1; r < resets.size(); ++r)
+      if (resets[r].unpackOffset - resets[kept - 1].unpackOffset >= kMinPart) resets[kept++] = resets[r];
+    resets.resize(kept);
     if (resets.size() < 2 || resets[0].unpackOffset != 0) {
       sh.units.push_back({fi, false, {0, 0}, i, j, {}});
     } else {

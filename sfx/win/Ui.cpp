@@ -107,7 +107,10 @@ layout::Font MeasureFont(HWND dlg, int dpi) {
   TEXTMETRICW tm;
   SIZE size = {0, 0};
   GetTextMetricsW(dc, &tm);
-  GetTextExtentPoint32W(dc, L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", 52, &size);
+  // A-Z a-z as Windows measures dialog base units; made here, not stored in the module.
+  wchar_t letters[52];
+  for (int i = 0; i < 26; ++i) letters[i] = static_cast<wchar_t>(L'A' + i), letters[26 + i] = static_cast<wchar_t>(L'a' + i);
+  GetTextExtentPoint32W(dc, letters, 52, &size);
   SelectObject(dc, old);
   ReleaseDC(dlg, dc);
   return layout::Font{dpi, (size.cx / 26 + 1) / 2, static_cast<int>(tm.tmHeight)};
