@@ -147,16 +147,29 @@ struct StreamFile {
   std::uint64_t offset, size;
   bool hasCrc;
   std::uint32_t crc;
+  std::size_t split = 0;  // 1 + its SplitFile's index when units share it
 };
 
 // A run of files decoded by one thread: from the folder's start, or from an
-// LZMA2 dictionary reset, up to the end of its last file.
+// LZMA2 dictionary reset, up to the end of its last file or to `stop`.
 struct Unit {
   std::size_t folder;
   bool fromReset = false;
   Lzma2Reset reset{0, 0};
   std::size_t first, end;  // StreamFile indices
   Result result;
+  std::uint64_t stop = ~std::uint64_t{0};  // unpacked offset where the next unit takes over
+};
+
+// A large file decoded in parts by consecutive units: each writes its part at
+// its offset; the last to finish checks the CRC from the parts' CRCs.
+struct SplitFile {
+  std::unique_ptr<OutputFile> file;
+  std::size_t firstUnit;
+  std::vector<std::uint32_t> crcs;  // one per part, in order
+  std::vector<std::uint64_t> sizes;
+  std::atomic<std::size_t> left{0};
+  std::atomic<bool> failed{false};
 };
 
 struct Shared {
@@ -164,12 +177,23 @@ struct Shared {
   Output* out;
   std::vector<StreamFile> files;
   std::vector<Unit> units;
+  std::vector<std::unique_ptr<SplitFile>> splits;
   std::atomic<std::size_t> next{0};
   std::atomic<std::uint64_t> done{0};
   std::atomic<bool> stop{false};       // any reason: cancel, an error elsewhere, no memory
   std::atomic<bool> cancelled{false};  // the user's
   std::atomic<bool> noMemory{false};
 };
+
+// Makes the file's folder, then the file.
+Result CreateWithParent(Output& out, const std::string& path, std::unique_ptr<OutputFile>* file) {
+  std::size_t slash = path.rfind('/');
+  if (slash != std::string::npos && !out.MakeDirectory(path.substr(0, slash)))
+    return CannotMake(out, "无法创建文件夹：", path.substr(0, slash));
+  *file = out.CreateFile(path);
+  if (!*file) return CannotMake(out, "无法创建文件：", path);
+  return {};
+}
 
 constexpr std::size_t kChunk = 1 << 18;
 
@@ -223,16 +247,19 @@ struct Worker {
     for (std::size_t i = u.first; i < u.end; ++i) {
       const StreamFile& sf = sh->files[i];
       const Entry& e = a.entries[sf.entry];
+      if (sf.split) {
+        Result r = RunPart(u, sf, *in, &pos);
+        if (!r.ok()) return r;
+        continue;
+      }
       err = Skip(*in, sf.offset - pos);
       if (err != StreamError::None) return StreamFailure(err, e.path);
       pos = sf.offset + sf.size;
       if (Stopping()) return Stopped();
       if (progress) progress->Item(e.path);
-      std::size_t slash = e.path.rfind('/');
-      if (slash != std::string::npos && !sh->out->MakeDirectory(e.path.substr(0, slash)))
-        return CannotMake(*sh->out, "无法创建文件夹：", e.path.substr(0, slash));
-      std::unique_ptr<OutputFile> file = sh->out->CreateFile(e.path);
-      if (!file) return CannotMake(*sh->out, "无法创建文件：", e.path);
+      std::unique_ptr<OutputFile> file;
+      Result made = CreateWithParent(*sh->out, e.path, &file);
+      if (!made.ok()) return made;
       std::uint32_t c = 0;
       for (std::uint64_t left = sf.size; left;) {
         std::size_t n = 0;
@@ -263,6 +290,53 @@ struct Worker {
     return {};
   }
 
+  // This unit's part of a split file: [from, to) of the folder's output.
+  Result RunPart(const Unit& u, const StreamFile& sf, Stream& in, std::uint64_t* pos) {
+    SplitFile& f = *sh->splits[sf.split - 1];
+    const std::string& path = sh->a->entries[sf.entry].path;
+    std::uint64_t from = sf.offset > *pos ? sf.offset : *pos;
+    std::uint64_t to = sf.offset + sf.size < u.stop ? sf.offset + sf.size : u.stop;
+    std::size_t part = static_cast<std::size_t>(&u - sh->units.data()) - f.firstUnit;
+    Result r = WritePart(f, in, from - *pos, from - sf.offset, to - from, path, &f.crcs[part]);
+    f.sizes[part] = to - from;
+    *pos = to;
+    if (!r.ok()) f.failed = true;
+    // Every part done (whichever thread comes last): check the whole and finish.
+    if (--f.left != 0 || !r.ok()) return r;
+    if (f.failed) return {Code::Cancelled, ""};
+    std::uint32_t c = 0;
+    for (std::size_t k = 0; k < f.crcs.size(); ++k) c = Crc32Combine(c, f.crcs[k], f.sizes[k]);
+    if (sf.hasCrc && c != sf.crc) {
+      f.file->Abandon();
+      return {Code::Damaged, "CRC 校验失败，文件已损坏：" + path};
+    }
+    if (!f.file->Finish(sh->a->entries[sf.entry].info)) return {Code::WriteFailed, "无法写入文件：" + path};
+    return {};
+  }
+
+  Result WritePart(SplitFile& f, Stream& in, std::uint64_t skip, std::uint64_t at, std::uint64_t size,
+                   const std::string& path, std::uint32_t* crc) {
+    StreamError err = Skip(in, skip);
+    if (err != StreamError::None) return StreamFailure(err, path);
+    if (Stopping()) return Stopped();
+    if (progress) progress->Item(path);
+    std::uint32_t c = 0;
+    for (std::uint64_t left = size; left;) {
+      std::size_t n = 0;
+      err = in.Read(buf.data(), static_cast<std::size_t>(std::min<std::uint64_t>(left, kChunk)), &n);
+      if (err == StreamError::None && n == 0) err = StreamError::Truncated;
+      if (err != StreamError::None) return StreamFailure(err, path);
+      c = Crc32(c, buf.data(), n);
+      if (!f.file->WriteAt(at, buf.data(), n)) return {Code::WriteFailed, "无法写入文件（磁盘已满或没有权限？）：" + path};
+      at += n;
+      left -= n;
+      sh->done += n;
+      if (Stopping()) return Stopped();
+    }
+    *crc = c;
+    return {};
+  }
+
   // Takes units until none are left or something failed.
   void Loop() {
     if (!buf.Allocate(kChunk)) {
@@ -284,9 +358,6 @@ void WorkerMain(void* arg) { static_cast<Worker*>(arg)->Loop(); }
 }  // namespace
 
 Result Archive::Extract(Output& out, Progress& progress, Threads* threads) {
-#ifdef SFXCORE_SMALL
-  threads = nullptr;  // the module's size build decodes on one thread; the splitting code drops out
-#endif
   ArchiveImpl& a = *impl_;
   if (!a.file) return {Code::Damaged, "找不到安装包中的压缩数据"};
   const StreamsInfo& s = a.header.streams;
@@ -306,11 +377,9 @@ Result Archive::Extract(Output& out, Progress& progress, Threads* threads) {
         if (!out.MakeDirectory(e.path)) return CannotMake(out, "无法创建文件夹：", e.path);
         continue;
       }
-      std::size_t slash = e.path.rfind('/');
-      if (slash != std::string::npos && !out.MakeDirectory(e.path.substr(0, slash)))
-        return CannotMake(out, "无法创建文件夹：", e.path.substr(0, slash));
-      std::unique_ptr<OutputFile> file = out.CreateFile(e.path);
-      if (!file) return CannotMake(out, "无法创建文件：", e.path);
+      std::unique_ptr<OutputFile> file;
+      Result made = CreateWithParent(out, e.path, &file);
+      if (!made.ok()) return made;
       if (!file->Finish(e.info)) return {Code::WriteFailed, "无法创建文件：" + e.path};
       continue;
     }
@@ -323,33 +392,68 @@ Result Archive::Extract(Output& out, Progress& progress, Threads* threads) {
     sh.files.push_back({k, folder - 1, offset, s.subSizes[sub], s.subHasCrc[sub] != 0, s.subCrc[sub]});
     offset += s.subSizes[sub++];
   }
-  // Units: a folder each; with a second thread, LZMA2 folders split at dictionary resets.
+  // Units: a folder each; with a second thread and an output that writes at
+  // offsets, LZMA2 folders split at dictionary resets, large files included.
+  const bool shareFiles = threads && out.WritesAtOffsets();
   for (std::size_t i = 0; i < sh.files.size();) {
     std::size_t fi = sh.files[i].folder;
     std::size_t j = i;
     while (j < sh.files.size() && sh.files[j].folder == fi) ++j;
     const FolderInfo& f = s.folders[fi];
     std::vector<Lzma2Reset> resets;
-    if (threads && f.coders.size() == 1 && f.coders[0].id == method::kLzma2 && f.packedStreams.size() == 1) {
+    if (shareFiles && f.coders.size() == 1 && f.coders[0].id == method::kLzma2 && f.packedStreams.size() == 1) {
       std::uint64_t packStart = a.packBase;
       for (std::size_t p = 0; p < f.firstPack; ++p) packStart += s.packSizes[p];
       if (!ScanLzma2Resets(*a.file, packStart, s.packSizes[f.firstPack], f.UnpackSize(), &resets)) resets.clear();
     }
-    if (resets.size() < 2) {
+    // Parts smaller than this cost more (a decoder each, two threads writing
+    // one file) than the second thread gains: keep resets this far apart.
+    constexpr std::uint64_t kMinPart = 8 << 20;
+    std::size_t kept = resets.empty() ? 0 : 1;
+    for (std::size_t r = 1; r < resets.size(); ++r)
+      if (resets[r].unpackOffset - resets[kept - 1].unpackOffset >= kMinPart) resets[kept++] = resets[r];
+    resets.resize(kept);
+    if (resets.size() < 2 || resets[0].unpackOffset != 0) {
       sh.units.push_back({fi, false, {0, 0}, i, j, {}});
     } else {
-      // Each file goes with the last reset at or before its start.
-      std::size_t r = 0;
-      for (std::size_t k = i; k < j; ++k) {
-        while (r + 1 < resets.size() && resets[r + 1].unpackOffset <= sh.files[k].offset) ++r;
-        if (k > i && sh.units.back().reset.unpackOffset == resets[r].unpackOffset) {
-          sh.units.back().end = k + 1;
-        } else {
-          sh.units.push_back({fi, resets[r].unpackOffset != 0, resets[r], k, k + 1, {}});
+      // A unit from each reset to the next; a file across a reset is split
+      // between the units on either side.
+      auto end = [&](std::size_t k) { return sh.files[k].offset + sh.files[k].size; };
+      std::size_t k = i;
+      for (std::size_t r = 0; r < resets.size() && k < j; ++r) {
+        std::uint64_t lo = resets[r].unpackOffset;
+        std::uint64_t hi = r + 1 < resets.size() ? resets[r + 1].unpackOffset : ~std::uint64_t{0};
+        if (k == j || sh.files[k].offset >= hi) continue;
+        std::size_t e = k;
+        while (e < j && sh.files[e].offset < hi) ++e;
+        sh.units.push_back({fi, lo != 0, resets[r], k, e, {}, hi});
+        k = e;
+        if (end(e - 1) > hi) {  // continues in the next unit
+          StreamFile& crossing = sh.files[e - 1];
+          if (!crossing.split) {
+            sh.splits.emplace_back(new SplitFile);
+            sh.splits.back()->firstUnit = sh.units.size() - 1;
+            crossing.split = sh.splits.size();
+          }
+          k = e - 1;
         }
       }
     }
     i = j;
+  }
+
+  // Split files: every part's unit known, the file made before either thread writes.
+  for (const Unit& u : sh.units)
+    for (std::size_t k = u.first; k < u.end; ++k)
+      if (sh.files[k].split) ++sh.splits[sh.files[k].split - 1]->left;
+  for (const StreamFile& sf : sh.files) {
+    if (!sf.split) continue;
+    SplitFile& f = *sh.splits[sf.split - 1];
+    if (f.file) continue;
+    f.crcs.resize(f.left);
+    f.sizes.resize(f.left);
+    Result made = CreateWithParent(out, a.entries[sf.entry].path, &f.file);
+    if (!made.ok()) return made;
   }
 
   Worker main{&sh, &progress, {}};

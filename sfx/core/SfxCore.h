@@ -78,6 +78,13 @@ class OutputFile {
   virtual bool Finish(const ItemInfo& info) = 0;
   // Closes and deletes the half-written file (CRC mismatch, cancel, error).
   virtual void Abandon() = 0;
+  // Writes at an offset without moving the file position; only called where
+  // Output::WritesAtOffsets() holds, then from two threads at once for
+  // different parts of one large file.
+  virtual bool WriteAt(std::uint64_t offset, const void* data, std::size_t size) {
+    (void)offset, (void)data, (void)size;
+    return false;
+  }
 };
 
 // The target folder. `path` is relative to it, UTF-8, '/'-separated, checked.
@@ -94,6 +101,9 @@ class Output {
   // After a failed MakeDirectory or CreateFile: the '/'-separated name of the
   // link (symbolic link, junction, mount point) met on the way, or empty.
   virtual std::string LinkMet() { return std::string(); }
+  // True when its files take OutputFile::WriteAt: a large file can then be
+  // decoded on two threads, split where LZMA2 resets its dictionary.
+  virtual bool WritesAtOffsets() const { return false; }
 };
 
 // Progress and cancel. Called from the extraction thread.
@@ -248,6 +258,8 @@ std::u16string Utf8ToUtf16(std::string_view text);
 std::string Utf16ToUtf8(std::u16string_view text);
 
 std::uint32_t Crc32(std::uint32_t crc, const void* data, std::size_t size);  // start with 0
+// The CRC of A then B from the CRCs of A and B and B's length.
+std::uint32_t Crc32Combine(std::uint32_t crcA, std::uint32_t crcB, std::uint64_t sizeB);
 
 // The name check on its own (used by Archive::Open): empty string when the
 // '/'- or '\\'-separated name is safe, else the reason; *normalized gets the

@@ -66,6 +66,18 @@ class PosixFile : public sfxcore::OutputFile {
     }
     return true;
   }
+  bool WriteAt(std::uint64_t offset, const void* data, std::size_t size) override {
+    const char* p = static_cast<const char*>(data);
+    while (size) {
+      ssize_t n = ::pwrite(fd_, p, size, static_cast<off_t>(offset));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      p += n;
+      offset += static_cast<std::uint64_t>(n);
+      size -= static_cast<std::size_t>(n);
+    }
+    return true;
+  }
   bool Finish(const sfxcore::ItemInfo& info) override {
     bool ok = ApplyTimes(fd_, info);
     // Read-only is the one attribute POSIX can show: clear the write bits.

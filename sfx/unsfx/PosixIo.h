@@ -30,6 +30,7 @@ class PosixOutput : public sfxcore::Output {
   std::unique_ptr<sfxcore::OutputFile> CreateFile(const std::string& path) override;
   bool FinishDirectory(const std::string& path, const sfxcore::ItemInfo& info) override;
   std::string LinkMet() override;
+  bool WritesAtOffsets() const override { return true; }
 
  private:
   // The folder `path` as an open descriptor (-1 on failure); `create` makes what is missing.

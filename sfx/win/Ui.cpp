@@ -6,6 +6,7 @@
 
 #include <atomic>
 
+#include "Layout.h"
 #include "Texts.h"
 #include "WinUtil.h"
 #include "resource.h"
@@ -25,53 +26,164 @@ std::wstring Text(const std::string& utf8, const wchar_t* fallback) {
   return utf8.empty() ? std::wstring(fallback) : Widen(utf8);
 }
 
-// Height in pixels that `text` needs at `width` in the control's font.
-int TextHeight(HWND control, const std::wstring& text, int width) {
-  HDC dc = GetDC(control);
-  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0)));
-  RECT r = {0, 0, width, 0};
-  DrawTextW(dc, text.empty() ? L" " : text.c_str(), -1, &r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
-  SelectObject(dc, old);
-  ReleaseDC(control, dc);
-  return r.bottom - r.top;
+#ifndef WM_DPICHANGED
+#define WM_DPICHANGED 0x02E0
+#endif
+
+// Newer user32 calls, looked up at run time: Windows 7 and 8 lack them.
+typedef UINT(WINAPI* GetDpiForWindowFn)(HWND);
+typedef BOOL(WINAPI* SystemParametersInfoForDpiFn)(UINT, UINT, PVOID, UINT, UINT);
+typedef BOOL(WINAPI* AdjustWindowRectExForDpiFn)(LPRECT, DWORD, BOOL, DWORD, UINT);
+typedef BOOL(WINAPI* SetDialogDpiChangeBehaviorFn)(HWND, int, int);
+
+FARPROC User32(const char* name) { return GetProcAddress(GetModuleHandleW(L"user32.dll"), name); }
+
+int SystemDpi() {
+  HDC dc = GetDC(nullptr);
+  int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+  ReleaseDC(nullptr, dc);
+  return dpi > 0 ? dpi : 96;
 }
 
-struct Units {
-  int margin, gap, line, edit, buttonW, buttonH, bar;
+int DpiOf(HWND wnd) {
+  if (auto get = reinterpret_cast<GetDpiForWindowFn>(reinterpret_cast<void*>(User32("GetDpiForWindow"))))
+    if (UINT dpi = get(wnd)) return static_cast<int>(dpi);
+  return SystemDpi();
+}
+
+// The system's message font at `dpi`; it carries Windows' font linking, so
+// Chinese shows on a system of any language. Null: keep the template's.
+HFONT MessageFont(int dpi) {
+  NONCLIENTMETRICSW m = {};
+  m.cbSize = sizeof m;
+  auto forDpi = reinterpret_cast<SystemParametersInfoForDpiFn>(
+      reinterpret_cast<void*>(User32("SystemParametersInfoForDpi")));
+  if (forDpi) {
+    if (!forDpi(SPI_GETNONCLIENTMETRICS, sizeof m, &m, 0, static_cast<UINT>(dpi))) return nullptr;
+  } else {
+    // At the system DPI, which a Windows 8.1 monitor may not share.
+    if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof m, &m, 0)) return nullptr;
+    m.lfMessageFont.lfHeight = MulDiv(m.lfMessageFont.lfHeight, dpi, SystemDpi());
+  }
+  return CreateFontIndirectW(&m.lfMessageFont);
+}
+
+// The font a window's controls use, at the DPI of the window's monitor.
+struct Look {
+  int dpi = 96;
+  HFONT font = nullptr;  // ours; null: the template's
+  ~Look() {
+    if (font) DeleteObject(font);
+  }
 };
 
-Units UnitsOf(HWND dlg) {
-  RECT r = {7, 4, 50, 14};
-  MapDialogRect(dlg, &r);
-  RECT l = {0, 0, 8, 8};
-  MapDialogRect(dlg, &l);
-  RECT e = {0, 0, 10, 10};
-  MapDialogRect(dlg, &e);
-  return Units{r.left, r.top, l.bottom, e.bottom + 3, r.right, r.bottom, e.bottom};
+BOOL CALLBACK SetFontOn(HWND child, LPARAM font) {
+  SendMessageW(child, WM_SETFONT, static_cast<WPARAM>(font), TRUE);
+  return TRUE;
 }
 
-void Place(HWND dlg, int id, int x, int y, int w, int h) {
-  SetWindowPos(GetDlgItem(dlg, id), nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+void ApplyLookAt(HWND dlg, Look* look, int dpi) {
+  look->dpi = dpi;
+  HFONT font = MessageFont(dpi);
+  if (!font) return;
+  SendMessageW(dlg, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  EnumChildWindows(dlg, SetFontOn, reinterpret_cast<LPARAM>(font));
+  if (look->font) DeleteObject(look->font);
+  look->font = font;
 }
 
-// Sizes the window to a client area of `clientH` at window width `width`, centred on its monitor.
-void SizeAndCenter(HWND dlg, int width, int clientH) {
-  RECT r = {0, 0, 100, clientH};
-  AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongPtrW(dlg, GWL_STYLE)), FALSE,
-                     static_cast<DWORD>(GetWindowLongPtrW(dlg, GWL_EXSTYLE)));
-  int height = r.bottom - r.top;
-  MONITORINFO mi = {sizeof mi, {}, {}, 0};
-  GetMonitorInfoW(MonitorFromWindow(dlg, MONITOR_DEFAULTTOPRIMARY), &mi);
-  RECT& w = mi.rcWork;
-  SetWindowPos(dlg, nullptr, w.left + (w.right - w.left - width) / 2, w.top + (w.bottom - w.top - height) / 2,
-               width, height, SWP_NOZORDER);
+// The dialog manager's own rescaling would fight our layout on a DPI change.
+void TakeOverDpiChanges(HWND dlg) {
+  auto set = reinterpret_cast<SetDialogDpiChangeBehaviorFn>(
+      reinterpret_cast<void*>(User32("SetDialogDpiChangeBehavior")));
+  if (set) set(dlg, 1, 1);  // DDC_DISABLE_ALL
 }
 
-int ClientWidthFor(HWND dlg, int width) {
-  RECT r = {0, 0, 100, 100};
-  AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongPtrW(dlg, GWL_STYLE)), FALSE,
-                     static_cast<DWORD>(GetWindowLongPtrW(dlg, GWL_EXSTYLE)));
-  return width - ((r.right - r.left) - 100);
+HFONT FontOf(HWND wnd) { return reinterpret_cast<HFONT>(SendMessageW(wnd, WM_GETFONT, 0, 0)); }
+
+layout::Font MeasureFont(HWND dlg, int dpi) {
+  HDC dc = GetDC(dlg);
+  HGDIOBJ old = SelectObject(dc, FontOf(dlg));
+  TEXTMETRICW tm;
+  SIZE size = {0, 0};
+  GetTextMetricsW(dc, &tm);
+  // A-Z a-z as Windows measures dialog base units; made here, not stored in the module.
+  wchar_t letters[52];
+  for (int i = 0; i < 26; ++i) letters[i] = static_cast<wchar_t>(L'A' + i), letters[26 + i] = static_cast<wchar_t>(L'a' + i);
+  GetTextExtentPoint32W(dc, letters, 52, &size);
+  SelectObject(dc, old);
+  ReleaseDC(dlg, dc);
+  return layout::Font{dpi, (size.cx / 26 + 1) / 2, static_cast<int>(tm.tmHeight)};
+}
+
+// The pixels `text` needs in `control`'s font: wrapped at `width`, or on one line (width 0).
+SIZE TextSize(HWND control, const std::wstring& text, int width) {
+  HDC dc = GetDC(control);
+  HGDIOBJ old = SelectObject(dc, FontOf(control));
+  RECT r = {0, 0, width, 0};
+  DrawTextW(dc, text.empty() ? L" " : text.c_str(), -1, &r,
+            DT_CALCRECT | DT_NOPREFIX | (width > 0 ? DT_WORDBREAK : DT_SINGLELINE));
+  SelectObject(dc, old);
+  ReleaseDC(control, dc);
+  return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
+int ControlTextWidth(HWND dlg, int id) {
+  HWND control = GetDlgItem(dlg, id);
+  int n = GetWindowTextLengthW(control);
+  std::wstring s(static_cast<size_t>(n) + 1, L'\0');
+  s.resize(static_cast<size_t>(GetWindowTextW(control, s.data(), n + 1)));
+  return static_cast<int>(TextSize(control, s, 0).cx);
+}
+
+// A static control's text wrapped at a width (for layout::Measure).
+struct Wrapped {
+  HWND control;
+  const std::wstring* text;
+  static int Height(void* context, int width) {
+    auto* w = static_cast<Wrapped*>(context);
+    return static_cast<int>(TextSize(w->control, *w->text, width).cy);
+  }
+};
+
+void Place(HWND dlg, int id, const layout::Box& b) {
+  HWND control = GetDlgItem(dlg, id);
+  ShowWindow(control, b.shown ? SW_SHOW : SW_HIDE);
+  if (b.shown) SetWindowPos(control, nullptr, b.x, b.y, b.w, b.h, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+RECT Frame(HWND dlg, int dpi) {
+  RECT r = {0, 0, 0, 0};
+  auto style = static_cast<DWORD>(GetWindowLongPtrW(dlg, GWL_STYLE));
+  auto ex = static_cast<DWORD>(GetWindowLongPtrW(dlg, GWL_EXSTYLE));
+  auto forDpi = reinterpret_cast<AdjustWindowRectExForDpiFn>(
+      reinterpret_cast<void*>(User32("AdjustWindowRectExForDpi")));
+  if (!forDpi || !forDpi(&r, style, FALSE, ex, static_cast<UINT>(dpi))) AdjustWindowRectEx(&r, style, FALSE, ex);
+  return r;  // left and top negative: the frame around a client area at 0,0
+}
+
+int FrameWidth(HWND dlg, int dpi) {
+  RECT r = Frame(dlg, dpi);
+  return r.right - r.left;
+}
+
+// Sizes the window around a client area; centred on its monitor, or at the
+// place Windows proposes after a DPI change.
+void SizeWindow(HWND dlg, int dpi, int clientW, int clientH, const RECT* proposed) {
+  RECT f = Frame(dlg, dpi);
+  int width = clientW + (f.right - f.left), height = clientH + (f.bottom - f.top);
+  int x, y;
+  if (proposed) {
+    x = proposed->left;
+    y = proposed->top;
+  } else {
+    MONITORINFO mi = {sizeof mi, {}, {}, 0};
+    GetMonitorInfoW(MonitorFromWindow(dlg, MONITOR_DEFAULTTOPRIMARY), &mi);
+    const RECT& w = mi.rcWork;
+    x = w.left + (w.right - w.left - width) / 2;
+    y = w.top + (w.bottom - w.top - height) / 2;
+  }
+  SetWindowPos(dlg, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // ---------------------------------------------------------------------------
@@ -82,6 +194,7 @@ struct PathState {
   std::wstring* path;
   std::wstring title, prompt;
   int width;
+  Look look;
 };
 
 int CALLBACK BrowseCallback(HWND wnd, UINT msg, LPARAM, LPARAM data) {
@@ -123,24 +236,17 @@ void Browse(HWND dlg) {
   CoTaskMemFree(pidl);
 }
 
-void LayoutPath(HWND dlg, PathState* s) {
-  Units u = UnitsOf(dlg);
-  int cw = ClientWidthFor(dlg, s->width);
-  int inner = cw - 2 * u.margin;
-  if (inner < 4 * u.buttonW / 2) inner = 4 * u.buttonW / 2;
-  int y = u.margin;
-  int promptH = TextHeight(GetDlgItem(dlg, IDC_PROMPT), s->prompt, inner);
-  Place(dlg, IDC_PROMPT, u.margin, y, inner, promptH);
-  y += promptH + u.gap;
-  int browseW = u.edit * 2;
-  Place(dlg, IDC_PATH, u.margin, y, inner - browseW - u.gap, u.edit);
-  Place(dlg, IDC_BROWSE, u.margin + inner - browseW, y, browseW, u.edit);
-  y += u.edit + u.margin;
-  Place(dlg, IDCANCEL, u.margin + inner - u.buttonW, y, u.buttonW, u.buttonH);
-  Place(dlg, IDOK, u.margin + inner - 2 * u.buttonW - u.gap, y, u.buttonW, u.buttonH);
-  y += u.buttonH + u.margin;
-  // A width too small for the buttons grows to fit them.
-  SizeAndCenter(dlg, inner + 2 * u.margin + (s->width - cw), y);
+void LayoutPath(HWND dlg, PathState* s, const RECT* proposed) {
+  Wrapped prompt{GetDlgItem(dlg, IDC_PROMPT), &s->prompt};
+  layout::PathInput in{MeasureFont(dlg, s->look.dpi), s->width, FrameWidth(dlg, s->look.dpi),
+                       ControlTextWidth(dlg, IDOK), ControlTextWidth(dlg, IDCANCEL), {Wrapped::Height, &prompt}};
+  layout::PathLayout l = layout::LayoutPath(in);
+  Place(dlg, IDC_PROMPT, l.prompt);
+  Place(dlg, IDC_PATH, l.edit);
+  Place(dlg, IDC_BROWSE, l.browse);
+  Place(dlg, IDOK, l.ok);
+  Place(dlg, IDCANCEL, l.cancel);
+  SizeWindow(dlg, s->look.dpi, l.clientW, l.clientH, proposed);
 }
 
 INT_PTR CALLBACK PathProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
@@ -154,7 +260,14 @@ INT_PTR CALLBACK PathProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
       SetDlgItemTextW(dlg, IDC_PATH, s->path->c_str());
       SetDlgItemTextW(dlg, IDCANCEL, text::kCancel);
       SendDlgItemMessageW(dlg, IDC_PATH, EM_SETLIMITTEXT, 32000, 0);
-      LayoutPath(dlg, s);
+      TakeOverDpiChanges(dlg);
+      ApplyLookAt(dlg, &s->look, DpiOf(dlg));
+      LayoutPath(dlg, s, nullptr);
+      return TRUE;
+    case WM_DPICHANGED:
+      if (!s) break;
+      ApplyLookAt(dlg, &s->look, HIWORD(wp));
+      LayoutPath(dlg, s, reinterpret_cast<const RECT*>(lp));
       return TRUE;
     case WM_COMMAND:
       switch (LOWORD(wp)) {
@@ -254,14 +367,54 @@ struct ExtractState {
   std::atomic<bool> finished{false};
   bool asking = false;
   int shownPercent = -1;
-  std::wstring caption;
+  std::wstring caption, prompt;
+  Look look;
   HFONT bold = nullptr;
   HICON bigIcon = nullptr, smallIcon = nullptr;
 };
 
+// The core's second decoding thread, where the machine has a second core.
+class Win32Threads final : public sfxcore::Threads {
+  struct Job {
+    void (*fn)(void*);
+    void* arg;
+    HANDLE thread;
+  };
+  static DWORD WINAPI Run(void* p) {
+    auto* job = static_cast<Job*>(p);
+    job->fn(job->arg);
+    return 0;
+  }
+
+ public:
+  void* Start(void (*fn)(void*), void* arg) override {
+    Job* job = new Job{fn, arg, nullptr};
+    job->thread = CreateThread(nullptr, 0, Run, job, 0, nullptr);
+    if (job->thread) return job;
+    delete job;
+    return nullptr;
+  }
+  void Join(void* handle) override { Wait(handle, INFINITE); }
+  bool Wait(void* handle, unsigned milliseconds) override {
+    auto* job = static_cast<Job*>(handle);
+    if (WaitForSingleObject(job->thread, milliseconds) == WAIT_TIMEOUT) return false;
+    CloseHandle(job->thread);
+    delete job;
+    return true;
+  }
+};
+
+sfxcore::Result ExtractOn(sfxcore::Archive& archive, sfxcore::Output& out, sfxcore::Progress& progress) {
+  SYSTEM_INFO si;
+  GetSystemInfo(&si);
+  if (si.dwNumberOfProcessors < 2) return archive.Extract(out, progress, nullptr);
+  Win32Threads threads;
+  return archive.Extract(out, progress, &threads);
+}
+
 DWORD WINAPI ExtractThread(void* p) {
   auto* s = static_cast<ExtractState*>(p);
-  s->result = s->archive->Extract(*s->out, s->progress, nullptr);
+  s->result = ExtractOn(*s->archive, *s->out, s->progress);
   s->finished.store(true);
   PostMessageW(s->dlg, kMsgDone, 0, 0);
   return 0;
@@ -282,45 +435,62 @@ void ShowPercent(ExtractState* s) {
   if (flags & sfxcore::kGuiFlagPercentUnderBar) SetDlgItemTextW(s->dlg, IDC_PERCENT, number);
 }
 
-void LayoutProgress(HWND dlg, ExtractState* s, const std::wstring& prompt) {
+// The percentage under the bar in bold, from the window's current font.
+void MakeBold(HWND dlg, ExtractState* s) {
+  const std::uint32_t flags = s->ui->config().guiFlags;
+  if (!(flags & sfxcore::kGuiFlagPercentUnderBar) || !(flags & sfxcore::kGuiFlagBoldPercent)) return;
+  LOGFONTW lf;
+  if (!GetObjectW(FontOf(dlg), sizeof lf, &lf)) return;
+  lf.lfWeight = FW_BOLD;
+  HFONT bold = CreateFontIndirectW(&lf);
+  if (!bold) return;
+  SendDlgItemMessageW(dlg, IDC_PERCENT, WM_SETFONT, reinterpret_cast<WPARAM>(bold), TRUE);
+  if (s->bold) DeleteObject(s->bold);
+  s->bold = bold;
+}
+
+// The installer's own icon at the window's DPI, in the window and its caption.
+void LoadIcons(HWND dlg, ExtractState* s) {
+  if (!(s->ui->config().guiFlags & sfxcore::kGuiFlagOwnIcon)) return;
+  int big = layout::Scale(32, s->look.dpi), small = layout::Scale(16, s->look.dpi);
+  HICON b = static_cast<HICON>(LoadImageW(Instance(), MAKEINTRESOURCEW(IDI_MODULE), IMAGE_ICON, big, big, 0));
+  HICON m = static_cast<HICON>(LoadImageW(Instance(), MAKEINTRESOURCEW(IDI_MODULE), IMAGE_ICON, small, small, 0));
+  SendDlgItemMessageW(dlg, IDC_LOGO, STM_SETICON, reinterpret_cast<WPARAM>(b), 0);
+  SendMessageW(dlg, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(b));
+  SendMessageW(dlg, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m));
+  if (s->bigIcon) DestroyIcon(s->bigIcon);
+  if (s->smallIcon) DestroyIcon(s->smallIcon);
+  s->bigIcon = b;
+  s->smallIcon = m;
+}
+
+void LayoutProgress(HWND dlg, ExtractState* s, const RECT* proposed) {
   const sfxcore::Config& c = s->ui->config();
-  Units u = UnitsOf(dlg);
-  int width = c.extractDialogWidth > 0 ? c.extractDialogWidth : kDefaultProgressWidth;
-  int cw = ClientWidthFor(dlg, width);
-  if (cw < 2 * u.margin + u.buttonW) cw = 2 * u.margin + u.buttonW;
-  int inner = cw - 2 * u.margin;
-  int textLeft = u.margin, y = u.margin, iconBottom = 0;
-  bool icon = c.guiFlags & sfxcore::kGuiFlagOwnIcon;
-  ShowWindow(GetDlgItem(dlg, IDC_LOGO), icon ? SW_SHOW : SW_HIDE);
-  if (icon) {
-    int side = GetSystemMetrics(SM_CXICON);
-    Place(dlg, IDC_LOGO, u.margin, y, side, side);
-    textLeft += side + u.margin;
-    iconBottom = y + side;
-  }
-  int textW = cw - u.margin - textLeft;
-  int textH = TextHeight(GetDlgItem(dlg, IDC_TEXT), prompt, textW);
-  Place(dlg, IDC_TEXT, textLeft, y, textW, textH);
-  y += textH + u.gap;
-  bool names = c.guiMode == 1;
-  ShowWindow(GetDlgItem(dlg, IDC_FILE), names ? SW_SHOW : SW_HIDE);
-  if (names) {
-    Place(dlg, IDC_FILE, textLeft, y, textW, u.line);
-    y += u.line + u.gap;
-  }
-  if (y < iconBottom + u.gap) y = iconBottom + u.gap;
-  Place(dlg, IDC_BAR, u.margin, y, inner, u.bar);
-  y += u.bar + u.gap;
-  bool under = c.guiFlags & sfxcore::kGuiFlagPercentUnderBar;
-  ShowWindow(GetDlgItem(dlg, IDC_PERCENT), under ? SW_SHOW : SW_HIDE);
-  if (under) {
-    Place(dlg, IDC_PERCENT, u.margin, y, inner, u.line + 2);
-    y += u.line + 2 + u.gap;
-  }
-  y += u.gap;
-  Place(dlg, IDCANCEL, u.margin + inner - u.buttonW, y, u.buttonW, u.buttonH);
-  y += u.buttonH + u.margin;
-  SizeAndCenter(dlg, cw + (width - ClientWidthFor(dlg, width)), y);
+  Wrapped text{GetDlgItem(dlg, IDC_TEXT), &s->prompt};
+  layout::ProgressInput in{MeasureFont(dlg, s->look.dpi),
+                           c.extractDialogWidth > 0 ? c.extractDialogWidth : kDefaultProgressWidth,
+                           FrameWidth(dlg, s->look.dpi),
+                           c.guiFlags & sfxcore::kGuiFlagOwnIcon ? layout::Scale(32, s->look.dpi) : 0,
+                           c.guiMode == 1,
+                           (c.guiFlags & sfxcore::kGuiFlagPercentUnderBar) != 0,
+                           ControlTextWidth(dlg, IDCANCEL),
+                           {Wrapped::Height, &text}};
+  layout::ProgressLayout l = layout::LayoutProgress(in);
+  Place(dlg, IDC_LOGO, l.logo);
+  Place(dlg, IDC_TEXT, l.text);
+  Place(dlg, IDC_FILE, l.file);
+  Place(dlg, IDC_BAR, l.bar);
+  Place(dlg, IDC_PERCENT, l.percent);
+  Place(dlg, IDCANCEL, l.cancel);
+  SizeWindow(dlg, s->look.dpi, l.clientW, l.clientH, proposed);
+}
+
+// Font, icons and layout for the window's DPI; again on every DPI change.
+void FitProgress(HWND dlg, ExtractState* s, int dpi, const RECT* proposed) {
+  ApplyLookAt(dlg, &s->look, dpi);
+  MakeBold(dlg, s);
+  LoadIcons(dlg, s);
+  LayoutProgress(dlg, s, proposed);
 }
 
 void AskCancel(ExtractState* s) {
@@ -348,28 +518,12 @@ INT_PTR CALLBACK ProgressProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
       const sfxcore::Config& c = s->ui->config();
       s->caption = c.extractTitle.empty() ? Text(c.title, text::kDefaultTitle) : Widen(c.extractTitle);
       SetWindowTextW(dlg, s->caption.c_str());
-      std::wstring prompt = Text(c.extractDialogText, text::kExtracting);
-      SetDlgItemTextW(dlg, IDC_TEXT, prompt.c_str());
+      s->prompt = Text(c.extractDialogText, text::kExtracting);
+      SetDlgItemTextW(dlg, IDC_TEXT, s->prompt.c_str());
       SetDlgItemTextW(dlg, IDCANCEL, Text(c.extractCancelText, text::kCancel).c_str());
       SendDlgItemMessageW(dlg, IDC_BAR, PBM_SETRANGE32, 0, 100);
-      if (c.guiFlags & sfxcore::kGuiFlagOwnIcon) {
-        s->bigIcon = static_cast<HICON>(LoadImageW(Instance(), MAKEINTRESOURCEW(IDI_MODULE), IMAGE_ICON,
-                                                   GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0));
-        s->smallIcon = static_cast<HICON>(LoadImageW(Instance(), MAKEINTRESOURCEW(IDI_MODULE), IMAGE_ICON,
-                                                     GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
-        SendDlgItemMessageW(dlg, IDC_LOGO, STM_SETICON, reinterpret_cast<WPARAM>(s->bigIcon), 0);
-        SendMessageW(dlg, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(s->bigIcon));
-        SendMessageW(dlg, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(s->smallIcon));
-      }
-      if ((c.guiFlags & sfxcore::kGuiFlagPercentUnderBar) && (c.guiFlags & sfxcore::kGuiFlagBoldPercent)) {
-        LOGFONTW lf;
-        if (GetObjectW(reinterpret_cast<HGDIOBJ>(SendMessageW(dlg, WM_GETFONT, 0, 0)), sizeof lf, &lf)) {
-          lf.lfWeight = FW_BOLD;
-          s->bold = CreateFontIndirectW(&lf);
-          SendDlgItemMessageW(dlg, IDC_PERCENT, WM_SETFONT, reinterpret_cast<WPARAM>(s->bold), FALSE);
-        }
-      }
-      LayoutProgress(dlg, s, prompt);
+      TakeOverDpiChanges(dlg);
+      FitProgress(dlg, s, DpiOf(dlg), nullptr);
       ShowPercent(s);
       SetTimer(dlg, kTimer, 100, nullptr);
       s->thread = CreateThread(nullptr, 0, ExtractThread, s, 0, nullptr);
@@ -390,6 +544,10 @@ INT_PTR CALLBACK ProgressProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
       }
       return TRUE;
     }
+    case WM_DPICHANGED:
+      if (!s) break;
+      FitProgress(dlg, s, HIWORD(wp), reinterpret_cast<const RECT*>(lp));
+      return TRUE;
     case kMsgDone:
       KillTimer(dlg, kTimer);
       ShowPercent(s);
@@ -447,7 +605,7 @@ bool Ui::YesNo(const std::wstring& text, HWND owner) const {
 bool Ui::AskPath(std::wstring* path) const {
   PathState s{this, path, config_.extractPathTitle.empty() ? title_ : Widen(config_.extractPathTitle),
               Text(config_.extractPathText, text::kPathPrompt),
-              config_.extractPathWidth > 0 ? config_.extractPathWidth : kDefaultPathWidth};
+              config_.extractPathWidth > 0 ? config_.extractPathWidth : kDefaultPathWidth, {}};
   return DialogBoxParamW(Instance(), MAKEINTRESOURCEW(IDD_PATH), nullptr, PathProc, reinterpret_cast<LPARAM>(&s)) ==
          IDOK;
 }
@@ -455,7 +613,7 @@ bool Ui::AskPath(std::wstring* path) const {
 sfxcore::Result Ui::Extract(sfxcore::Archive& archive, sfxcore::Output& out) const {
   if (silent_ || config_.guiMode == 2) {
     sfxcore::Progress quiet;
-    return archive.Extract(out, quiet, nullptr);
+    return ExtractOn(archive, out, quiet);
   }
   ExtractState s;
   s.ui = this;
@@ -473,7 +631,7 @@ sfxcore::Result Ui::Extract(sfxcore::Archive& archive, sfxcore::Output& out) con
     CloseHandle(s.thread);
   } else if (shown == -1) {
     // No window could be made: extract without one.
-    return archive.Extract(out, s.progress, nullptr);
+    return ExtractOn(archive, out, s.progress);
   }
   if (s.bigIcon) DestroyIcon(s.bigIcon);
   if (s.smallIcon) DestroyIcon(s.smallIcon);

@@ -78,6 +78,22 @@ class Win32OutputFile final : public sfxcore::OutputFile {
     }
     return true;
   }
+  bool WriteAt(std::uint64_t offset, const void* data, std::size_t size) override {
+    // Positional writes through OVERLAPPED offsets: two threads fill one file.
+    auto* p = static_cast<const unsigned char*>(data);
+    while (size > 0) {
+      OVERLAPPED ov = {};
+      ov.Offset = static_cast<DWORD>(offset);
+      ov.OffsetHigh = static_cast<DWORD>(offset >> 32);
+      DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+      DWORD n = 0;
+      if (!WriteFile(file_, p, chunk, &n, &ov) || n == 0) return false;
+      p += n;
+      offset += n;
+      size -= n;
+    }
+    return true;
+  }
   bool Finish(const sfxcore::ItemInfo& info) override {
     bool ok = ApplyTimes(file_, info);
     ok = CloseHandle(file_) && ok;

@@ -35,6 +35,7 @@ class Win32Output final : public sfxcore::Output {
   std::unique_ptr<sfxcore::OutputFile> CreateFile(const std::string& path) override;
   bool FinishDirectory(const std::string& path, const sfxcore::ItemInfo& info) override;
   std::string LinkMet() override { return link_; }
+  bool WritesAtOffsets() const override { return true; }
 
  private:
   std::wstring PathOf(const std::string& relative) const;
