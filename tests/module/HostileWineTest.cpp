@@ -2,6 +2,7 @@
 // bombs, names Windows cannot keep, and archives from other 7z writers.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <ostream>
@@ -19,6 +20,8 @@ using sfxtest::WriterOptions;
 
 const fs::path kBin = TARVELO_BIN_DIR;
 
+Item F(const std::u16string& name, const std::string& data = "from the archive");
+
 class Hostile : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -32,26 +35,38 @@ class Hostile : public ::testing::Test {
   }
   fs::path Work(const std::string& rel) const { return work_ / rel; }
 
-  // A silent installer around `archive` that extracts into `target`.
-  fs::path Installer(const fs::path& archive, const fs::path& target) {
-    fs::path json = Work("settings.json"), exe = Work("setup.exe");
+  // A silent installer around `archive` that extracts into `target`. The
+  // builder refuses what the module must refuse: such an installer is built
+  // around a harmless archive whose bytes are then swapped for `archive`'s.
+  fs::path Installer(const fs::path& archive, const fs::path& target, bool builderRefuses = false) {
+    fs::path json = Work("settings.json"), exe = Work("setup.exe"), harmless = Work("harmless.7z");
+    const std::string plain = sfxtest::Write7z({F(u"harmless.txt")}).Flat();
+    if (builderRefuses) WriteFile(harmless, plain);
     WriteFile(json, "{\"Display\":false,\"ExtractDir\":" + JsonString(WinPath(target)) + "}");
-    EXPECT_EQ(RunProcess({(kBin / "tarvelo-cli").string(), "--settings", json.string(), "--archive", archive.string(),
-                          "--output", exe.string(), "--codepage", "UTF-8", "--quiet"},
+    EXPECT_EQ(RunProcess({(kBin / "tarvelo-cli").string(), "--settings", json.string(), "--archive",
+                          (builderRefuses ? harmless : archive).string(), "--output", exe.string(), "--codepage",
+                          "UTF-8", "--quiet"},
                          Work("cli.log")),
               0)
         << ReadFile(Work("cli.log"));
+    if (builderRefuses) {
+      fs::resize_file(exe, fs::file_size(exe) - plain.size());
+      std::ifstream in(archive, std::ios::binary);
+      std::ofstream out(exe, std::ios::binary | std::ios::app);
+      out << in.rdbuf();
+      EXPECT_TRUE(in && out) << "cannot put " << archive << " into " << exe;
+    }
     return exe;
   }
-  int Install(const Crafted& archive, const fs::path& target) {
+  int Install(const Crafted& archive, const fs::path& target, bool builderRefuses = false) {
     archive.WriteTo(Work("a.7z"));
-    return SuitePrefix()->Run(Installer(Work("a.7z"), target), {"-y"});
+    return SuitePrefix()->Run(Installer(Work("a.7z"), target, builderRefuses), {"-y"});
   }
 
   fs::path work_;
 };
 
-Item F(const std::u16string& name, const std::string& data = "from the archive") { return Item{name, data, false}; }
+Item F(const std::u16string& name, const std::string& data) { return Item{name, data, false}; }
 
 // ---------------------------------------------------------------------------
 // Links set up in the target before the run. Wine shows a Unix symbolic link
@@ -125,7 +140,7 @@ void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.label; }
 class Refused : public Hostile, public ::testing::WithParamInterface<RefusedCase> {};
 
 TEST_P(Refused, ExitCode2AndNothingWritten) {
-  EXPECT_EQ(Install(GetParam().make(), Work("target")), 2);
+  EXPECT_EQ(Install(GetParam().make(), Work("target"), /*builderRefuses=*/true), 2);
   EXPECT_FALSE(fs::exists(Work("target")));
 }
 
