@@ -21,21 +21,15 @@ using namespace wine_test;
 
 const fs::path kBin = TARVELO_BIN_DIR;
 
-class CommandTest : public ::testing::Test {
+class CommandTest : public WineTest {
  protected:
   void SetUp() override {
-    ASSERT_NE(SuitePrefix(), nullptr) << "no wine prefix";
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name();
-    for (char& c : name)
-      if (c == '/') c = '_';
-    work_ = SuitePrefix()->root() / "work" / name;
-    fs::create_directories(work_);
+    WineTest::SetUp();
+    if (HasFatalFailure()) return;
     setenv("TVL_PROBE_OUT", WinPath(Work("probe.txt")).c_str(), 1);
     setenv("TVL_SCRIPT_OUT", WinPath(Work("script.txt")).c_str(), 1);
   }
 
-  fs::path Work(const std::string& rel = "") const { return rel.empty() ? work_ : work_ / rel; }
 
   // An archive with the probe program and two scripts: run.cmd appends its
   // first argument, exactly as cmd hands it over, to %TVL_SCRIPT_OUT%;
@@ -71,7 +65,6 @@ class CommandTest : public ::testing::Test {
 
   int RunInstaller(const fs::path& exe) { return SuitePrefix()->Run(exe, {"-y"}); }
 
-  fs::path work_;
 };
 
 std::vector<std::string> Lines(const std::string& text) {

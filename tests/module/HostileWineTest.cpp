@@ -22,19 +22,8 @@ const fs::path kBin = TARVELO_BIN_DIR;
 
 Item F(const std::u16string& name, const std::string& data = "from the archive");
 
-class Hostile : public ::testing::Test {
+class Hostile : public WineTest {
  protected:
-  void SetUp() override {
-    ASSERT_NE(SuitePrefix(), nullptr) << "no wine prefix";
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name();
-    for (char& c : name)
-      if (c == '/') c = '_';
-    work_ = SuitePrefix()->root() / "work" / name;
-    fs::create_directories(work_);
-  }
-  fs::path Work(const std::string& rel) const { return work_ / rel; }
-
   // A silent installer around `archive` that extracts into `target`. The
   // builder refuses what the module must refuse: such an installer is built
   // around a harmless archive whose bytes are then swapped for `archive`'s.
@@ -63,7 +52,6 @@ class Hostile : public ::testing::Test {
     return SuitePrefix()->Run(Installer(Work("a.7z"), target, builderRefuses), {"-y"});
   }
 
-  fs::path work_;
 };
 
 Item F(const std::u16string& name, const std::string& data) { return Item{name, data, false}; }
@@ -194,7 +182,7 @@ class OtherWriters : public Hostile, public ::testing::WithParamInterface<Writer
 TEST_P(OtherWriters, InstallAs7zzExtracts) {
   sfxtest::MakeTree(Work("src"));
   std::string log;
-  ASSERT_EQ(sfxtest::Run("cd " + sfxtest::Quote(work_.string()) + " && " + GetParam().command, &log), 0) << log;
+  ASSERT_EQ(sfxtest::Run("cd " + sfxtest::Quote(Work().string()) + " && " + GetParam().command, &log), 0) << log;
   ASSERT_EQ(sfxtest::Run("7zz x -bd -o" + sfxtest::Quote(Work("want").string()) + " " +
                              sfxtest::Quote(Work("x.7z").string()),
                          &log),

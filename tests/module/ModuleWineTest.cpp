@@ -42,21 +42,8 @@ struct Settings {
   }
 };
 
-class ModuleTest : public ::testing::Test {
+class ModuleTest : public WineTest {
  protected:
-  void SetUp() override {
-    ASSERT_NE(SuitePrefix(), nullptr) << "no wine prefix";
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name();
-    for (char& c : name)
-      if (c == '/') c = '_';
-    work_ = SuitePrefix()->root() / "work" / name;
-    fs::create_directories(work_);
-  }
-
-  const WinePrefix& prefix() const { return *SuitePrefix(); }
-  fs::path Work(const std::string& rel = "") const { return rel.empty() ? work_ : work_ / rel; }
-
   // 7zz a <archive> <contents of dir> with the given switches.
   fs::path MakeArchive(const fs::path& dir, const std::vector<std::string>& switches, const std::string& name = "a.7z") {
     fs::path archive = Work(name);
@@ -88,7 +75,6 @@ class ModuleTest : public ::testing::Test {
     return out;
   }
 
-  fs::path work_;
 };
 
 // A tree with text, binary, an executable, empty files and folders and non-ASCII names.

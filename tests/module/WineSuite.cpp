@@ -34,6 +34,16 @@ class WineEnvironment : public ::testing::Environment {
 
 WinePrefix* SuitePrefix() { return gPrefix; }
 
+void WineTest::SetUp() {
+  ASSERT_NE(SuitePrefix(), nullptr) << "no wine prefix";
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(info->test_suite_name()) + "." + info->name();
+  for (char& c : name)
+    if (c == '/') c = '_';
+  work_ = SuitePrefix()->root() / "work" / name;
+  fs::create_directories(work_);
+}
+
 int RunWineSuite(int argc, char** argv, const std::function<int()>& check) {
   ::testing::InitGoogleTest(&argc, argv);
   fs::path wine = FindWine();

@@ -1,6 +1,8 @@
 #pragma once
 // A GoogleTest program whose tests share one fresh wine prefix: wineboot takes
 // seconds, so a suite boots it once.
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
 
@@ -14,6 +16,17 @@ WinePrefix* SuitePrefix();
 // Runs the tests; exit code 77 (skipped) with a message when wine is missing.
 // `check`, when given, runs first and may refuse with a non-zero code.
 int RunWineSuite(int argc, char** argv, const std::function<int()>& check = {});
+
+// A test with a folder of its own under the suite's prefix, named after it.
+class WineTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  const WinePrefix& prefix() const { return *SuitePrefix(); }
+  fs::path Work(const std::string& rel = "") const { return rel.empty() ? work_ : work_ / rel; }
+
+ private:
+  fs::path work_;
+};
 
 // A JSON string literal of s.
 std::string JsonString(const std::string& s);
