@@ -9,10 +9,8 @@ set(dist ${CMAKE_SOURCE_DIR}/dist)
 set(gen ${CMAKE_BINARY_DIR}/dist)
 
 install(TARGETS tarvelo-cli tarvelo-unsfx RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-if(TARGET tarvelo-rsrc)
-  # The payload itself, so the installed file and the carried one are the same bytes.
-  install(PROGRAMS ${CMAKE_BINARY_DIR}/bin/tarvelo-rsrc DESTINATION ${TARVELO_PRIVATE_DIR} RENAME ResHacker.exe)
-endif()
+# The payload itself, so the installed file and the carried one are the same bytes.
+install(PROGRAMS ${CMAKE_BINARY_DIR}/bin/tarvelo-rsrc DESTINATION ${TARVELO_PRIVATE_DIR} RENAME ResHacker.exe)
 
 # Manual pages and the changelog: versioned here, compressed as Debian wants them.
 find_program(TARVELO_GZIP gzip REQUIRED)

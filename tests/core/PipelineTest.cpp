@@ -30,11 +30,13 @@ struct Result {
   std::string err;
 };
 
+// This build's tarvelo-cli run from dir/cli, where it unpacks its editor.
 // `env` goes in front of the command (VAR=value ...).
 Result Cli(const ScratchDir& dir, const std::string& args, const std::string& env = "") {
   std::string errFile = dir / "stderr.txt";
   Result r;
-  r.code = testkit::Run("LC_ALL=C.UTF-8 " + env + " " + Quote(testkit::BinPath("tarvelo-cli")) + " " + args + " 2>" +
+  r.code = testkit::Run("LC_ALL=C.UTF-8 " + env + " " + Quote(testkit::ProgramCopy("tarvelo-cli", dir / "cli")) + " " +
+                            args + " 2>" +
                             Quote(errFile),
                         &r.out);
   r.err = ReadFile(errFile);
@@ -158,8 +160,10 @@ TEST(Pipeline, FolderToVersionedSignedInstallerInOneCommand) {
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.err.rfind("packing " + folder.string() + "\n开始转换\n", 0), 0u) << r.err;
   EXPECT_EQ(Leftovers(dir, {"app", "setup.exe", "version.json", "cert.pem", "cert.p12", "key.pem", "pass.txt",
-                            "stderr.txt"}),
+                            "stderr.txt", "cli"}),
             std::vector<std::string>{});
+  // The editor that put the version in is this build's.
+  EXPECT_TRUE(ReadFile(dir / "cli/ResHacker.exe") == ReadFile(testkit::BinPath("tarvelo-rsrc")));
 
   std::string log;
   EXPECT_EQ(Verify(dir, exe, &log), 0) << log;
@@ -311,9 +315,9 @@ TEST(Pipeline, ErrorsAreOneLineWithTheirCodeAndWriteNothing) {
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_EQ(ReadFile(dir / "setup.exe"), "an older installer that must survive");
     EXPECT_EQ(Leftovers(dir, {"app", "setup.exe", "cert.pem", "cert.p12", "key.pem", "pass.txt", "wrong-pass.txt",
-                              "bad-version.json", "both.json", "good.json", "only7zz", "stderr.txt"}),
+                              "bad-version.json", "both.json", "good.json", "only7zz", "stderr.txt", "cli"}),
               std::vector<std::string>{});
-    EXPECT_EQ(Leftovers(dir, {}).size(), 12u);  // nothing left inside the folder either
+    EXPECT_EQ(Leftovers(dir, {}).size(), 13u);  // nothing left inside the folder either
     EXPECT_FALSE(fs::exists(folder / "archive.7z"));
   }
 }
@@ -334,7 +338,7 @@ TEST(Pipeline, ASignalHalfwayLeavesNoTemporaryFolder) {
                  "PATH=" + Quote(dir / "bin") + ":/usr/bin:/bin");
   EXPECT_EQ(r.code, 128 + SIGTERM) << r.err;
   EXPECT_EQ(ReadFile(dir / "setup.exe"), "older");
-  EXPECT_EQ(Leftovers(dir, {"app", "bin", "setup.exe", "stderr.txt"}), std::vector<std::string>{});
+  EXPECT_EQ(Leftovers(dir, {"app", "bin", "setup.exe", "stderr.txt", "cli"}), std::vector<std::string>{});
 }
 
 }  // namespace

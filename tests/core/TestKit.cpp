@@ -95,4 +95,14 @@ std::string Make7zOfSize(const ScratchDir& dir, std::size_t size) {
 
 std::string BinPath(const std::string& program) { return std::string(TARVELO_BIN_DIR) + "/" + program; }
 
+std::string ProgramCopy(const std::string& program, const fs::path& dir) {
+  const fs::path copy = dir / program;
+  if (!fs::exists(copy)) {
+    fs::create_directories(dir);
+    fs::copy_file(BinPath(program), copy);
+    fs::permissions(copy, fs::perms::owner_all);
+  }
+  return copy.string();
+}
+
 }  // namespace testkit

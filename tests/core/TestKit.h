@@ -41,5 +41,9 @@ std::string Make7z(const ScratchDir& dir, const std::string& name,
                    const std::vector<std::pair<std::string, std::string>>& files, const std::string& switches = "");
 
 std::string BinPath(const std::string& program);
+// A copy of this build's `program` in `dir` (made when missing), to run from
+// there: what it unpacks beside itself (the carried editor) then lands in the
+// test's folder, fresh each run, and not in bin/ where it would outlive a rebuild.
+std::string ProgramCopy(const std::string& program, const fs::path& dir);
 
 }  // namespace testkit

@@ -41,10 +41,13 @@ TEST_F(IconWine, InstallerWithAReplacedIconStillInstallsSilently) {
   fs::path target = work_ / "target";
   WriteFile(work_ / "settings.json", "{\"Display\":false,\"ExtractDir\":" + JsonString(WinPath(target)) + "}");
   fs::path exe = work_ / "setup with icon.exe";
-  r = ts::Run({(kBin / "tarvelo-cli").string(), "--settings", (work_ / "settings.json").string(), "--archive",
+  // Run from the test's folder, the program unpacks its editor there.
+  const std::string cli = testkit::ProgramCopy("tarvelo-cli", work_ / "cli");
+  r = ts::Run({cli, "--settings", (work_ / "settings.json").string(), "--archive",
                (work_ / "a.7z").string(), "--output", exe.string(), "--icon", ico, "--codepage", "UTF-8", "--quiet"});
   ASSERT_EQ(r.status, 0) << r.err;
   ASSERT_EQ(ts::GroupImages(exe.string(), "101", "0"), ts::IcoImages(ico));
+  EXPECT_TRUE(ReadFile(work_ / "cli" / "ResHacker.exe") == ReadFile(kBin / "tarvelo-rsrc")) << "not this build's editor";
 
   EXPECT_EQ(SuitePrefix()->Run(exe, {"-y"}), 0) << ReadFile(SuitePrefix()->log());
   EXPECT_EQ(ReadFile(target / "readme.txt"), text);

@@ -194,13 +194,20 @@ TEST_F(ModuleTest, SignedVersionedInstallerFromAFolderInstalls) {
   WriteFile(Work("settings.json"), Settings().Text("ExtractDir", WinPath(target)).Json());
   WriteFile(Work("version.json"), R"({"ProductName": "Wine test", "FileVersion": "1.2.3.4"})");
   fs::path exe = Work("signed setup.exe");
-  ASSERT_EQ(RunProcess({(kBin / "tarvelo-cli").string(), "--settings", Work("settings.json").string(), "--from-dir",
+  // Run from the test's folder, the program unpacks its editor there and not
+  // into bin/, where an editor of an older build would stay.
+  fs::path cli = Work("cli/tarvelo-cli");
+  fs::create_directories(cli.parent_path());
+  fs::copy_file(kBin / "tarvelo-cli", cli);
+  fs::permissions(cli, fs::perms::owner_all);
+  ASSERT_EQ(RunProcess({cli.string(), "--settings", Work("settings.json").string(), "--from-dir",
                         tree.string(), "--version-info", Work("version.json").string(), "--sign-pkcs12",
                         Work("cert.p12").string(), "--sign-password-file", Work("pass.txt").string(), "--output",
                         exe.string(), "--codepage", "UTF-8", "--quiet"},
                        Work("cli.log")),
             0)
       << ReadFile(Work("cli.log"));
+  EXPECT_TRUE(ReadFile(Work("cli/ResHacker.exe")) == ReadFile(kBin / "tarvelo-rsrc")) << "not this build's editor";
   ASSERT_EQ(RunProcess({"osslsigncode", "verify", "-CAfile", Work("cert.pem").string(), "-in", exe.string()},
                        Work("verify.log")),
             0)
