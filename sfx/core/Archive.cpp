@@ -127,6 +127,7 @@ Result Archive::Open(InputFile& file, std::uint64_t offset) {
   }
   r = CheckClashes(a.entries);
   if (!r.ok()) return r;
+#ifndef SFXCORE_SMALL  // for tests and fuzzing; the module never asks
   for (const FolderInfo& f : s.folders) {
     for (std::size_t c = 0; c < f.coders.size(); ++c) {
       std::uint64_t d = 0;
@@ -136,6 +137,7 @@ Result Archive::Open(InputFile& file, std::uint64_t offset) {
       a.summary.dictionaryBytes = std::max(a.summary.dictionaryBytes, d);
     }
   }
+#endif
   return {};
 }
 

@@ -194,7 +194,7 @@ struct Entry {
 
 struct ArchiveSummary {
   std::uint64_t totalBytes = 0;   // sum of file sizes
-  std::uint64_t dictionaryBytes = 0;  // largest LZMA/LZMA2 dictionary a folder needs
+  std::uint64_t dictionaryBytes = 0;  // largest LZMA/LZMA2 dictionary a folder needs (native builds)
 };
 
 // Optional worker threads. With them, Extract decodes independent parts of
