@@ -127,6 +127,7 @@ Result Archive::Open(InputFile& file, std::uint64_t offset) {
   }
   r = CheckClashes(a.entries);
   if (!r.ok()) return r;
+#ifndef SFXCORE_SMALL  // for tests and fuzzing; the module never asks
   for (const FolderInfo& f : s.folders) {
     for (std::size_t c = 0; c < f.coders.size(); ++c) {
       std::uint64_t d = 0;
@@ -136,6 +137,7 @@ Result Archive::Open(InputFile& file, std::uint64_t offset) {
       a.summary.dictionaryBytes = std::max(a.summary.dictionaryBytes, d);
     }
   }
+#endif
   return {};
 }
 
@@ -252,38 +254,18 @@ struct Worker {
         if (!r.ok()) return r;
         continue;
       }
-      err = Skip(*in, sf.offset - pos);
-      if (err != StreamError::None) return StreamFailure(err, e.path);
+      Result r = Reach(*in, sf.offset - pos, e.path);
+      if (!r.ok()) return r;
       pos = sf.offset + sf.size;
-      if (Stopping()) return Stopped();
-      if (progress) progress->Item(e.path);
       std::unique_ptr<OutputFile> file;
-      Result made = CreateWithParent(*sh->out, e.path, &file);
-      if (!made.ok()) return made;
+      r = CreateWithParent(*sh->out, e.path, &file);
+      if (!r.ok()) return r;
       std::uint32_t c = 0;
-      for (std::uint64_t left = sf.size; left;) {
-        std::size_t n = 0;
-        err = in->Read(buf.data(), static_cast<std::size_t>(std::min<std::uint64_t>(left, kChunk)), &n);
-        if (err == StreamError::None && n == 0) err = StreamError::Truncated;
-        if (err != StreamError::None) {
-          file->Abandon();
-          return StreamFailure(err, e.path);
-        }
-        c = Crc32(c, buf.data(), n);
-        if (!file->Write(buf.data(), n)) {
-          file->Abandon();
-          return {Code::WriteFailed, "无法写入文件（磁盘已满或没有权限？）：" + e.path};
-        }
-        left -= n;
-        sh->done += n;
-        if (Stopping()) {
-          file->Abandon();
-          return Stopped();
-        }
-      }
-      if (sf.hasCrc && c != sf.crc) {
+      r = Copy(*in, *file, false, 0, sf.size, e.path, &c);
+      if (r.ok() && sf.hasCrc && c != sf.crc) r = {Code::Damaged, "CRC 校验失败，文件已损坏：" + e.path};
+      if (!r.ok()) {
         file->Abandon();
-        return {Code::Damaged, "CRC 校验失败，文件已损坏：" + e.path};
+        return r;
       }
       if (!file->Finish(e.info)) return {Code::WriteFailed, "无法写入文件：" + e.path};
     }
@@ -316,18 +298,34 @@ struct Worker {
 
   Result WritePart(SplitFile& f, Stream& in, std::uint64_t skip, std::uint64_t at, std::uint64_t size,
                    const std::string& path, std::uint32_t* crc) {
+    Result r = Reach(in, skip, path);
+    if (!r.ok()) return r;
+    return Copy(in, *f.file, true, at, size, path, crc);
+  }
+
+  // Skips `skip` bytes to the start of a file's data (or of its part).
+  Result Reach(Stream& in, std::uint64_t skip, const std::string& path) {
     StreamError err = Skip(in, skip);
     if (err != StreamError::None) return StreamFailure(err, path);
     if (Stopping()) return Stopped();
     if (progress) progress->Item(path);
+    return {};
+  }
+
+  // Moves `size` bytes from `in` into `file`, at offset `at` when `atOffset`
+  // (one part of a split file), else at the file's position; *crc gets their
+  // CRC. One loop for both keeps the module small.
+  Result Copy(Stream& in, OutputFile& file, bool atOffset, std::uint64_t at, std::uint64_t size,
+              const std::string& path, std::uint32_t* crc) {
     std::uint32_t c = 0;
     for (std::uint64_t left = size; left;) {
       std::size_t n = 0;
-      err = in.Read(buf.data(), static_cast<std::size_t>(std::min<std::uint64_t>(left, kChunk)), &n);
+      StreamError err = in.Read(buf.data(), static_cast<std::size_t>(std::min<std::uint64_t>(left, kChunk)), &n);
       if (err == StreamError::None && n == 0) err = StreamError::Truncated;
       if (err != StreamError::None) return StreamFailure(err, path);
       c = Crc32(c, buf.data(), n);
-      if (!f.file->WriteAt(at, buf.data(), n)) return {Code::WriteFailed, "无法写入文件（磁盘已满或没有权限？）：" + path};
+      if (!(atOffset ? file.WriteAt(at, buf.data(), n) : file.Write(buf.data(), n)))
+        return {Code::WriteFailed, "无法写入文件（磁盘已满或没有权限？）：" + path};
       at += n;
       left -= n;
       sh->done += n;

@@ -113,7 +113,9 @@ void Apply(Config& c, const std::string& key, const std::string& raw) {
       for (const TextKey& t : kTextKeys)
         if (std::strcmp(k, t.name) == 0) c.*t.field = v;
   }
+#ifndef SFXCORE_SMALL
   c.entries.emplace_back(key, std::move(v));
+#endif
 }
 
 }  // namespace

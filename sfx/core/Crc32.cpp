@@ -20,8 +20,9 @@ namespace {
 std::uint32_t (*g_table)[256] = nullptr;
 
 #ifdef SFXCORE_CRC_FOLD
-// -1 unknown, 0 no, 1 yes; a race only repeats the same answer.
-int g_fold = -1;
+// 0 unknown, 1 no, 2 yes (zero, so it costs no initialised data); a race
+// only repeats the same answer.
+int g_fold = 0;
 
 #define SFXCORE_CRC_TARGET __attribute__((target("pclmul,sse4.1")))
 
@@ -109,11 +110,11 @@ std::uint32_t Sliced(std::uint32_t crc, const void* data, std::size_t size) {
 
 bool HasFolding() {
 #ifdef SFXCORE_CRC_FOLD
-  if (g_fold < 0) {
+  if (g_fold == 0) {
     unsigned a = 0, b = 0, c = 0, d = 0;
-    g_fold = __get_cpuid(1, &a, &b, &c, &d) && (c & bit_PCLMUL) && (c & bit_SSE4_1) ? 1 : 0;
+    g_fold = __get_cpuid(1, &a, &b, &c, &d) && (c & bit_PCLMUL) && (c & bit_SSE4_1) ? 2 : 1;
   }
-  return g_fold == 1;
+  return g_fold == 2;
 #else
   return false;
 #endif

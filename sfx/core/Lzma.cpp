@@ -14,7 +14,7 @@ class LzmaDecoder : public DictionaryDecoder {
 
   StreamError Init(const std::vector<std::uint8_t>& props) {
     if (props.size() != LZMA_PROPS_SIZE) return StreamError::Data;
-    if (LzmaDec_AllocateProbs(&dec_, props.data(), LZMA_PROPS_SIZE, &g_lzmaAlloc) != SZ_OK)
+    if (LzmaDec_AllocateProbs(&dec_, props.data(), LZMA_PROPS_SIZE, LzmaAlloc()) != SZ_OK)
       return StreamError::Memory;
     StreamError e = AllocateDictionary(dec_.prop.dicSize);
     if (e != StreamError::None) return e;
@@ -48,7 +48,7 @@ class LzmaDecoder : public DictionaryDecoder {
 
 }  // namespace
 
-ISzAlloc g_lzmaAlloc = {Alloc, Free};
+extern const ISzAlloc kLzmaAlloc = {Alloc, Free};
 
 std::uint64_t LzmaDictionarySize(const std::vector<std::uint8_t>& props) {
   if (props.size() != 5) return 0;

@@ -17,7 +17,7 @@ class Lzma2Decoder : public DictionaryDecoder {
     std::uint32_t ds = static_cast<std::uint32_t>(dictSize);
     lz[1] = static_cast<Byte>(ds), lz[2] = static_cast<Byte>(ds >> 8), lz[3] = static_cast<Byte>(ds >> 16),
     lz[4] = static_cast<Byte>(ds >> 24);
-    if (LzmaDec_AllocateProbs(&dec_, lz, 5, &g_lzmaAlloc) != SZ_OK) return StreamError::Memory;
+    if (LzmaDec_AllocateProbs(&dec_, lz, 5, LzmaAlloc()) != SZ_OK) return StreamError::Memory;
     StreamError e = AllocateDictionary(dictSize);
     if (e != StreamError::None) return e;
     dec_.dicPos = 0;

@@ -10,7 +10,10 @@ void LzmaDec_InitDicAndState(CLzmaDec* p, Bool initDic, Bool initState);
 
 namespace sfxcore {
 
-extern ISzAlloc g_lzmaAlloc;
+// Read-only, so that it lies in .rdata (the module then has no .data section);
+// LzmaDec takes a non-const pointer but only reads through it.
+extern const ISzAlloc kLzmaAlloc;
+inline ISzAlloc* LzmaAlloc() { return const_cast<ISzAlloc*>(&kLzmaAlloc); }
 
 // Input side of both decoders: a bounded buffer refilled from the packed stream.
 struct InputWindow {
@@ -48,7 +51,7 @@ class DictionaryDecoder : public Stream {
     LzmaDec_Construct(&dec_);
   }
   ~DictionaryDecoder() override {
-    LzmaDec_FreeProbs(&dec_, &g_lzmaAlloc);
+    LzmaDec_FreeProbs(&dec_, LzmaAlloc());
     std::free(dic_);
   }
 

@@ -42,7 +42,8 @@ class Reader {
     if (pos_ >= size_) return Fail(), 0;
     return p_[pos_++];
   }
-  std::uint64_t Number() {
+  // Out of line: it is read in some thirty places.
+  [[gnu::noinline]] std::uint64_t Number() {
     std::uint8_t first = Byte();
     std::uint8_t mask = 0x80;
     std::uint64_t value = 0;

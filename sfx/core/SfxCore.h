@@ -160,8 +160,11 @@ struct Config {
   bool hasErrorTitle = false;  // when false, errorTitle == title
   std::uint32_t guiFlags = 0;
   std::vector<Shortcut> shortcuts;
-  // Keys present in the block, for the few "when set" questions and for printing.
+#ifndef SFXCORE_SMALL
+  // Keys present in the block, for the few "when set" questions and for
+  // printing; native builds only (the module asks none of them).
   std::vector<std::pair<std::string, std::string>> entries;  // key, unescaped value, block order
+#endif
 };
 
 // Parses the text between the markers. Never fails: unknown keys are ignored,
@@ -191,7 +194,7 @@ struct Entry {
 
 struct ArchiveSummary {
   std::uint64_t totalBytes = 0;   // sum of file sizes
-  std::uint64_t dictionaryBytes = 0;  // largest LZMA/LZMA2 dictionary a folder needs
+  std::uint64_t dictionaryBytes = 0;  // largest LZMA/LZMA2 dictionary a folder needs (native builds)
 };
 
 // Optional worker threads. With them, Extract decodes independent parts of

@@ -67,32 +67,9 @@ class Win32OutputFile final : public sfxcore::OutputFile {
     // Never finished: whatever was written is incomplete.
     if (file_ != INVALID_HANDLE_VALUE) Abandon();
   }
-  bool Write(const void* data, std::size_t size) override {
-    auto* p = static_cast<const unsigned char*>(data);
-    while (size > 0) {
-      DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
-      DWORD n = 0;
-      if (!WriteFile(file_, p, chunk, &n, nullptr) || n == 0) return false;
-      p += n;
-      size -= n;
-    }
-    return true;
-  }
+  bool Write(const void* data, std::size_t size) override { return Put(nullptr, data, size); }
   bool WriteAt(std::uint64_t offset, const void* data, std::size_t size) override {
-    // Positional writes through OVERLAPPED offsets: two threads fill one file.
-    auto* p = static_cast<const unsigned char*>(data);
-    while (size > 0) {
-      OVERLAPPED ov = {};
-      ov.Offset = static_cast<DWORD>(offset);
-      ov.OffsetHigh = static_cast<DWORD>(offset >> 32);
-      DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
-      DWORD n = 0;
-      if (!WriteFile(file_, p, chunk, &n, &ov) || n == 0) return false;
-      p += n;
-      offset += n;
-      size -= n;
-    }
-    return true;
+    return Put(&offset, data, size);
   }
   bool Finish(const sfxcore::ItemInfo& info) override {
     bool ok = ApplyTimes(file_, info);
@@ -116,6 +93,26 @@ class Win32OutputFile final : public sfxcore::OutputFile {
   }
 
  private:
+  // At the file position, or with `offset` at *offset through OVERLAPPED
+  // offsets (positional: two threads fill one file). One loop for both.
+  bool Put(std::uint64_t* offset, const void* data, std::size_t size) {
+    auto* p = static_cast<const unsigned char*>(data);
+    while (size > 0) {
+      OVERLAPPED ov = {};
+      if (offset) {
+        ov.Offset = static_cast<DWORD>(*offset);
+        ov.OffsetHigh = static_cast<DWORD>(*offset >> 32);
+      }
+      DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+      DWORD n = 0;
+      if (!WriteFile(file_, p, chunk, &n, offset ? &ov : nullptr) || n == 0) return false;
+      p += n;
+      if (offset) *offset += n;
+      size -= n;
+    }
+    return true;
+  }
+
   HANDLE file_;
   std::wstring path_, replaces_;
 };
