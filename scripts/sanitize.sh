@@ -5,6 +5,7 @@
 # Left out: label "wine" (the module is a mingw build the sanitizers do not
 # reach, and wine itself does not run under them) and label "install" (they
 # pack and install the whole build tree, which here holds sanitized programs).
+# The two tests that run tarvelo-unsfx under `ulimit -v` skip themselves here.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build-sanitize"
