@@ -61,16 +61,15 @@ void TApplication::ShowException(const std::exception& e) {
   ShowException(QString::fromStdString(AnsiCodePage().ToUtf8(e.what())));
 }
 
-bool TApplication::notify(QObject* receiver, QEvent* event) {
-  // An exception that leaves an event handler is shown and the program goes on.
+void RunHandler(const std::function<void()>& handler) {
+  auto* app = qobject_cast<TApplication*>(QCoreApplication::instance());
   try {
-    return QApplication::notify(receiver, event);
+    handler();
   } catch (const std::exception& e) {
-    ShowException(e);
+    if (app) app->ShowException(e);
   } catch (...) {
-    ShowException(QString());
+    if (app) app->ShowException(QString());
   }
-  return false;
 }
 
 void CreateForms() {

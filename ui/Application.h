@@ -32,9 +32,19 @@ class TApplication : public QApplication {
   void ShowException(const std::exception& e);
   void ShowException(const QString& message);
   static QString ErrorText(const QString& message);
-
-  bool notify(QObject* receiver, QEvent* event) override;
 };
+
+// Runs an event handler: an exception that leaves it is shown in the standard
+// error box (an Abort shows nothing) and the program goes on. Caught here, at
+// the handler, because an exception that crosses Qt's event delivery leaves
+// Qt's own state behind.
+void RunHandler(const std::function<void()>& handler);
+
+// A slot for connect() that runs `handler` through RunHandler.
+template <class F>
+auto Handler(F handler) {
+  return [handler = std::move(handler)] { RunHandler(handler); };
+}
 
 // Creates FrmMain, AboutBox and FrmFinish in that order.
 void CreateForms();

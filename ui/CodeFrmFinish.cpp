@@ -5,6 +5,7 @@
 #include <QShowEvent>
 
 #include "config/CodePage.h"
+#include "ui/Application.h"
 #include "ui/Artwork.h"
 #include "ui/Forms.h"
 
@@ -43,7 +44,7 @@ TFrmFinish::TFrmFinish(QWidget* parent) : QDialog(parent) {
   setTabOrder(BtnClose, BtnTest);
 
   connect(BtnClose, &QPushButton::clicked, this, [this] { done(1); });
-  connect(BtnTest, &QPushButton::clicked, this, [this] { BtnTestClick(BtnTest); });
+  connect(BtnTest, &QPushButton::clicked, this, Handler([this] { BtnTestClick(BtnTest); }));
 }
 
 void TFrmFinish::showEvent(QShowEvent* e) {

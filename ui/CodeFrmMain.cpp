@@ -285,21 +285,28 @@ void TFrmMain::BuildControls() {
   // ---- drops: only the three path fields take files; no control takes text
   RefuseDrops(this);
   setAcceptDrops(false);
-  new FileDropTarget(Edt7zfilename, [this](const QStringList& p) { JvDragDrop7zfilenameDrop(Edt7zfilename, {}, p); });
-  new FileDropTarget(EdtIconFileName,
-                     [this](const QStringList& p) { JvDragDropIconFileDrop(EdtIconFileName, {}, p); });
-  new FileDropTarget(EdtResHackerExeFile,
-                     [this](const QStringList& p) { JvDragDropResHackDrop(EdtResHackerExeFile, {}, p); });
+  // Each handler catches its own exceptions: none may cross Qt's event delivery.
+  new FileDropTarget(Edt7zfilename, [this](const QStringList& p) {
+    RunHandler([&] { JvDragDrop7zfilenameDrop(Edt7zfilename, {}, p); });
+  });
+  new FileDropTarget(EdtIconFileName, [this](const QStringList& p) {
+    RunHandler([&] { JvDragDropIconFileDrop(EdtIconFileName, {}, p); });
+  });
+  new FileDropTarget(EdtResHackerExeFile, [this](const QStringList& p) {
+    RunHandler([&] { JvDragDropResHackDrop(EdtResHackerExeFile, {}, p); });
+  });
 
   // ---- handlers
-  connect(Edt7zfilename, &ButtonEdit::buttonClicked, this, [this] { SpeedButton1Click(Edt7zfilename); });
-  connect(EdtSfxFile, &ButtonEdit::buttonClicked, this, [this] { SpeedButton2Click(EdtSfxFile); });
-  connect(EdtIconFileName, &ButtonEdit::buttonClicked, this, [this] { EdtIconFileNameButtonClick(EdtIconFileName); });
+  connect(Edt7zfilename, &ButtonEdit::buttonClicked, this, Handler([this] { SpeedButton1Click(Edt7zfilename); }));
+  connect(EdtSfxFile, &ButtonEdit::buttonClicked, this, Handler([this] { SpeedButton2Click(EdtSfxFile); }));
+  connect(EdtIconFileName, &ButtonEdit::buttonClicked, this,
+          Handler([this] { EdtIconFileNameButtonClick(EdtIconFileName); }));
   connect(EdtResHackerExeFile, &ButtonEdit::buttonClicked, this,
-          [this] { EdtResHackerExeFileButtonClick(EdtResHackerExeFile); });
-  connect(BtnCreate, &QPushButton::clicked, this, [this] { BtnCreateClick(BtnCreate); });
-  connect(BtnAbout, &QPushButton::clicked, this, [this] { BtnAboutClick(BtnAbout); });
-  connect(BtnSetSilenceInst, &QPushButton::clicked, this, [this] { BtnSetSilenceInstClick(BtnSetSilenceInst); });
+          Handler([this] { EdtResHackerExeFileButtonClick(EdtResHackerExeFile); }));
+  connect(BtnCreate, &QPushButton::clicked, this, Handler([this] { BtnCreateClick(BtnCreate); }));
+  connect(BtnAbout, &QPushButton::clicked, this, Handler([this] { BtnAboutClick(BtnAbout); }));
+  connect(BtnSetSilenceInst, &QPushButton::clicked, this,
+          Handler([this] { BtnSetSilenceInstClick(BtnSetSilenceInst); }));
 }
 
 void TFrmMain::FormCreate(QObject*) {

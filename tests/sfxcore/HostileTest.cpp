@@ -410,7 +410,7 @@ TEST(Threads, AnErrorOnEitherThreadIsReportedByName) {
 TEST(Threads, CancelStopsBothThreadsAndLeavesNoHalfFile) {
   TempDir tmp;
   std::string text;
-  for (int i = 0; text.size() < (6u << 20); ++i) text += std::to_string(i * 7919) + "\n";
+  for (std::uint64_t i = 0; text.size() < (6u << 20); ++i) text += std::to_string(i * 7919) + "\n";
   WriteFile(tmp / "src" / "a.txt", text);
   WriteFile(tmp / "src" / "b.txt", text.substr(1000));
   std::string log;

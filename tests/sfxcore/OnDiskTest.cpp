@@ -20,6 +20,14 @@ int ExtractInto(const fs::path& input, const fs::path& out, std::string* log, co
   return Run(limit.empty() ? cmd : "ulimit -v " + limit + "; " + cmd, log);
 }
 
+// AddressSanitizer reserves terabytes of address space for its shadow memory,
+// so a program built with it cannot start under an address-space limit.
+#if defined(__SANITIZE_ADDRESS__)
+#define SKIP_UNDER_SANITIZER() GTEST_SKIP() << "built with AddressSanitizer: no room under ulimit -v"
+#else
+#define SKIP_UNDER_SANITIZER() (void)0
+#endif
+
 Item F(const std::u16string& name, const std::string& data = "from the archive") { return Item{name, data, false}; }
 Item D(const std::u16string& name) { return Item{name, "", true}; }
 
@@ -202,6 +210,7 @@ TEST(Bombs, ThousandsOfLevelsExtract) {
 }
 
 TEST(Bombs, HugeDictionaryOnATinyFolderIsNotAllocated) {
+  SKIP_UNDER_SANITIZER();
   TempDir tmp;
   std::string text;
   for (int i = 0; i < 2000; ++i) text += std::to_string(i) + " little\n";
@@ -221,6 +230,7 @@ TEST(Bombs, HugeDictionaryOnATinyFolderIsNotAllocated) {
 // Honest archives that need more memory than there is: exit 2 and the text,
 // never an abort.
 TEST(Bombs, OutOfMemoryIsExitTwoWithItsText) {
+  SKIP_UNDER_SANITIZER();
   TempDir tmp;
   std::string text(1 << 20, 'z');
   Lzma z = CompressLzma(text);

@@ -45,10 +45,10 @@ TEST_F(WindowTest, AnExceptionLeavingAHandlerIsShownAndTheProgramGoesOn) {
   QPushButton button(QStringLiteral("boom"), FrmMain);
   button.show();
   int calls = 0;
-  QObject::connect(&button, &QPushButton::clicked, [&] {
+  QObject::connect(&button, &QPushButton::clicked, tarvelo::ui::Handler([&] {
     ++calls;
     throw std::runtime_error("cannot open the file");
-  });
+  }));
   QString caption, text, ok;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   ModalDriver box(
@@ -78,7 +78,7 @@ TEST_F(WindowTest, AnExceptionLeavingAHandlerIsShownAndTheProgramGoesOn) {
 TEST_F(WindowTest, ASilentAbortShowsNothing) {
   QPushButton button(FrmMain);
   button.show();
-  QObject::connect(&button, &QPushButton::clicked, [] { throw tarvelo::ui::Abort(); });
+  QObject::connect(&button, &QPushButton::clicked, tarvelo::ui::Handler([] { throw tarvelo::ui::Abort(); }));
   ModalDriver none([](QWidget* w) {
     ADD_FAILURE() << "a box showed";
     qobject_cast<QDialog*>(w)->reject();
