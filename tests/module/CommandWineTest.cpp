@@ -249,11 +249,5 @@ TEST_F(CommandTest, TemporaryFolderIsPrivate) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return RunWineSuite(argc, argv, [] {
-    if (RunProcess({"7zz", "--help"}, "/dev/null") < 0) {
-      std::cerr << "7zz is missing (Debian package 7zip)\n";
-      return 1;
-    }
-    return 0;
-  });
+  return RunWineSuite(argc, argv, Require7zz);
 }

@@ -57,6 +57,12 @@ int RunWineSuite(int argc, char** argv, const std::function<int()>& check) {
   return RUN_ALL_TESTS();
 }
 
+int Require7zz() {
+  if (RunProcess({"7zz", "--help"}, "/dev/null") >= 0) return 0;
+  std::cerr << "7zz is missing (Debian package 7zip)\n";
+  return 1;
+}
+
 std::string JsonString(const std::string& s) {
   std::string out = "\"";
   for (char c : s) {

@@ -28,6 +28,10 @@ class WineTest : public ::testing::Test {
   fs::path work_;
 };
 
+// The suite's check for suites that make archives: 0 when 7zz runs, else 1
+// with a message naming its package.
+int Require7zz();
+
 // A JSON string literal of s.
 std::string JsonString(const std::string& s);
 
