@@ -171,13 +171,7 @@ TEST_F(Hostile, HugeDictionaryOnATinyFolderInstalls) {
 // ---------------------------------------------------------------------------
 // Archives from other writers install exactly as 7zz extracts them.
 
-struct WriterCase {
-  const char* label;
-  const char* command;  // run in the folder that holds src/; writes x.7z
-};
-void PrintTo(const WriterCase& c, std::ostream* os) { *os << c.label; }
-
-class OtherWriters : public Hostile, public ::testing::WithParamInterface<WriterCase> {};
+class OtherWriters : public Hostile, public ::testing::WithParamInterface<sfxtest::WriterCase> {};
 
 TEST_P(OtherWriters, InstallAs7zzExtracts) {
   sfxtest::MakeTree(Work("src"));
@@ -192,11 +186,7 @@ TEST_P(OtherWriters, InstallAs7zzExtracts) {
   EXPECT_EQ(sfxtest::CompareTrees(Work("want"), Work("got")), "");
 }
 
-const WriterCase kWriters[] = {
-    {"Bsdtar", "bsdtar --format 7zip -cf x.7z -C src ."},
-    {"Py7zr", "/usr/bin/python3 -c \"import py7zr\nwith py7zr.SevenZipFile('x.7z', 'w') as z: z.writeall('src')\""},
-};
-INSTANTIATE_TEST_SUITE_P(Archives, OtherWriters, ::testing::ValuesIn(kWriters),
+INSTANTIATE_TEST_SUITE_P(Archives, OtherWriters, ::testing::ValuesIn(sfxtest::kOtherWriters),
                          [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

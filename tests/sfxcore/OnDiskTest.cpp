@@ -272,13 +272,7 @@ TEST(Bombs, OutOfMemoryIsExitTwoWithItsText) {
 // ---------------------------------------------------------------------------
 // Archives from other writers, made the way their users make them.
 
-struct WriterCase {
-  const char* label;
-  const char* command;  // run in the folder that holds src/; writes x.7z
-};
-void PrintTo(const WriterCase& c, std::ostream* os) { *os << c.label; }
-
-class OtherWriters : public ::testing::TestWithParam<WriterCase> {};
+class OtherWriters : public ::testing::TestWithParam<sfxtest::WriterCase> {};
 
 TEST_P(OtherWriters, ExtractAs7zzDoes) {
   TempDir tmp;
@@ -293,11 +287,7 @@ TEST_P(OtherWriters, ExtractAs7zzDoes) {
   EXPECT_EQ(CompareTrees(tmp / "want", tmp / "got"), "");
 }
 
-const WriterCase kWriters[] = {
-    {"Bsdtar", "bsdtar --format 7zip -cf x.7z -C src ."},
-    {"Py7zr", "/usr/bin/python3 -c \"import py7zr\nwith py7zr.SevenZipFile('x.7z', 'w') as z: z.writeall('src')\""},
-};
-INSTANTIATE_TEST_SUITE_P(Archives, OtherWriters, ::testing::ValuesIn(kWriters),
+INSTANTIATE_TEST_SUITE_P(Archives, OtherWriters, ::testing::ValuesIn(sfxtest::kOtherWriters),
                          [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

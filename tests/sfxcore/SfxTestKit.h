@@ -3,6 +3,7 @@
 // comparing extracted trees, and a small 7z writer for archives 7zz will not make.
 #include <cstdint>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -78,5 +79,17 @@ Lzma CompressLzma(const std::string& data);
 // An archive of nothing but an LZMA-encoded header: `header` starts with its
 // kHeader byte (0x01); `declared` is the unpacked size claimed for it.
 Crafted EncodedHeader7z(const std::string& header, std::uint64_t declared = UINT64_MAX);
+
+// 7z writers other than 7zz, called as their users call them: each command
+// runs in the folder that holds src/ and writes x.7z.
+struct WriterCase {
+  const char* label;
+  const char* command;
+};
+inline void PrintTo(const WriterCase& c, std::ostream* os) { *os << c.label; }
+inline const WriterCase kOtherWriters[] = {
+    {"Bsdtar", "bsdtar --format 7zip -cf x.7z -C src ."},
+    {"Py7zr", "/usr/bin/python3 -c \"import py7zr\nwith py7zr.SevenZipFile('x.7z', 'w') as z: z.writeall('src')\""},
+};
 
 }  // namespace sfxtest
