@@ -88,6 +88,9 @@ export WINEPREFIX=$out/prefix HOME=$out/home WINEDEBUG=-all
 export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=;mshtml="
 mkdir -p "$HOME"
 if [ ! -d "$WINEPREFIX" ]; then "$wine" wineboot --init >/dev/null 2>&1; fi
+# A server left by an earlier run of this prefix would make -p fail.
+"$server" -k 2>/dev/null || true
+"$server" -w 2>/dev/null || true
 "$server" -p
 trap '"$server" -k 2>/dev/null || true' EXIT
 
