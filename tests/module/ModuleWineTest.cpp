@@ -501,14 +501,18 @@ TEST_F(ModuleTest, ShortcutsInAllFourPlacesWithSubFolder) {
   EXPECT_TRUE(fs::exists(prefix().home() / "Desktop" / "Tvl Group" / "TvlDesktop.lnk"));
 }
 
+// The installer, run through a helper that waits until it and everything it
+// started have ended: the removal it leaves behind has then run (or not).
 TEST_F(ModuleTest, SelfDeleteRemovesTheInstallerAfterItEnds) {
   fs::path tree = Work("tree");
   WriteFile(tree / "a.txt", "A");
   fs::path archive = MakeArchive(tree, {});
+  auto runToTheEnd = [&](const fs::path& exe) {
+    return prefix().Run(kBin / "module-test-waitall.exe", {WinPath(exe), "-y"});
+  };
   fs::path exe = MakeInstaller(Settings().Text("ExtractDir", WinPath(Work("t"))).Raw("SelfDelete", "true"), archive);
-  ASSERT_EQ(RunInstaller(exe), 0);
+  ASSERT_EQ(runToTheEnd(exe), 0);
   EXPECT_EQ(ReadFile(Work("t/a.txt")), "A");
-  for (int i = 0; i < 150 && fs::exists(exe); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_FALSE(fs::exists(exe)) << "installer still there";
 
   // cmd would expand %TVLVICTIM% even inside quotes and delete another file:
@@ -519,9 +523,10 @@ TEST_F(ModuleTest, SelfDeleteRemovesTheInstallerAfterItEnds) {
                               "again.exe"),
                 odd);
   WriteFile(victim, "not yours");
-  ASSERT_EQ(RunInstaller(odd), 0);
-  std::this_thread::sleep_for(std::chrono::seconds(4));
+  ASSERT_EQ(runToTheEnd(odd), 0);
+  EXPECT_EQ(ReadFile(Work("t2/a.txt")), "A");
   EXPECT_EQ(ReadFile(victim), "not yours");
+  EXPECT_TRUE(fs::exists(odd)) << "removed now instead of at the next restart";
 }
 
 // Damages the archive part of an installer.
