@@ -2,9 +2,9 @@
 
 #include <QDialog>
 #include <QEvent>
-#include <QPointer>
 #include <QFile>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProcess>
 
 void WindowTest::SetUp() {
