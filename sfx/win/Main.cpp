@@ -7,6 +7,7 @@
 
 #include "Actions.h"
 #include "Core.h"
+#include "Elevation.h"
 #include "Switches.h"
 #include "Texts.h"
 #include "Ui.h"
@@ -15,6 +16,8 @@
 
 namespace sfx {
 namespace {
+
+using sfxcore::Switches;
 
 enum Exit : int { kInstalled = 0, kCancelled = 1, kDamaged = 2, kWriteFailed = 3, kCannotRun = 4 };
 
@@ -47,7 +50,7 @@ int ShowHelp(const Ui& ui, const Switches& sw, const sfxcore::Config& config) {
     ui.ApplyLook();
     std::wstring help = config.helpText.empty() ? std::wstring(text::kHelp) : Widen(config.helpText);
     if (sw.bad) {
-      std::wstring what = sw.badText.rfind(L"-o", 0) == 0 ? std::wstring(text::kMissingDir) : text::kBadSwitch + sw.badText;
+      std::wstring what = sw.badText.rfind("-o", 0) == 0 ? std::wstring(text::kMissingDir) : text::kBadSwitch + Widen(sw.badText);
       ui.Error(what + L"\n\n" + help);
     } else {
       ui.Info(help);
@@ -73,8 +76,10 @@ int Run() {
   RestrictDllSearch();
   int argc = 0;
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-  Switches sw = argv && argc > 1 ? ParseSwitches(argc - 1, argv + 1) : Switches();
+  std::vector<std::string> args;
+  for (int i = 1; argv && i < argc; ++i) args.push_back(Narrow(argv[i]));
   if (argv) LocalFree(argv);
+  Switches sw = sfxcore::ParseSwitches(args);
   g_silent = sw.silent;
 
   std::wstring self = ModulePath();
@@ -108,19 +113,21 @@ int Run() {
   }
 
   if (!ui.silent()) ui.ApplyLook();
-  if (!ui.silent() && !config.beginPrompt.empty() && !ui.YesNo(Widen(config.beginPrompt))) return kCancelled;
+  // A restart with the rights asks nothing: the first run did.
+  const bool ask = !ui.silent() && !sw.handedOver;
+  if (ask && !config.beginPrompt.empty() && !ui.YesNo(Widen(config.beginPrompt))) return kCancelled;
 
   std::wstring selfFolder = ParentOf(self);
   std::wstring installDir;
   bool temporary = false;
   if (sw.hasOutput) {
-    installDir = FullPath(sw.output, CurrentFolder());
+    installDir = FullPath(Widen(sw.output), CurrentFolder());
   } else if (!config.installPath.empty()) {
     installDir = FullPath(Expand(config.installPath, nullptr), selfFolder);
   } else {
     temporary = true;
   }
-  if (!ui.silent() && !config.installPath.empty() && (config.guiFlags & sfxcore::kGuiFlagPathDialog)) {
+  if (ask && !config.installPath.empty() && (config.guiFlags & sfxcore::kGuiFlagPathDialog)) {
     std::wstring chosen = installDir;
     if (!ui.AskPath(&chosen)) return kCancelled;
     installDir = FullPath(chosen, selfFolder);
@@ -142,9 +149,16 @@ int Run() {
     ui.Error(refused.message);
     return refused.exitCode;
   }
-  if (!temporary && !MakeFolderTree(installDir)) {
-    ui.Error(text::kCannotMakeFolder + installDir + L"\n" + SystemMessage(GetLastError()));
-    return kWriteFailed;
+  if (!temporary) {
+    // Access denied here, before anything is written: once more with administrator rights.
+    bool made = MakeFolderTree(installDir);
+    DWORD error = made ? WriteProbe(installDir) : GetLastError();
+    int restartCode = 0;
+    if (error && RestartElevated(self, installDir, sw, error, &restartCode)) return restartCode;
+    if (!made) {
+      ui.Error(text::kCannotMakeFolder + installDir + L"\n" + SystemMessage(error));
+      return kWriteFailed;
+    }
   }
 
   int exitCode = kInstalled;
