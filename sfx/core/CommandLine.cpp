@@ -81,12 +81,6 @@ void SplitCommand(std::string_view value, std::string* program, std::string* arg
   *arguments = std::string(value.substr(end));
 }
 
-void AppendQuotedArgument(std::string& line, std::string_view argument) {
-  line += '"';
-  line.append(AppendValue(line, argument, true), '\\');
-  line += '"';
-}
-
 bool CmdExpands(std::string_view text) { return text.find_first_of("\"%!") != std::string_view::npos; }
 
 bool ExpandArguments(std::string_view args, Reader reader, EnvLookup env, void* envContext,

@@ -35,10 +35,6 @@ bool CmdExpands(std::string_view text);
 bool ExpandArguments(std::string_view arguments, Reader reader, EnvLookup env, void* envContext,
                      const std::string& installDir, std::string* out, std::string* refused);
 
-// Appends `argument` in quotes by the C runtime's rules, so that
-// CommandLineToArgvW gives it back unchanged whatever it holds.
-void AppendQuotedArgument(std::string& line, std::string_view argument);
-
 // One expansion step: when value[i] starts %NAME% (defined) or %T (with
 // `installDir`), puts the value in *expanded and returns the length it
 // replaces; otherwise 0.

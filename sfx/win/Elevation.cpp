@@ -33,14 +33,14 @@ DWORD WriteProbe(const std::wstring& folder) {
   return 0;
 }
 
-bool RestartElevated(const std::wstring& self, const std::wstring& installDir, const sfxcore::Switches& sw,
+bool RestartElevated(const std::wstring& self, const std::wstring& installDir, const sfxcore::BasicSwitches<wchar_t>& sw,
                      DWORD error, int* exitCode) {
   sfxcore::RestartFacts facts;
   facts.accessDenied = error == ERROR_ACCESS_DENIED;
   facts.handedOver = sw.handedOver;
   facts.elevated = facts.accessDenied && !facts.handedOver && IsElevated();
   if (!sfxcore::ShouldRestartElevated(facts)) return false;
-  std::wstring parameters = Widen(sfxcore::RestartParameters(Narrow(installDir), sw.silent));
+  std::wstring parameters = sfxcore::RestartParameters<wchar_t>(installDir, sw.silent);
   // The shell may hand the start to an extension, which wants COM.
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
   SHELLEXECUTEINFOW info = {};

@@ -17,7 +17,7 @@ DWORD WriteProbe(const std::wstring& folder);
 // After `error` on the target: when the rules allow a restart, runs this
 // installer elevated with `installDir`, waits, and returns true with its exit
 // code (or 1 when the user declined). False: no restart, the caller reports.
-bool RestartElevated(const std::wstring& self, const std::wstring& installDir, const sfxcore::Switches& sw,
+bool RestartElevated(const std::wstring& self, const std::wstring& installDir, const sfxcore::BasicSwitches<wchar_t>& sw,
                      DWORD error, int* exitCode);
 
 }  // namespace sfx

@@ -17,7 +17,7 @@
 namespace sfx {
 namespace {
 
-using sfxcore::Switches;
+using Switches = sfxcore::BasicSwitches<wchar_t>;
 
 enum Exit : int { kInstalled = 0, kCancelled = 1, kDamaged = 2, kWriteFailed = 3, kCannotRun = 4 };
 
@@ -50,7 +50,7 @@ int ShowHelp(const Ui& ui, const Switches& sw, const sfxcore::Config& config) {
     ui.ApplyLook();
     std::wstring help = config.helpText.empty() ? std::wstring(text::kHelp) : Widen(config.helpText);
     if (sw.bad) {
-      std::wstring what = sw.badText.rfind("-o", 0) == 0 ? std::wstring(text::kMissingDir) : text::kBadSwitch + Widen(sw.badText);
+      std::wstring what = sw.badText.rfind(L"-o", 0) == 0 ? std::wstring(text::kMissingDir) : text::kBadSwitch + sw.badText;
       ui.Error(what + L"\n\n" + help);
     } else {
       ui.Info(help);
@@ -76,10 +76,8 @@ int Run() {
   RestrictDllSearch();
   int argc = 0;
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-  std::vector<std::string> args;
-  for (int i = 1; argv && i < argc; ++i) args.push_back(Narrow(argv[i]));
+  Switches sw = argv && argc > 1 ? sfxcore::ParseSwitches<wchar_t>(argc - 1, argv + 1) : Switches();
   if (argv) LocalFree(argv);
-  Switches sw = sfxcore::ParseSwitches(args);
   g_silent = sw.silent;
 
   std::wstring self = ModulePath();
@@ -121,7 +119,7 @@ int Run() {
   std::wstring installDir;
   bool temporary = false;
   if (sw.hasOutput) {
-    installDir = FullPath(Widen(sw.output), CurrentFolder());
+    installDir = FullPath(sw.output, CurrentFolder());
   } else if (!config.installPath.empty()) {
     installDir = FullPath(Expand(config.installPath, nullptr), selfFolder);
   } else {

@@ -11,8 +11,24 @@
 
 namespace {
 
-using sfxcore::ParseSwitches;
 using sfxcore::Switches;
+
+template <class Char>
+sfxcore::BasicSwitches<Char> Parse(const std::vector<std::basic_string<Char>>& args) {
+  std::vector<const Char*> pointers;
+  for (const auto& a : args) pointers.push_back(a.c_str());
+  return sfxcore::ParseSwitches(pointers.size(), pointers.data());
+}
+
+std::string Params(std::string_view folder, bool silent) { return sfxcore::RestartParameters(folder, silent); }
+
+// The module reads wide strings: the same text, widened (ASCII only).
+std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+bool Ascii(const std::string& s) {
+  for (unsigned char c : s)
+    if (c >= 0x80) return false;
+  return true;
+}
 
 struct SwitchCase {
   const char* what;
@@ -54,7 +70,7 @@ class ParsesSwitches : public ::testing::TestWithParam<SwitchCase> {};
 
 TEST_P(ParsesSwitches, AsTheInstallerReadsThem) {
   const SwitchCase& c = GetParam();
-  Switches got = ParseSwitches(c.args);
+  Switches got = Parse(c.args);
   EXPECT_EQ(got.silent, c.expected.silent);
   EXPECT_EQ(got.help, c.expected.help);
   EXPECT_EQ(got.bad, c.expected.bad);
@@ -62,6 +78,19 @@ TEST_P(ParsesSwitches, AsTheInstallerReadsThem) {
   EXPECT_EQ(got.hasOutput, c.expected.hasOutput);
   EXPECT_EQ(got.output, c.expected.output);
   EXPECT_EQ(got.handedOver, c.expected.handedOver);
+  bool ascii = Ascii(c.expected.output) && Ascii(c.expected.badText);
+  for (const std::string& a : c.args) ascii = ascii && Ascii(a);
+  if (!ascii) return;
+  std::vector<std::wstring> wide;
+  for (const std::string& a : c.args) wide.push_back(Wide(a));
+  sfxcore::BasicSwitches<wchar_t> w = Parse(wide);
+  EXPECT_EQ(w.silent, got.silent);
+  EXPECT_EQ(w.help, got.help);
+  EXPECT_EQ(w.bad, got.bad);
+  EXPECT_EQ(w.badText, Wide(got.badText));
+  EXPECT_EQ(w.hasOutput, got.hasOutput);
+  EXPECT_EQ(w.output, Wide(got.output));
+  EXPECT_EQ(w.handedOver, got.handedOver);
 }
 
 const SwitchCase kSwitches[] = {
@@ -133,10 +162,9 @@ const RestartCase kRestarts[] = {
 INSTANTIATE_TEST_SUITE_P(Table, DecidesRestart, ::testing::ValuesIn(kRestarts));
 
 TEST(RestartParameters, QuoteTheSwitchWithItsFolder) {
-  EXPECT_EQ(sfxcore::RestartParameters("C:\\Program Files\\App", true),
-            "-y \"--tarvelo-elevated=C:\\Program Files\\App\"");
-  EXPECT_EQ(sfxcore::RestartParameters("C:\\", false), "\"--tarvelo-elevated=C:\\\\\"");
-  EXPECT_EQ(sfxcore::RestartParameters("a\\\"b", false), "\"--tarvelo-elevated=a\\\\\\\"b\"");
+  EXPECT_EQ(Params("C:\\Program Files\\App", true), "-y \"--tarvelo-elevated=C:\\Program Files\\App\"");
+  EXPECT_EQ(Params("C:\\", false), "\"--tarvelo-elevated=C:\\\\\"");
+  EXPECT_EQ(Params("a\\\"b", false), "\"--tarvelo-elevated=a\\\\\\\"b\"");
 }
 
 struct FolderCase {
@@ -151,14 +179,17 @@ class HandsOverFolder : public ::testing::TestWithParam<FolderCase> {};
 // What the restart reads from its command line is what the first run decided.
 TEST_P(HandsOverFolder, UnchangedThroughTheWindowsSplitAndTheParser) {
   for (bool silent : {false, true}) {
-    std::string line = sfxcore::RestartParameters(GetParam().folder, silent);
-    Switches got = ParseSwitches(sfxtest::SplitWindowsArguments(line));
+    std::string line = Params(GetParam().folder, silent);
+    Switches got = Parse(sfxtest::SplitWindowsArguments(line));
     EXPECT_FALSE(got.bad) << line << " -> " << got.badText;
     EXPECT_EQ(got.silent, silent) << line;
     EXPECT_FALSE(got.help) << line;
     EXPECT_TRUE(got.handedOver) << line;
     EXPECT_TRUE(got.hasOutput) << line;
     EXPECT_EQ(got.output, GetParam().folder) << line;
+    if (Ascii(GetParam().folder)) {
+      EXPECT_EQ(sfxcore::RestartParameters<wchar_t>(Wide(GetParam().folder), silent), Wide(line));
+    }
   }
 }
 
