@@ -7,6 +7,7 @@
 
 #include "Actions.h"
 #include "Core.h"
+#include "Elevation.h"
 #include "Switches.h"
 #include "Texts.h"
 #include "Ui.h"
@@ -15,6 +16,8 @@
 
 namespace sfx {
 namespace {
+
+using Switches = sfxcore::BasicSwitches<wchar_t>;
 
 enum Exit : int { kInstalled = 0, kCancelled = 1, kDamaged = 2, kWriteFailed = 3, kCannotRun = 4 };
 
@@ -73,7 +76,7 @@ int Run() {
   RestrictDllSearch();
   int argc = 0;
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-  Switches sw = argv && argc > 1 ? ParseSwitches(argc - 1, argv + 1) : Switches();
+  Switches sw = argv && argc > 1 ? sfxcore::ParseSwitches<wchar_t>(argc - 1, argv + 1) : Switches();
   if (argv) LocalFree(argv);
   g_silent = sw.silent;
 
@@ -108,7 +111,9 @@ int Run() {
   }
 
   if (!ui.silent()) ui.ApplyLook();
-  if (!ui.silent() && !config.beginPrompt.empty() && !ui.YesNo(Widen(config.beginPrompt))) return kCancelled;
+  // A restart with the rights asks nothing: the first run did.
+  const bool ask = !ui.silent() && !sw.handedOver;
+  if (ask && !config.beginPrompt.empty() && !ui.YesNo(Widen(config.beginPrompt))) return kCancelled;
 
   std::wstring selfFolder = ParentOf(self);
   std::wstring installDir;
@@ -120,7 +125,7 @@ int Run() {
   } else {
     temporary = true;
   }
-  if (!ui.silent() && !config.installPath.empty() && (config.guiFlags & sfxcore::kGuiFlagPathDialog)) {
+  if (ask && !config.installPath.empty() && (config.guiFlags & sfxcore::kGuiFlagPathDialog)) {
     std::wstring chosen = installDir;
     if (!ui.AskPath(&chosen)) return kCancelled;
     installDir = FullPath(chosen, selfFolder);
@@ -142,9 +147,16 @@ int Run() {
     ui.Error(refused.message);
     return refused.exitCode;
   }
-  if (!temporary && !MakeFolderTree(installDir)) {
-    ui.Error(text::kCannotMakeFolder + installDir + L"\n" + SystemMessage(GetLastError()));
-    return kWriteFailed;
+  if (!temporary) {
+    // Access denied here, before anything is written: once more with administrator rights.
+    bool made = MakeFolderTree(installDir);
+    DWORD error = made ? WriteProbe(installDir) : GetLastError();
+    int restartCode = 0;
+    if (error && RestartElevated(self, installDir, sw, error, &restartCode)) return restartCode;
+    if (!made) {
+      ui.Error(text::kCannotMakeFolder + installDir + L"\n" + SystemMessage(error));
+      return kWriteFailed;
+    }
   }
 
   int exitCode = kInstalled;

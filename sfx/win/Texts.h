@@ -7,7 +7,8 @@ inline constexpr const wchar_t kHelp[] =
     L"用法：安装程序 [选项]\n\n"
     L"-y 或 /S\t静默安装：不提问，不显示对话框、进度窗口或任何消息\n"
     L"-o<文件夹> 或 /D=<文件夹>\t安装到指定文件夹（代替默认位置；/D= 须放在最后，可含空格）\n"
-    L"-?、/? 或 -h\t显示本帮助\n\n"
+    L"-?、/? 或 -h\t显示本帮助\n"
+    L"--tarvelo-elevated=<文件夹>\t仅供内部使用：安装程序以管理员身份重新启动自己时传递已选定的文件夹\n\n"
     L"退出代码：0 完成，1 已取消，2 安装程序损坏或参数错误，3 无法写入，4 无法启动程序";
 inline constexpr const wchar_t kBadSwitch[] = L"无法识别的命令行参数：";
 inline constexpr const wchar_t kMissingDir[] = L"参数 -o 后缺少文件夹。";

@@ -80,6 +80,13 @@ Lzma CompressLzma(const std::string& data);
 // kHeader byte (0x01); `declared` is the unpacked size claimed for it.
 Crafted EncodedHeader7z(const std::string& header, std::uint64_t declared = UINT64_MAX);
 
+// A command line's arguments after the program's name, split as
+// CommandLineToArgvW and the C runtime do: blanks separate outside quotes;
+// 2n backslashes before a quote are n and the quote opens or closes, 2n+1
+// are n and a literal quote; other backslashes are literal; "" inside quotes
+// is a literal quote.
+std::vector<std::string> SplitWindowsArguments(const std::string& line);
+
 // 7z writers other than 7zz, called as their users call them: each command
 // runs in the folder that holds src/ and writes x.7z.
 struct WriterCase {
