@@ -47,7 +47,7 @@ int ShowHelp(const Ui& ui, const Switches& sw, const sfxcore::Config& config) {
     ui.ApplyLook();
     std::wstring help = text::Or(config.helpText, text::kHelp);
     if (sw.bad) {
-      std::wstring what = sw.badText.rfind(L"-o", 0) == 0 ? text::Get(text::kMissingDir) : text::Get(text::kBadSwitch) + sw.badText;
+      std::wstring what = StartsWith(sw.badText, L"-o") ? text::Get(text::kMissingDir) : text::Get(text::kBadSwitch) + sw.badText;
       ui.Error(what + L"\n\n" + help);
     } else {
       ui.Info(help);

@@ -20,8 +20,8 @@ std::uint64_t Win32Input::Size() {
 }
 
 bool Win32Input::ReadAt(std::uint64_t offset, void* buffer, std::size_t size, std::size_t* got) {
-  // Positional reads through OVERLAPPED offsets, so that folders decoded on
-  // several threads can share the one handle.
+  // Positional reads through OVERLAPPED offsets: the core's two decoding
+  // threads read through this one handle at once.
   *got = 0;
   auto* out = static_cast<unsigned char*>(buffer);
   while (size > 0) {
@@ -158,9 +158,22 @@ bool EnterFolder(const wchar_t* path, bool* isLink) {
 
 }  // namespace
 
+namespace {
+struct Locked {
+  SRWLOCK* lock;
+  explicit Locked(SRWLOCK* l) : lock(l) { AcquireSRWLockExclusive(lock); }
+  ~Locked() { ReleaseSRWLockExclusive(lock); }
+};
+}  // namespace
+
+std::string Win32Output::LinkMet() {
+  Locked held(&lock_);
+  return linkThread_ == GetCurrentThreadId() ? link_ : std::string();
+}
+
 bool Win32Output::MakeDirectory(const std::string& path) {
-  link_.clear();
   std::wstring full = PathOf(path);
+  Locked held(&lock_);
   std::size_t parent = sfxcore::ChildTable::kRoot, pos = root_.size();
   while (pos < full.size()) {
     std::size_t end = full.find(L'\\', pos + 1);
@@ -175,10 +188,11 @@ bool Win32Output::MakeDirectory(const std::string& path) {
       full[end] = saved;
       if (!ok) {
         known_ = sfxcore::ChildTable();  // the failed name stays unchecked
-        if (isLink) {
+        if (isLink && !linkThread_) {
           link_ = Narrow(std::wstring_view(full).substr(root_.size() + 1, end - root_.size() - 1));
           for (char& c : link_)
             if (c == '\\') c = '/';
+          linkThread_ = GetCurrentThreadId();
         }
         return false;
       }
@@ -190,12 +204,12 @@ bool Win32Output::MakeDirectory(const std::string& path) {
 }
 
 std::unique_ptr<sfxcore::OutputFile> Win32Output::CreateFile(const std::string& path) {
-  link_.clear();
   std::wstring full = PathOf(path);
   DWORD a = GetFileAttributesW(full.c_str());
   if (a != INVALID_FILE_ATTRIBUTES) {
     if (a & FILE_ATTRIBUTE_REPARSE_POINT) {
-      link_ = path;
+      Locked held(&lock_);
+      if (!linkThread_) link_ = path, linkThread_ = GetCurrentThreadId();
       SetLastError(ERROR_CANT_ACCESS_FILE);
       return nullptr;
     }
