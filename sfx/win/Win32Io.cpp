@@ -119,7 +119,8 @@ class Win32OutputFile final : public sfxcore::OutputFile {
 
 }  // namespace
 
-Win32Output::Win32Output(const std::wstring& root) : root_(LongPath(root)) {}
+Win32Output::Win32Output(const std::wstring& root) : root_(LongPath(root)) { InitializeCriticalSection(&lock_); }
+Win32Output::~Win32Output() { DeleteCriticalSection(&lock_); }
 
 std::wstring Win32Output::PathOf(const std::string& relative) const {
   std::wstring path = root_;
@@ -160,15 +161,15 @@ bool EnterFolder(const wchar_t* path, bool* isLink) {
 
 namespace {
 struct Locked {
-  SRWLOCK* lock;
-  explicit Locked(SRWLOCK* l) : lock(l) { AcquireSRWLockExclusive(lock); }
-  ~Locked() { ReleaseSRWLockExclusive(lock); }
+  CRITICAL_SECTION* lock;
+  explicit Locked(CRITICAL_SECTION* l) : lock(l) { EnterCriticalSection(lock); }
+  ~Locked() { LeaveCriticalSection(lock); }
 };
 }  // namespace
 
 std::string Win32Output::LinkMet() {
   Locked held(&lock_);
-  return linkThread_ == GetCurrentThreadId() ? link_ : std::string();
+  return link_;
 }
 
 bool Win32Output::MakeDirectory(const std::string& path) {
@@ -188,11 +189,10 @@ bool Win32Output::MakeDirectory(const std::string& path) {
       full[end] = saved;
       if (!ok) {
         known_ = sfxcore::ChildTable();  // the failed name stays unchecked
-        if (isLink && !linkThread_) {
+        if (isLink && link_.empty()) {
           link_ = Narrow(std::wstring_view(full).substr(root_.size() + 1, end - root_.size() - 1));
           for (char& c : link_)
             if (c == '\\') c = '/';
-          linkThread_ = GetCurrentThreadId();
         }
         return false;
       }
@@ -209,7 +209,7 @@ std::unique_ptr<sfxcore::OutputFile> Win32Output::CreateFile(const std::string& 
   if (a != INVALID_FILE_ATTRIBUTES) {
     if (a & FILE_ATTRIBUTE_REPARSE_POINT) {
       Locked held(&lock_);
-      if (!linkThread_) link_ = path, linkThread_ = GetCurrentThreadId();
+      if (link_.empty()) link_ = path;
       SetLastError(ERROR_CANT_ACCESS_FILE);
       return nullptr;
     }

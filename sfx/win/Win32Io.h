@@ -26,11 +26,13 @@ class Win32Input final : public sfxcore::InputFile {
 // for links (symbolic links, junctions, mount points: reparse points) as it
 // is entered, and an existing file is deleted and made anew, never written
 // through. Called from both decoding threads: the folders already checked
-// and the link met are shared, under a lock.
+// and the link met are shared, under a lock (a critical section: the module
+// imports those calls already).
 class Win32Output final : public sfxcore::Output {
  public:
   // `root`: absolute folder, already created.
   explicit Win32Output(const std::wstring& root);
+  ~Win32Output() override;
   bool MakeDirectory(const std::string& path) override;
   std::unique_ptr<sfxcore::OutputFile> CreateFile(const std::string& path) override;
   bool FinishDirectory(const std::string& path, const sfxcore::ItemInfo& info) override;
@@ -40,10 +42,10 @@ class Win32Output final : public sfxcore::Output {
  private:
   std::wstring PathOf(const std::string& relative) const;
   std::wstring root_;  // \\?\ form
-  SRWLOCK lock_ = SRWLOCK_INIT;
-  // The first link met, and the thread that met it (its run then fails).
+  CRITICAL_SECTION lock_;
+  // The first link met: the run then fails, and whichever thread reports
+  // names it.
   std::string link_;
-  DWORD linkThread_ = 0;
   // Folders already entered and checked, by parent and name.
   sfxcore::ChildTable known_;
 };
