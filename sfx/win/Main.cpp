@@ -18,8 +18,7 @@ namespace sfx {
 namespace {
 
 using Switches = sfxcore::BasicSwitches<wchar_t>;
-
-enum Exit : int { kInstalled = 0, kCancelled = 1, kDamaged = 2, kWriteFailed = 3, kCannotRun = 4 };
+using namespace sfxcore;  // the exit codes
 
 // For running out of memory anywhere: no allocation may be needed to say so.
 bool g_silent = false;
@@ -48,9 +47,9 @@ std::wstring CurrentFolder() {
 int ShowHelp(const Ui& ui, const Switches& sw, const sfxcore::Config& config) {
   if (!ui.silent()) {
     ui.ApplyLook();
-    std::wstring help = config.helpText.empty() ? std::wstring(text::kHelp) : Widen(config.helpText);
+    std::wstring help = text::Or(config.helpText, text::kHelp);
     if (sw.bad) {
-      std::wstring what = sw.badText.rfind(L"-o", 0) == 0 ? std::wstring(text::kMissingDir) : text::kBadSwitch + sw.badText;
+      std::wstring what = StartsWith(sw.badText, L"-o") ? text::Get(text::kMissingDir) : text::Get(text::kBadSwitch) + sw.badText;
       ui.Error(what + L"\n\n" + help);
     } else {
       ui.Info(help);
@@ -65,7 +64,9 @@ int ShowHelp(const Ui& ui, const Switches& sw, const sfxcore::Config& config) {
   static bool once = false;
   if (!once && !g_silent) {
     once = true;  // a box that itself runs out of memory ends here the second time
-    MessageBoxW(nullptr, text::kOutOfMemory, g_ui ? g_ui->errorTitle() : nullptr, MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+    wchar_t words[128];
+    text::DescribeInto(Problem::OutOfMemory, words, 128);
+    MessageBoxW(nullptr, words, g_ui ? g_ui->errorTitle() : nullptr, MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
   }
   ExitProcess(kDamaged);
 }
@@ -95,18 +96,18 @@ int Run() {
   g_ui = &ui;
   if (sw.help || sw.bad) return ShowHelp(ui, sw, config);
   if (!opened) {
-    ui.Error(text::kCannotReadSelf + self + L"\n" + SystemMessage(openError));
+    ui.Error(text::Describe(Problem::CannotReadInstaller, self) + L"\n" + SystemMessage(openError));
     return kDamaged;
   }
   if (!result.ok()) {
-    ui.Error(Widen(result.message));
+    ui.Error(text::Describe(result));
     return result.exitCode();
   }
   // Every header, name and method is checked before anything is asked or written.
   sfxcore::Archive archive;
   result = archive.Open(input, located.archiveOffset);
   if (!result.ok()) {
-    ui.Error(Widen(result.message));
+    ui.Error(text::Describe(result));
     return result.exitCode();
   }
 
@@ -133,7 +134,7 @@ int Run() {
   if (temporary) {
     installDir = MakeTemporaryFolder();
     if (installDir.empty()) {
-      ui.Error(text::kCannotMakeTemp + SystemMessage(GetLastError()));
+      ui.Error(text::Get(text::kCannotMakeTemp) + SystemMessage(GetLastError()));
       return kWriteFailed;
     }
   }
@@ -154,7 +155,7 @@ int Run() {
     int restartCode = 0;
     if (error && RestartElevated(self, installDir, sw, error, &restartCode)) return restartCode;
     if (!made) {
-      ui.Error(text::kCannotMakeFolder + installDir + L"\n" + SystemMessage(error));
+      ui.Error(text::Describe(Problem::CannotCreateFolder, installDir) + L"\n" + SystemMessage(error));
       return kWriteFailed;
     }
   }
@@ -164,7 +165,7 @@ int Run() {
   Win32Output out(installDir);
   result = ui.Extract(archive, out);
   if (!result.ok()) {
-    if (result.code != sfxcore::Code::Cancelled) ui.Error(Widen(result.message));
+    if (result.problem != Problem::Cancelled) ui.Error(text::Describe(result));
     exitCode = result.exitCode();
     failed = true;
   } else {

@@ -12,6 +12,13 @@
 #include <sstream>
 
 #include "SfxCore.h"
+#include "Words.h"
+
+namespace sfxcore {
+std::ostream& operator<<(std::ostream& os, const Result& r) {
+  return os << sfxwords::Describe(r, sfxwords::Language::English);
+}
+}  // namespace sfxcore
 
 namespace sfxtest {
 
@@ -50,7 +57,9 @@ int Run(const std::string& command, std::string* out) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-int Unsfx(const std::string& args, std::string* out) { return Run(Quote(TARVELO_UNSFX) + " " + args, out); }
+int Unsfx(const std::string& args, std::string* out) {
+  return Run("LC_ALL=C " + Quote(TARVELO_UNSFX) + " " + args, out);
+}
 
 std::vector<std::string> SplitWindowsArguments(const std::string& line) {
   std::vector<std::string> args;

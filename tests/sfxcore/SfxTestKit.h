@@ -7,6 +7,12 @@
 #include <string>
 #include <vector>
 
+namespace sfxcore {
+struct Result;
+// A result in English words, for the tests' failure messages.
+std::ostream& operator<<(std::ostream& os, const Result& r);
+}  // namespace sfxcore
+
 namespace sfxtest {
 
 namespace fs = std::filesystem;
@@ -26,7 +32,8 @@ class TempDir {
 std::string Quote(const std::string& s);
 // Runs a shell command; returns its exit code (output discarded unless `out`).
 int Run(const std::string& command, std::string* out = nullptr);
-// tarvelo-unsfx with arguments; exit code, stderr+stdout in *out.
+// tarvelo-unsfx with arguments, in the C locale (so its messages are
+// English); exit code, stderr+stdout in *out.
 int Unsfx(const std::string& args, std::string* out = nullptr);
 
 void WriteFile(const fs::path& path, const std::string& bytes);
