@@ -3,6 +3,7 @@
 #include <objbase.h>
 #include <shellapi.h>
 
+#include "ExitCode.h"
 #include "WinUtil.h"
 
 namespace sfx {
@@ -52,7 +53,7 @@ bool RestartElevated(const std::wstring& self, const std::wstring& installDir, c
   info.nShow = SW_SHOWNORMAL;
   if (!ShellExecuteExW(&info)) {
     if (GetLastError() != ERROR_CANCELLED) return false;
-    *exitCode = 1;  // the user said no: cancelled, nothing to report
+    *exitCode = sfxcore::kCancelled;  // the user said no: cancelled, nothing to report
     return true;
   }
   if (!info.hProcess) return false;
