@@ -67,7 +67,10 @@ bool IsAbsolutePath(std::wstring_view p) {
 
 std::wstring FullPath(const std::wstring& path, const std::wstring& base) {
   std::wstring joined = path;
-  if (!IsAbsolutePath(path)) {
+  // "D:folder" is relative to drive D's own current folder, which Windows
+  // keeps: joined to `base` it would become a name with a colon in it.
+  bool driveRelative = path.size() >= 2 && path[1] == L':';
+  if (!IsAbsolutePath(path) && !driveRelative) {
     joined = base;
     if (!joined.empty() && joined.back() != L'\\') joined += L'\\';
     joined += path;

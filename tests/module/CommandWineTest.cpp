@@ -337,3 +337,19 @@ TEST_F(CommandTest, HandedOverRunAsksNothingAndInstallsIntoItsFolder) {
 int main(int argc, char** argv) {
   return RunWineSuite(argc, argv, Require7zz);
 }
+
+// "-oZ:sub" typed at a prompt in Z:\...\here means Z:\...\here\sub, the
+// drive's current folder, not a folder named "Z:sub" inside it.
+TEST_F(CommandTest, DriveRelativeFolderIsUnderTheDrivesCurrentFolder) {
+  fs::path archive = MakeArchive();
+  fs::path exe = MakeInstaller(",\"ExtractDir\":" + JsonString(WinPath(Work("default"))), archive);
+  fs::path here = Work("here");
+  fs::create_directories(here);
+  fs::path before = fs::current_path();
+  fs::current_path(here);
+  int code = prefix().Run(exe, {"-y", "-oZ:sub"}, std::chrono::seconds(60));
+  fs::current_path(before);
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(fs::exists(here / "sub" / "run.cmd"));
+  EXPECT_FALSE(fs::exists(here / "Z:sub"));
+}
