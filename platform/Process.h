@@ -72,7 +72,4 @@ struct RunProgramOutcome : RunOutcome {
 // that is not found reports started == false and notFound == true.
 RunProgramOutcome RunProgram(const std::vector<std::string>& argv, const RunProgramOptions& options = {});
 
-// The full path of a program on PATH, or empty when there is none.
-std::string FindOnPath(const std::string& name);
-
 }  // namespace tarvelo::platform

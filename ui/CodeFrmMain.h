@@ -41,8 +41,6 @@ class TFrmMain : public QWidget {
   // name is ever written.
   tarvelo::InstallerSettings ReadSettings() const;
 
-  bool requestRunning() const { return running_; }
-
   // Controls. Top level.
   QGroupBox* RzGroupBox1;
   tarvelo::ui::PageControl* RzPageControl1;
