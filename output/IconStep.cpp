@@ -28,7 +28,7 @@ std::string PickEditor(const InstallerSettings& settings) {
   return editor;
 }
 
-// Steps 2 to 4: the command line to run, or nothing when there is no icon.
+// The command line to run; false when there is no icon.
 bool PrepareEditor(const InstallerSettings& settings, std::string& commandLine) {
   if (!platform::FileExists(settings.IconFileName)) return false;
   commandLine = BuildEditorCommandLine(PickEditor(settings), settings.SfxFile, settings.IconFileName);
