@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "TestKit.h"
+
 namespace sfxtest {
 
 namespace fs = std::filesystem;
@@ -23,8 +25,9 @@ class TempDir {
   fs::path path_;
 };
 
-std::string Quote(const std::string& s);
-// Runs a shell command; returns its exit code (output discarded unless `out`).
+using testkit::Quote;
+// Runs a shell command; returns its exit code (standard output and error
+// appended to `out` when given).
 int Run(const std::string& command, std::string* out = nullptr);
 // tarvelo-unsfx with arguments; exit code, stderr+stdout in *out.
 int Unsfx(const std::string& args, std::string* out = nullptr);
