@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QUrl>
+#include <functional>
+#include <vector>
 
 #include "config/CodePage.h"
 #include "config/Defaults.h"
