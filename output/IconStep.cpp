@@ -1,7 +1,6 @@
 #include "output/IconStep.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 

@@ -3,7 +3,6 @@
 // The line is split into a program and its arguments by the Windows rules and
 // the program is executed directly: no shell ever sees the line.
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>

@@ -2,7 +2,6 @@
 // editor putting version information in (read back by python3-pefile),
 // osslsigncode signing with a throwaway certificate made by openssl.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <fcntl.h>
 #include <signal.h>
 

@@ -3,7 +3,6 @@
 // manual pages that cover every option and settings field.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <regex>
 #include <set>
 #include <sstream>
