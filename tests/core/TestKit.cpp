@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -76,10 +77,10 @@ std::vector<std::string> Environment(const std::vector<std::string>& extra) {
   return env;
 }
 
+// Ends in a null pointer, as posix_spawn wants.
 std::vector<char*> CStrings(std::vector<std::string>& strings) {
-  std::vector<char*> c;
-  for (std::string& s : strings) c.push_back(s.data());
-  c.push_back(nullptr);
+  std::vector<char*> c(strings.size() + 1, nullptr);
+  std::transform(strings.begin(), strings.end(), c.begin(), [](std::string& s) { return s.data(); });
   return c;
 }
 
