@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "SfxCore.h"
+#include "Words.h"
 #include "config/ConfigBlock.h"
 #include "payloads/PayloadResource.h"
 
@@ -22,6 +23,9 @@ using Kind = InstallerProblem::Kind;
 InstallerProblem Problem(Kind kind, std::string subject, std::string message) {
   return {kind, std::move(subject), std::move(message)};
 }
+
+// The module's own verdict, in the English of the sentences around it.
+std::string CoreWords(const sfxcore::Result& r) { return sfxwords::Describe(r, sfxwords::Language::English); }
 
 // The archive open for reading; O_NONBLOCK so that a FIFO cannot hold the
 // open, and no read happens before the file is known to be regular.
@@ -278,13 +282,13 @@ std::optional<InstallerProblem> CheckInstaller(const InstallerSettings& s, const
     return Problem(Kind::BlockTooLarge, "",
                    "the module would not find the configuration block within " +
                        std::to_string(sfxcore::kSearchWindow) + " bytes after itself: " +
-                       page.FromUtf8Lossy(found.message));
+                       page.FromUtf8Lossy(CoreWords(found)));
 
   sfxcore::Archive reader;
   sfxcore::Result opened = reader.Open(installer, located.archiveOffset);
   if (!opened.ok())
     return Problem(Kind::ArchiveRefused, path,
-                   "the installer would refuse the archive " + path + ": " + page.FromUtf8Lossy(opened.message));
+                   "the installer would refuse the archive " + path + ": " + page.FromUtf8Lossy(CoreWords(opened)));
 
   return CompareBlock(s, sfxcore::ParseConfig(located.block), page);
 }

@@ -151,7 +151,7 @@ clicker=$build/bin/module-test-clicker.exe
 if [ -f "$clicker" ]; then
   installer cancel-prompt "$work/big.7z" \
     "{\"ExtractDir\":\"$dest\\\\cancel\",\"BeginPrompt\":\"\",\"GuiFlags\":46,\"ExtractTitle\":\"演示安装\",\"CancelPrompt\":\"确定要取消安装吗？\"}"
-  "$wine" explorer /desktop="Tarvelo,800x500" "$clicker" "演示安装" 1000 >/dev/null 2>&1 &
+  "$wine" explorer /desktop="Tarvelo,800x500" "$clicker" "演示安装" 2 >/dev/null 2>&1 &
   shot cancel-prompt 4
 fi
 installer damaged "$work/small.7z" "{\"ExtractDir\":\"$dest\",\"BeginPrompt\":\"\",\"GuiFlags\":8,\"ErrorTitle\":\"安装出错\"}"

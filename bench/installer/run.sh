@@ -88,11 +88,16 @@ export WINEPREFIX=$out/prefix HOME=$out/home WINEDEBUG=-all
 export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=;mshtml="
 mkdir -p "$HOME"
 if [ ! -d "$WINEPREFIX" ]; then "$wine" wineboot --init >/dev/null 2>&1; fi
+# A server left by an earlier run of this prefix would make -p fail.
+"$server" -k 2>/dev/null || true
+"$server" -w 2>/dev/null || true
 "$server" -p
 trap '"$server" -k 2>/dev/null || true' EXIT
 
 # Wine sees the tree's folder as Z:, so outputs land where diff can read them.
-winpath() { echo "Z:${1//\//\\}"; }
+# Single-quoted: the commands go through sh, which would eat the backslashes
+# (and an installer would then write to a relative folder without a word).
+winpath() { echo "'Z:${1//\//\\}'"; }
 t5="rm -rf $out/o-t5 && $wine $out/tarvelo-mx5.exe -y -o$(winpath "$out/o-t5")"
 t9="rm -rf $out/o-t9 && $wine $out/tarvelo-mx9.exe -y -o$(winpath "$out/o-t9")"
 ns="rm -rf $out/o-nsis && $wine $out/nsis.exe /S /D=$(winpath "$out/o-nsis")"

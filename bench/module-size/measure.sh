@@ -56,12 +56,15 @@ import os
 top = os.environ['TOP']
 win = set(os.listdir(os.path.join(top, 'sfx/win')))
 core = set(os.listdir(os.path.join(top, 'sfx/core'))) | {'LzmaDec.c'}
+words = set(os.listdir(os.path.join(top, 'sfx/words')))
 groups = collections.Counter()
 for name, size in sizes.items():
     m = re.search(r'\(([^()]+)\.obj\)$', name)
     source = m.group(1) if m else ''
     if source in core:
         groups['extraction core (sfx/core, LzmaDec)'] += size
+    elif source in words:
+        groups["words for the core's codes (sfx/words)"] += size
     elif source in win:
         groups['Windows side (sfx/win)'] += size
     else:

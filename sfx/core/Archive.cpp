@@ -18,22 +18,21 @@ class ArchiveImpl {
 
 namespace {
 
-Result BadHeader() { return {Code::Damaged, "压缩包头部已损坏"}; }
+Result BadHeader() { return Result(Problem::BadHeader); }
 
 // A failed folder or file: a link on the way is named as the cause.
-Result CannotMake(Output& out, const char* what, const std::string& path) {
+Result CannotMake(Output& out, Problem what, const std::string& path) {
   std::string link = out.LinkMet();
-  if (!link.empty())
-    return {Code::WriteFailed, "目标文件夹中已有链接（符号链接、联接或挂载点），不会经由它写入：" + link};
-  return {Code::WriteFailed, what + path};
+  if (!link.empty()) return Result(Problem::LinkInTarget, link);
+  return Result(what, path);
 }
 
 Result StreamFailure(StreamError e, const std::string& path) {
   switch (e) {
-    case StreamError::Read: return {Code::Damaged, "无法读取安装文件"};
-    case StreamError::Truncated: return {Code::Damaged, "压缩包不完整（文件被截断）：" + path};
-    case StreamError::Memory: return {Code::Damaged, kOutOfMemoryText + ("：" + path)};
-    default: return {Code::Damaged, "压缩数据已损坏：" + path};
+    case StreamError::Read: return Result(Problem::CannotReadInstaller);
+    case StreamError::Truncated: return Result(Problem::Truncated, path);
+    case StreamError::Memory: return Result(Problem::OutOfMemory, path);
+    default: return Result(Problem::DamagedData, path);
   }
 }
 
@@ -60,9 +59,11 @@ Result CheckClashes(const std::vector<Entry>& entries) {
         nodes.push_back({isDir, i});
       } else {
         const Node& n = nodes[found.first];
-        if (!(n.isDir && isDir))
-          return {Code::Damaged, "压缩包中有两个项目会写到同一个文件（名称仅大小写不同或重复）：" + entries[n.entry].path +
-                                     " 与 " + path};
+        if (!(n.isDir && isDir)) {
+          Result clash(Problem::NameClash, entries[n.entry].path);
+          clash.detail2 = path;
+          return clash;
+        }
       }
       if (last) break;
       parent = found.first;
@@ -95,9 +96,9 @@ Result Archive::Open(InputFile& file, std::uint64_t offset) {
   std::uint64_t size = file.Size();
   std::uint64_t avail = size > offset + 32 ? size - offset - 32 : 0;
   std::uint64_t packEnd = s.packPos;
-  if (packEnd > avail) return {Code::Damaged, "压缩包不完整（文件被截断）"};
+  if (packEnd > avail) return Result(Problem::Truncated);
   for (std::uint64_t v : s.packSizes) {
-    if (v > avail - packEnd) return {Code::Damaged, "压缩包不完整（文件被截断）"};
+    if (v > avail - packEnd) return Result(Problem::Truncated);
     packEnd += v;
   }
   a.packBase = offset + 32 + s.packPos;
@@ -111,11 +112,16 @@ Result Archive::Open(InputFile& file, std::uint64_t offset) {
     std::uint64_t fileSize = f.hasStream ? s.subSizes[sub++] : 0;
     if (f.isAnti) continue;  // deletion markers of an update: nothing to extract
     Entry e;
-    std::string reason = CheckName(f.name, &e.path);
-    if (!reason.empty()) return {Code::Damaged, "压缩包中的文件名不安全（" + reason + "）：" + f.name};
-    if (e.path.empty()) {  // "." names the target folder itself
+    NameRule rule = CheckName(f.name, &e.path);
+    // "." names the target folder itself: a folder there is fine, a file is not.
+    if (rule == NameRule::None && e.path.empty()) {
       if (f.isDir) continue;
-      return {Code::Damaged, "压缩包中的文件名不安全（名称为空）：" + f.name};
+      rule = NameRule::Empty;
+    }
+    if (rule != NameRule::None) {
+      Result unsafe(Problem::UnsafeName, f.name);
+      unsafe.rule = rule;
+      return unsafe;
     }
     std::string().swap(f.name);  // the checked path is all that is kept: half the names' memory
     e.isDirectory = f.isDir;
@@ -191,9 +197,9 @@ struct Shared {
 Result CreateWithParent(Output& out, const std::string& path, std::unique_ptr<OutputFile>* file) {
   std::size_t slash = path.rfind('/');
   if (slash != std::string::npos && !out.MakeDirectory(path.substr(0, slash)))
-    return CannotMake(out, "无法创建文件夹：", path.substr(0, slash));
+    return CannotMake(out, Problem::CannotCreateFolder, path.substr(0, slash));
   *file = out.CreateFile(path);
-  if (!*file) return CannotMake(out, "无法创建文件：", path);
+  if (!*file) return CannotMake(out, Problem::CannotCreateFile, path);
   return {};
 }
 
@@ -211,8 +217,8 @@ struct Worker {
     return sh->stop;
   }
 
-  // Stopped by the user, or (empty message) because another unit failed.
-  Result Stopped() const { return {Code::Cancelled, sh->cancelled ? "已取消" : ""}; }
+  // Stopped by the user, or because another unit failed (that one reports).
+  Result Stopped() const { return Result(Problem::Cancelled); }
 
   StreamError Skip(Stream& in, std::uint64_t n) {
     while (n) {
@@ -262,12 +268,12 @@ struct Worker {
       if (!r.ok()) return r;
       std::uint32_t c = 0;
       r = Copy(*in, *file, false, 0, sf.size, e.path, &c);
-      if (r.ok() && sf.hasCrc && c != sf.crc) r = {Code::Damaged, "CRC 校验失败，文件已损坏：" + e.path};
+      if (r.ok() && sf.hasCrc && c != sf.crc) r = Result(Problem::CrcMismatch, e.path);
       if (!r.ok()) {
         file->Abandon();
         return r;
       }
-      if (!file->Finish(e.info)) return {Code::WriteFailed, "无法写入文件：" + e.path};
+      if (!file->Finish(e.info)) return Result(Problem::CannotWrite, e.path);
     }
     return {};
   }
@@ -285,14 +291,14 @@ struct Worker {
     if (!r.ok()) f.failed = true;
     // Every part done (whichever thread comes last): check the whole and finish.
     if (--f.left != 0 || !r.ok()) return r;
-    if (f.failed) return {Code::Cancelled, ""};
+    if (f.failed) return Result(Problem::Cancelled);
     std::uint32_t c = 0;
     for (std::size_t k = 0; k < f.crcs.size(); ++k) c = Crc32Combine(c, f.crcs[k], f.sizes[k]);
     if (sf.hasCrc && c != sf.crc) {
       f.file->Abandon();
-      return {Code::Damaged, "CRC 校验失败，文件已损坏：" + path};
+      return Result(Problem::CrcMismatch, path);
     }
-    if (!f.file->Finish(sh->a->entries[sf.entry].info)) return {Code::WriteFailed, "无法写入文件：" + path};
+    if (!f.file->Finish(sh->a->entries[sf.entry].info)) return Result(Problem::CannotWrite, path);
     return {};
   }
 
@@ -325,7 +331,7 @@ struct Worker {
       if (err != StreamError::None) return StreamFailure(err, path);
       c = Crc32(c, buf.data(), n);
       if (!(atOffset ? file.WriteAt(at, buf.data(), n) : file.Write(buf.data(), n)))
-        return {Code::WriteFailed, "无法写入文件（磁盘已满或没有权限？）：" + path};
+        return Result(Problem::CannotWrite, path);
       at += n;
       left -= n;
       sh->done += n;
@@ -357,7 +363,7 @@ void WorkerMain(void* arg) { static_cast<Worker*>(arg)->Loop(); }
 
 Result Archive::Extract(Output& out, Progress& progress, Threads* threads) {
   ArchiveImpl& a = *impl_;
-  if (!a.file) return {Code::Damaged, "找不到安装包中的压缩数据"};
+  if (!a.file) return Result(Problem::NoArchive);
   const StreamsInfo& s = a.header.streams;
   Shared sh;
   sh.a = &a;
@@ -369,16 +375,16 @@ Result Archive::Extract(Output& out, Progress& progress, Threads* threads) {
     const Entry& e = a.entries[k];
     const FileRecord& f = a.header.files[a.records[k]];
     if (!f.hasStream) {
-      if (progress.Cancelled()) return {Code::Cancelled, "已取消"};
+      if (progress.Cancelled()) return Result(Problem::Cancelled);
       progress.Item(e.path);
       if (e.isDirectory) {
-        if (!out.MakeDirectory(e.path)) return CannotMake(out, "无法创建文件夹：", e.path);
+        if (!out.MakeDirectory(e.path)) return CannotMake(out, Problem::CannotCreateFolder, e.path);
         continue;
       }
       std::unique_ptr<OutputFile> file;
       Result made = CreateWithParent(out, e.path, &file);
       if (!made.ok()) return made;
-      if (!file->Finish(e.info)) return {Code::WriteFailed, "无法创建文件：" + e.path};
+      if (!file->Finish(e.info)) return Result(Problem::CannotCreateFile, e.path);
       continue;
     }
     while (leftInFolder == 0) {  // the next folder that holds substreams
@@ -462,14 +468,14 @@ Result Archive::Extract(Output& out, Progress& progress, Threads* threads) {
     while (!threads->Wait(handle, 100)) main.Stopping();
   }
   for (Unit& u : sh.units)
-    if (!u.result.ok() && !u.result.message.empty()) return u.result;
-  if (sh.cancelled || progress.Cancelled()) return {Code::Cancelled, "已取消"};
-  if (sh.noMemory) return {Code::Damaged, kOutOfMemoryText};
+    if (!u.result.ok() && u.result.problem != Problem::Cancelled) return u.result;
+  if (sh.cancelled || progress.Cancelled()) return Result(Problem::Cancelled);
+  if (sh.noMemory) return Result(Problem::OutOfMemory);
   // Folder times last: writing into a folder changes its time.
   for (std::size_t k = a.entries.size(); k-- > 0;) {
     const Entry& e = a.entries[k];
     if (e.isDirectory && !out.FinishDirectory(e.path, e.info))
-      return {Code::WriteFailed, "无法设置文件夹属性：" + e.path};
+      return Result(Problem::CannotSetFolderAttributes, e.path);
   }
   return {};
 }

@@ -53,7 +53,7 @@ std::size_t Find(const std::uint8_t* hay, std::size_t size, std::string_view nee
 
 Result LocateArchive(InputFile& file, Located* out) {
   *out = Located();
-  const Result missing{Code::Damaged, "找不到安装包中的压缩数据"};
+  const Result missing(Problem::NoArchive);
   if (HasSignature(file, 0)) return {};  // a bare archive
   std::uint64_t end = 0;
   if (!ImageEnd(file, &end)) return missing;
@@ -65,13 +65,13 @@ Result LocateArchive(InputFile& file, Located* out) {
   if (end >= size) return missing;
   std::size_t window = static_cast<std::size_t>(size - end < kSearchWindow ? size - end : kSearchWindow);
   Buffer buf;
-  if (!buf.Allocate(window)) return {Code::Damaged, "内存不足"};
-  if (!ReadExact(file, end, buf.data(), window)) return {Code::Damaged, "无法读取安装文件"};
+  if (!buf.Allocate(window)) return Result(Problem::OutOfMemory);
+  if (!ReadExact(file, end, buf.data(), window)) return Result(Problem::CannotReadInstaller);
   std::size_t start = Find(buf.data(), window, kStartMarker, 0);
   if (start == std::string_view::npos) return missing;
   std::size_t text = start + kStartMarker.size();
   std::size_t stop = Find(buf.data(), window, kEndMarker, text);
-  if (stop == std::string_view::npos) return {Code::Damaged, "配置信息不完整：缺少结束标记"};
+  if (stop == std::string_view::npos) return Result(Problem::BlockUnterminated);
   std::uint64_t archive = end + stop + kEndMarker.size();
   if (!HasSignature(file, archive)) return missing;
   out->archiveOffset = archive;

@@ -38,9 +38,9 @@ constexpr std::size_t kMaxNameUnits = 32000;
 
 }  // namespace
 
-std::string CheckName(std::string_view name, std::string* normalized) {
+NameRule CheckName(std::string_view name, std::string* normalized) {
   std::string out;
-  if (!name.empty() && (name[0] == '/' || name[0] == '\\')) return "绝对路径";
+  if (!name.empty() && (name[0] == '/' || name[0] == '\\')) return NameRule::Absolute;
   bool dotOnly = false;  // "." or "./": the target folder itself
   std::size_t start = 0, units = 0;
   while (start <= name.size()) {
@@ -50,26 +50,26 @@ std::string CheckName(std::string_view name, std::string* normalized) {
     start = end + 1;
     if (part == ".") dotOnly = true;
     if (part.empty() || part == ".") continue;
-    if (part == "..") return "含有“..”上级目录";
+    if (part == "..") return NameRule::DotDot;
     for (char ch : part) {
       unsigned char c = static_cast<unsigned char>(ch);
-      if (c == ':') return "含有盘符或冒号";
+      if (c == ':') return NameRule::Colon;
       if (c < 0x20 || c == '<' || c == '>' || c == '"' || c == '|' || c == '?' || c == '*')
-        return "含有 Windows 不允许的字符";
+        return NameRule::BadCharacter;
       // UTF-16 length: one unit per sequence, two for a 4-byte one.
       units += (c & 0xC0) != 0x80;
       units += c >= 0xF0;
     }
     // Windows drops a trailing dot or space when it opens such a name.
-    if (part.back() == '.' || part.back() == ' ') return "以点或空格结尾，或只由点和空格组成";
-    if (IsDeviceName(part)) return "是保留的设备名";
+    if (part.back() == '.' || part.back() == ' ') return NameRule::TrailingDotOrSpace;
+    if (IsDeviceName(part)) return NameRule::DeviceName;
     if (!out.empty()) out += '/', ++units;
     out += part;
-    if (units > kMaxNameUnits) return "路径过长";
+    if (units > kMaxNameUnits) return NameRule::TooLong;
   }
-  if (out.empty() && !dotOnly) return "名称为空";
+  if (out.empty() && !dotOnly) return NameRule::Empty;
   if (normalized) *normalized = out;
-  return std::string();
+  return NameRule::None;
 }
 
 std::pair<std::size_t, bool> ChildTable::Insert(std::size_t parent, std::u16string_view name) {

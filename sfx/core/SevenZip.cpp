@@ -29,9 +29,11 @@ constexpr std::uint64_t kMaxFiles = 1u << 20, kMaxFolders = 1u << 20;
 constexpr std::size_t kMinFileBytes = 4;
 
 // Functions, not constants: a global std::string would need a constructor at start-up.
-Result BadHeader() { return {Code::Damaged, "压缩包头部已损坏"}; }
-Result Truncated() { return {Code::Damaged, "压缩包不完整（文件被截断）"}; }
-Result OutOfMemory() { return {Code::Damaged, kOutOfMemoryText}; }
+Result BadHeader() { return Result(Problem::BadHeader); }
+Result Truncated() { return Result(Problem::Truncated); }
+Result OutOfMemory() { return Result(Problem::OutOfMemory); }
+Result CannotRead() { return Result(Problem::CannotReadInstaller); }
+Result HeaderCrc() { return Result(Problem::HeaderCrc); }
 
 class Reader {
  public:
@@ -432,7 +434,7 @@ Result ParseHeader(Reader& r, ParsedHeader* out) {
     }
     type = r.Number();
   }
-  if (type == kAdditionalStreamsInfo) return {Code::Damaged, "不支持的压缩包结构（附加数据流）"};
+  if (type == kAdditionalStreamsInfo) return Result(Problem::UnsupportedStructure);
   if (type == kMainStreamsInfo) {
     if (!ReadStreamsInfo(r, &out->streams)) return BadHeader();
     type = r.Number();
@@ -452,10 +454,10 @@ std::uint64_t Get64(const std::uint8_t* p) { return Get32(p) | (static_cast<std:
 
 Result StreamFailure(StreamError e) {
   switch (e) {
-    case StreamError::Read: return {Code::Damaged, "无法读取安装文件"};
+    case StreamError::Read: return CannotRead();
     case StreamError::Truncated: return Truncated();
     case StreamError::Memory: return OutOfMemory();
-    default: return {Code::Damaged, "压缩数据已损坏"};
+    default: return Result(Problem::DamagedData);
   }
 }
 
@@ -463,8 +465,8 @@ Result StreamFailure(StreamError e) {
 
 Result CheckFolder(const FolderInfo& f, std::size_t packCount) {
   for (const CoderInfo& c : f.coders) {
-    if (c.id == method::kAes) return {Code::Damaged, "安装包已加密（7zAES），不支持加密的压缩包"};
-    if (!MethodSupported(c.id)) return {Code::Damaged, "不支持的压缩方法：" + MethodName(c.id)};
+    if (c.id == method::kAes) return Result(Problem::Encrypted);
+    if (!MethodSupported(c.id)) return Result(Problem::UnsupportedMethod, MethodName(c.id));
     std::uint32_t wantIn = c.id == method::kBcj2 ? 4 : 1;
     if (c.numIn != wantIn || c.numOut != 1) return BadHeader();
   }
@@ -562,12 +564,12 @@ Result ReadArchiveHeader(InputFile& file, std::uint64_t offset, ParsedHeader* ou
   *out = ParsedHeader();
   std::uint8_t sh[32];
   std::size_t got = 0;
-  if (!file.ReadAt(offset, sh, sizeof sh, &got)) return {Code::Damaged, "无法读取安装文件"};
+  if (!file.ReadAt(offset, sh, sizeof sh, &got)) return CannotRead();
   if (got != sizeof sh) return Truncated();
   static const std::uint8_t kSig[6] = {'7', 'z', 0xBC, 0xAF, 0x27, 0x1C};
-  if (std::memcmp(sh, kSig, 6) != 0) return {Code::Damaged, "找不到安装包中的压缩数据"};
-  if (sh[6] != 0) return {Code::Damaged, "不支持的 7z 格式版本"};
-  if (CrcDiffers(Crc32(0, sh + 12, 20), Get32(sh + 8))) return {Code::Damaged, "压缩包头部已损坏（CRC 校验失败）"};
+  if (std::memcmp(sh, kSig, 6) != 0) return Result(Problem::NoArchive);
+  if (sh[6] != 0) return Result(Problem::UnsupportedVersion);
+  if (CrcDiffers(Crc32(0, sh + 12, 20), Get32(sh + 8))) return HeaderCrc();
   std::uint64_t nextOffset = Get64(sh + 12), nextSize = Get64(sh + 20);
   std::uint32_t nextCrc = Get32(sh + 28);
   if (nextSize == 0) return {};  // an empty archive
@@ -577,9 +579,9 @@ Result ReadArchiveHeader(InputFile& file, std::uint64_t offset, ParsedHeader* ou
   if (nextSize > kMaxHeader) return BadHeader();
   Buffer header;
   if (!header.Allocate(static_cast<std::size_t>(nextSize))) return OutOfMemory();
-  if (!file.ReadAt(offset + 32 + nextOffset, header.data(), header.size(), &got)) return {Code::Damaged, "无法读取安装文件"};
+  if (!file.ReadAt(offset + 32 + nextOffset, header.data(), header.size(), &got)) return CannotRead();
   if (got != header.size()) return Truncated();
-  if (CrcDiffers(Crc32(0, header.data(), header.size()), nextCrc)) return {Code::Damaged, "压缩包头部已损坏（CRC 校验失败）"};
+  if (CrcDiffers(Crc32(0, header.data(), header.size()), nextCrc)) return HeaderCrc();
 
   // Encoded headers: decode folder 0 of the streams info into memory, then read again.
   for (int round = 0;; ++round) {
@@ -593,7 +595,7 @@ Result ReadArchiveHeader(InputFile& file, std::uint64_t offset, ParsedHeader* ou
     Result check = CheckFolder(f, s.packSizes.size());
     if (!check.ok()) {
       for (const CoderInfo& c : f.coders)
-        if (c.id == method::kAes) return {Code::Damaged, "安装包的文件列表已加密（7zAES），不支持加密的压缩包"};
+        if (c.id == method::kAes) return Result(Problem::EncryptedHeader);
       return check;
     }
     std::uint64_t packEnd = s.packPos;
@@ -620,7 +622,7 @@ Result ReadArchiveHeader(InputFile& file, std::uint64_t offset, ParsedHeader* ou
       std::size_t grow = next.size() < want - next.size() ? next.size() : want - next.size();
       if (!next.Resize(next.size() + grow)) return OutOfMemory();
     }
-    if (f.hasCrc && CrcDiffers(Crc32(0, next.data(), next.size()), f.crc)) return {Code::Damaged, "压缩包头部已损坏（CRC 校验失败）"};
+    if (f.hasCrc && CrcDiffers(Crc32(0, next.data(), next.size()), f.crc)) return HeaderCrc();
     header.Swap(next);
   }
 }

@@ -20,26 +20,72 @@
 #include <vector>
 
 #include "BlockFormat.h"
+#include "ExitCode.h"
 
 namespace sfxcore {
 
 // ---------------------------------------------------------------------------
-// Results. The codes are the module's exit codes.
-enum class Code : int {
-  Ok = 0,
-  Cancelled = 1,    // the user (or the cancel flag) stopped the run
-  Damaged = 2,      // no archive, bad header, unsupported method, CRC mismatch, unsafe name
-  WriteFailed = 3,  // could not create a folder or write a file
+// Results: what happened, as a code and its details; each front end turns
+// them into words of its own language.
+
+// What stopped a run, grouped by exit code (see ExitOf).
+enum class Problem : std::uint8_t {
+  None,
+  Cancelled,  // by the user (or the cancel flag)
+  // kDamaged
+  CannotReadInstaller,   // detail: the installer's path where the front end knows it
+  NoArchive,             // no 7z signature where the archive must start
+  BlockUnterminated,     // the block's end marker is missing
+  BadHeader,
+  HeaderCrc,             // a header's CRC does not match
+  UnsupportedVersion,    // of the 7z format
+  UnsupportedStructure,  // additional streams
+  Truncated,             // detail: the file whose data is cut short, if any
+  DamagedData,           // detail: the file, if any
+  CrcMismatch,           // detail: the file
+  UnsafeName,            // rule: why; detail: the name as stored
+  NameClash,             // detail, detail2: the two entries
+  UnsupportedMethod,     // detail: the method's name
+  Encrypted,
+  EncryptedHeader,       // the file list itself is encrypted
+  OutOfMemory,           // detail: the file being extracted, if any
+  // kWriteFailed
+  LinkInTarget,          // detail: the link met under the target
+  CannotCreateFolder,    // detail: the folder
+  CannotCreateFile,      // detail: the file
+  CannotWrite,           // detail: the file
+  CannotSetFolderAttributes,  // detail: the folder
+  CannotStartThread,
+  Count
 };
 
-// The one out-of-memory text, wherever memory runs out (exit code 2).
-inline constexpr const char kOutOfMemoryText[] = "内存不足，无法解压";
+// Why CheckName refused a name.
+enum class NameRule : std::uint8_t {
+  None,                // the name is safe
+  Absolute,
+  DotDot,              // a ".." component
+  Colon,               // a drive letter or any ':'
+  BadCharacter,        // one Windows cannot store
+  TrailingDotOrSpace,  // or only dots and spaces
+  DeviceName,          // CON, NUL, COM1, ...
+  TooLong,
+  Empty,
+  Count
+};
+
+constexpr ExitCode ExitOf(Problem p) {
+  return p == Problem::None ? kInstalled : p == Problem::Cancelled ? kCancelled
+         : p < Problem::LinkInTarget ? kDamaged : kWriteFailed;
+}
 
 struct Result {
-  Code code = Code::Ok;
-  std::string message;  // plain words (Simplified Chinese, UTF-8) naming the cause or the file
-  bool ok() const { return code == Code::Ok; }
-  int exitCode() const { return static_cast<int>(code); }
+  Problem problem = Problem::None;
+  NameRule rule = NameRule::None;  // UnsafeName only
+  std::string detail, detail2;     // UTF-8: a path, a method's name, a second path
+  Result() = default;
+  Result(Problem p, std::string d = std::string()) : problem(p), detail(static_cast<std::string&&>(d)) {}
+  bool ok() const { return problem == Problem::None; }
+  int exitCode() const { return ExitOf(problem); }
 };
 
 // ---------------------------------------------------------------------------
@@ -110,7 +156,7 @@ class Output {
 class Progress {
  public:
   virtual ~Progress() = default;
-  // Polled often (between buffers); returning true stops with Code::Cancelled.
+  // Polled often (between buffers); returning true stops with Problem::Cancelled.
   virtual bool Cancelled() { return false; }
   // Unpacked bytes written so far of `total`.
   virtual void Bytes(std::uint64_t done, std::uint64_t total) { (void)done, (void)total; }
@@ -244,7 +290,7 @@ class Archive {
 
   // Extracts everything into `out`: folders and empty files first, then the
   // files with data (in archive order without `threads`), each CRC-checked (a
-  // mismatch abandons that file and fails with Code::Damaged), then folder
+  // mismatch abandons that file and fails with Problem::CrcMismatch), then folder
   // times. Reads through bounded buffers; memory is the dictionary plus a few
   // MiB, per thread. `threads` may be nullptr.
   Result Extract(Output& out, Progress& progress, Threads* threads = nullptr);
@@ -264,9 +310,9 @@ std::uint32_t Crc32(std::uint32_t crc, const void* data, std::size_t size);  // 
 // The CRC of A then B from the CRCs of A and B and B's length.
 std::uint32_t Crc32Combine(std::uint32_t crcA, std::uint32_t crcB, std::uint64_t sizeB);
 
-// The name check on its own (used by Archive::Open): empty string when the
-// '/'- or '\\'-separated name is safe, else the reason; *normalized gets the
-// '/'-joined components.
-std::string CheckName(std::string_view name, std::string* normalized);
+// The name check on its own (used by Archive::Open): NameRule::None when the
+// '/'- or '\\'-separated name is safe, else the rule it breaks; *normalized
+// gets the '/'-joined components.
+NameRule CheckName(std::string_view name, std::string* normalized);
 
 }  // namespace sfxcore

@@ -18,6 +18,7 @@ set(SFXCORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Names.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SevenZip.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Streams.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Switches.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Utf.cpp
   ${SFXCORE_LZMA_DIR}/LzmaDec.c
 )

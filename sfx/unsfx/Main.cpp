@@ -12,6 +12,7 @@
 #include "PosixIo.h"
 #include "TarveloVersion.h"
 #include "SfxCore.h"
+#include "Words.h"
 
 namespace {
 
@@ -57,11 +58,12 @@ int Usage() {
                "       tarvelo-unsfx INPUT --list      list names and sizes\n"
                "       tarvelo-unsfx INPUT --print-config  print the configuration block\n"
                "       tarvelo-unsfx --version\n");
-  return 2;
+  return sfxcore::kDamaged;
 }
 
+// Says what happened in the locale's language (Chinese or English) and ends with its code.
 int Fail(const sfxcore::Result& r) {
-  std::fprintf(stderr, "tarvelo-unsfx: %s\n", r.message.c_str());
+  std::fprintf(stderr, "tarvelo-unsfx: %s\n", sfxwords::Describe(r, sfxwords::LanguageOfEnvironment()).c_str());
   return r.exitCode();
 }
 
@@ -90,17 +92,14 @@ int Main(int argc, char** argv) {
     return Usage();
 
   unsfx::PosixInput file;
-  if (!file.Open(input)) {
-    std::fprintf(stderr, "tarvelo-unsfx: 无法打开文件：%s\n", input.c_str());
-    return 2;
-  }
+  if (!file.Open(input)) return Fail({sfxcore::Problem::CannotReadInstaller, input});
   sfxcore::Located loc;
   sfxcore::Result r = sfxcore::LocateArchive(file, &loc);
   if (!r.ok()) return Fail(r);
   if (printConfig) {
     sfxcore::Config cfg = sfxcore::ParseConfig(loc.block);
     for (const auto& kv : cfg.entries) std::printf("%s = %s\n", kv.first.c_str(), kv.second.c_str());
-    return 0;
+    return sfxcore::kInstalled;
   }
   sfxcore::Archive archive;
   r = archive.Open(file, loc.archiveOffset);
@@ -110,23 +109,17 @@ int Main(int argc, char** argv) {
       if (e.isDirectory) std::printf("%20s  %s/\n", "", e.path.c_str());
       else std::printf("%20llu  %s\n", static_cast<unsigned long long>(e.size), e.path.c_str());
     }
-    return 0;
+    return sfxcore::kInstalled;
   }
-  if (!unsfx::MakeDirs(outDir)) {
-    std::fprintf(stderr, "tarvelo-unsfx: 无法创建文件夹：%s\n", outDir.c_str());
-    return 3;
-  }
+  if (!unsfx::MakeDirs(outDir)) return Fail({sfxcore::Problem::CannotCreateFolder, outDir});
   unsfx::PosixOutput out(outDir);
-  if (!out.ok()) {
-    std::fprintf(stderr, "tarvelo-unsfx: 无法创建文件夹：%s\n", outDir.c_str());
-    return 3;
-  }
+  if (!out.ok()) return Fail({sfxcore::Problem::CannotCreateFolder, outDir});
   sfxcore::Progress progress;
   StdThreads threads;
   r = archive.Extract(out, progress, oneThread ? nullptr : &threads);
   if (!r.ok()) return Fail(r);
-  if (threads.noMemory) return Fail({sfxcore::Code::Damaged, sfxcore::kOutOfMemoryText});
-  return 0;
+  if (threads.noMemory) return Fail(sfxcore::Result(sfxcore::Problem::OutOfMemory));
+  return sfxcore::kInstalled;
 }
 
 }  // namespace
@@ -134,13 +127,13 @@ int Main(int argc, char** argv) {
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
     std::printf("tarvelo-unsfx %s\n", TARVELO_VERSION);
-    return 0;
+    return sfxcore::kInstalled;
   }
   // The core reports the memory it can check; what the standard library
   // allocates beyond that ends here, with the same code and text.
   try {
     return Main(argc, argv);
   } catch (const std::bad_alloc&) {
-    return Fail({sfxcore::Code::Damaged, sfxcore::kOutOfMemoryText});
+    return Fail(sfxcore::Result(sfxcore::Problem::OutOfMemory));
   }
 }

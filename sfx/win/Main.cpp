@@ -7,6 +7,7 @@
 
 #include "Actions.h"
 #include "Core.h"
+#include "Elevation.h"
 #include "Switches.h"
 #include "Texts.h"
 #include "Ui.h"
@@ -16,7 +17,8 @@
 namespace sfx {
 namespace {
 
-enum Exit : int { kInstalled = 0, kCancelled = 1, kDamaged = 2, kWriteFailed = 3, kCannotRun = 4 };
+using Switches = sfxcore::BasicSwitches<wchar_t>;
+using namespace sfxcore;  // the exit codes
 
 // For running out of memory anywhere: no allocation may be needed to say so.
 bool g_silent = false;
@@ -45,9 +47,9 @@ std::wstring CurrentFolder() {
 int ShowHelp(const Ui& ui, const Switches& sw, const sfxcore::Config& config) {
   if (!ui.silent()) {
     ui.ApplyLook();
-    std::wstring help = config.helpText.empty() ? std::wstring(text::kHelp) : Widen(config.helpText);
+    std::wstring help = text::Or(config.helpText, text::kHelp);
     if (sw.bad) {
-      std::wstring what = sw.badText.rfind(L"-o", 0) == 0 ? std::wstring(text::kMissingDir) : text::kBadSwitch + sw.badText;
+      std::wstring what = StartsWith(sw.badText, L"-o") ? text::Get(text::kMissingDir) : text::Get(text::kBadSwitch) + sw.badText;
       ui.Error(what + L"\n\n" + help);
     } else {
       ui.Info(help);
@@ -62,7 +64,9 @@ int ShowHelp(const Ui& ui, const Switches& sw, const sfxcore::Config& config) {
   static bool once = false;
   if (!once && !g_silent) {
     once = true;  // a box that itself runs out of memory ends here the second time
-    MessageBoxW(nullptr, text::kOutOfMemory, g_ui ? g_ui->errorTitle() : nullptr, MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+    wchar_t words[128];
+    text::DescribeInto(Problem::OutOfMemory, words, 128);
+    MessageBoxW(nullptr, words, g_ui ? g_ui->errorTitle() : nullptr, MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
   }
   ExitProcess(kDamaged);
 }
@@ -73,7 +77,7 @@ int Run() {
   RestrictDllSearch();
   int argc = 0;
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-  Switches sw = argv && argc > 1 ? ParseSwitches(argc - 1, argv + 1) : Switches();
+  Switches sw = argv && argc > 1 ? sfxcore::ParseSwitches<wchar_t>(argc - 1, argv + 1) : Switches();
   if (argv) LocalFree(argv);
   g_silent = sw.silent;
 
@@ -92,23 +96,25 @@ int Run() {
   g_ui = &ui;
   if (sw.help || sw.bad) return ShowHelp(ui, sw, config);
   if (!opened) {
-    ui.Error(text::kCannotReadSelf + self + L"\n" + SystemMessage(openError));
+    ui.Error(text::Describe(Problem::CannotReadInstaller, self) + L"\n" + SystemMessage(openError));
     return kDamaged;
   }
   if (!result.ok()) {
-    ui.Error(Widen(result.message));
+    ui.Error(text::Describe(result));
     return result.exitCode();
   }
   // Every header, name and method is checked before anything is asked or written.
   sfxcore::Archive archive;
   result = archive.Open(input, located.archiveOffset);
   if (!result.ok()) {
-    ui.Error(Widen(result.message));
+    ui.Error(text::Describe(result));
     return result.exitCode();
   }
 
   if (!ui.silent()) ui.ApplyLook();
-  if (!ui.silent() && !config.beginPrompt.empty() && !ui.YesNo(Widen(config.beginPrompt))) return kCancelled;
+  // A restart with the rights asks nothing: the first run did.
+  const bool ask = !ui.silent() && !sw.handedOver;
+  if (ask && !config.beginPrompt.empty() && !ui.YesNo(Widen(config.beginPrompt))) return kCancelled;
 
   std::wstring selfFolder = ParentOf(self);
   std::wstring installDir;
@@ -120,7 +126,7 @@ int Run() {
   } else {
     temporary = true;
   }
-  if (!ui.silent() && !config.installPath.empty() && (config.guiFlags & sfxcore::kGuiFlagPathDialog)) {
+  if (ask && !config.installPath.empty() && (config.guiFlags & sfxcore::kGuiFlagPathDialog)) {
     std::wstring chosen = installDir;
     if (!ui.AskPath(&chosen)) return kCancelled;
     installDir = FullPath(chosen, selfFolder);
@@ -128,7 +134,7 @@ int Run() {
   if (temporary) {
     installDir = MakeTemporaryFolder();
     if (installDir.empty()) {
-      ui.Error(text::kCannotMakeTemp + SystemMessage(GetLastError()));
+      ui.Error(text::Get(text::kCannotMakeTemp) + SystemMessage(GetLastError()));
       return kWriteFailed;
     }
   }
@@ -142,9 +148,16 @@ int Run() {
     ui.Error(refused.message);
     return refused.exitCode;
   }
-  if (!temporary && !MakeFolderTree(installDir)) {
-    ui.Error(text::kCannotMakeFolder + installDir + L"\n" + SystemMessage(GetLastError()));
-    return kWriteFailed;
+  if (!temporary) {
+    // Access denied here, before anything is written: once more with administrator rights.
+    bool made = MakeFolderTree(installDir);
+    DWORD error = made ? WriteProbe(installDir) : GetLastError();
+    int restartCode = 0;
+    if (error && RestartElevated(self, installDir, sw, error, &restartCode)) return restartCode;
+    if (!made) {
+      ui.Error(text::Describe(Problem::CannotCreateFolder, installDir) + L"\n" + SystemMessage(error));
+      return kWriteFailed;
+    }
   }
 
   int exitCode = kInstalled;
@@ -152,7 +165,7 @@ int Run() {
   Win32Output out(installDir);
   result = ui.Extract(archive, out);
   if (!result.ok()) {
-    if (result.code != sfxcore::Code::Cancelled) ui.Error(Widen(result.message));
+    if (result.problem != Problem::Cancelled) ui.Error(text::Describe(result));
     exitCode = result.exitCode();
     failed = true;
   } else {

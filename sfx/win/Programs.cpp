@@ -97,15 +97,15 @@ ActionError Prepare(const std::string& entry, const std::wstring& installDir, st
   std::string expandedProgram = sfxcore::ExpandValue(programText, LookupEnvironment, nullptr, &dir);
   sfxcore::Reader reader = sfxcore::ReaderOf(expandedProgram);
   if (!sfxcore::ExpandArguments(restText, reader, LookupEnvironment, nullptr, dir, &expandedArgs, &refused)) {
-    result.exitCode = 4;
-    result.message = text::kUnsafeValue + Widen(entry) + L"\n" + Widen(refused);
+    result.exitCode = sfxcore::kCannotRun;
+    result.message = text::Get(text::kUnsafeValue) + Widen(entry) + L"\n" + Widen(refused);
     return result;
   }
   *program = Resolve(Widen(expandedProgram), installDir);
   *args = Widen(expandedArgs);
   if (reader == sfxcore::Reader::Script && sfxcore::CmdExpands(Narrow(*program))) {
-    result.exitCode = 4;
-    result.message = text::kUnsafeCommand + *program;
+    result.exitCode = sfxcore::kCannotRun;
+    result.message = text::Get(text::kUnsafeCommand) + *program;
   }
   return result;
 }
@@ -131,8 +131,8 @@ ActionError RunPrograms(const sfxcore::Config& config, const std::wstring& insta
     if (program.empty()) continue;
     Started s = Start(program, args, installDir);
     if (!s.ok) {
-      result.exitCode = 4;
-      result.message = text::kCannotStart + program + L"\n" + SystemMessage(s.error);
+      result.exitCode = sfxcore::kCannotRun;
+      result.message = text::Get(text::kCannotStart) + program + L"\n" + SystemMessage(s.error);
       return result;
     }
     DWORD code = 0;

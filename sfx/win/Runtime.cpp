@@ -12,7 +12,7 @@ namespace sfx {
 
 namespace {
 [[noreturn]] void Fatal() {
-  // Out of memory or a broken invariant: say it where it can be seen and stop.
+  // Out of memory or a broken invariant: a box unless the run is silent (-y), then exit code 2.
   sfx::OutOfMemory();
 }
 void* Allocate(std::size_t n) {

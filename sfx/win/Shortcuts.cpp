@@ -84,8 +84,8 @@ ActionError Arguments(const sfxcore::Shortcut& s, const std::wstring& target, co
   std::string expanded, refused;
   if (!sfxcore::ExpandArguments(s.cmdLine, sfxcore::ReaderOf(Narrow(target)), LookupEnvironment, nullptr,
                                 Narrow(installDir), &expanded, &refused)) {
-    result.exitCode = 4;
-    result.message = text::kUnsafeValue + Widen(s.cmdLine) + L"\n" + Widen(refused);
+    result.exitCode = sfxcore::kCannotRun;
+    result.message = text::Get(text::kUnsafeValue) + Widen(s.cmdLine) + L"\n" + Widen(refused);
   }
   *args = Widen(expanded);
   return result;
@@ -134,8 +134,8 @@ ActionError MakeShortcuts(const sfxcore::Config& config, const std::wstring& ins
     // All users' folders need administrator rights; fall back to the current user's.
     if (!ok) ok = MakeAt(FolderId(s.place, false), subDir, name, link, &where, &error);
     if (!ok) {
-      result.exitCode = 3;
-      result.message = text::kCannotLink + where + L"\n" + SystemMessage(error);
+      result.exitCode = sfxcore::kWriteFailed;
+      result.message = text::Get(text::kCannotLink) + where + L"\n" + SystemMessage(error);
       break;
     }
   }

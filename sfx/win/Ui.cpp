@@ -22,10 +22,6 @@ constexpr int kDefaultPathWidth = 440;
 
 HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
 
-std::wstring Text(const std::string& utf8, const wchar_t* fallback) {
-  return utf8.empty() ? std::wstring(fallback) : Widen(utf8);
-}
-
 #ifndef WM_DPICHANGED
 #define WM_DPICHANGED 0x02E0
 #endif
@@ -225,7 +221,8 @@ void Browse(HWND dlg) {
   BROWSEINFOW bi = {};
   bi.hwndOwner = dlg;
   bi.pszDisplayName = display;
-  bi.lpszTitle = text::kBrowseTitle;
+  std::wstring title = text::Get(text::kBrowseTitle);
+  bi.lpszTitle = title.c_str();
   bi.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
   bi.lpfn = BrowseCallback;
   bi.lParam = reinterpret_cast<LPARAM>(current.c_str());
@@ -258,7 +255,8 @@ INT_PTR CALLBACK PathProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
       SetWindowTextW(dlg, s->title.c_str());
       SetDlgItemTextW(dlg, IDC_PROMPT, s->prompt.c_str());
       SetDlgItemTextW(dlg, IDC_PATH, s->path->c_str());
-      SetDlgItemTextW(dlg, IDCANCEL, text::kCancel);
+      SetDlgItemTextW(dlg, IDOK, text::Get(text::kOk).c_str());
+      SetDlgItemTextW(dlg, IDCANCEL, text::Get(text::kCancel).c_str());
       SendDlgItemMessageW(dlg, IDC_PATH, EM_SETLIMITTEXT, 32000, 0);
       TakeOverDpiChanges(dlg);
       ApplyLookAt(dlg, &s->look, DpiOf(dlg));
@@ -277,7 +275,7 @@ INT_PTR CALLBACK PathProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
         case IDOK: {
           std::wstring chosen = Trimmed(WindowText(GetDlgItem(dlg, IDC_PATH)));
           if (chosen.empty()) {
-            MessageBoxW(dlg, text::kEmptyPath, s->title.c_str(), MB_OK | MB_ICONWARNING);
+            MessageBoxW(dlg, text::Get(text::kEmptyPath).c_str(), s->title.c_str(), MB_OK | MB_ICONWARNING);
             return TRUE;
           }
           *s->path = chosen;
@@ -516,11 +514,11 @@ INT_PTR CALLBACK ProgressProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
       SetWindowLongPtrW(dlg, DWLP_USER, lp);
       s->dlg = dlg;
       const sfxcore::Config& c = s->ui->config();
-      s->caption = c.extractTitle.empty() ? Text(c.title, text::kDefaultTitle) : Widen(c.extractTitle);
+      s->caption = c.extractTitle.empty() ? s->ui->title() : Widen(c.extractTitle);
       SetWindowTextW(dlg, s->caption.c_str());
-      s->prompt = Text(c.extractDialogText, text::kExtracting);
+      s->prompt = text::Or(c.extractDialogText, text::kExtracting);
       SetDlgItemTextW(dlg, IDC_TEXT, s->prompt.c_str());
-      SetDlgItemTextW(dlg, IDCANCEL, Text(c.extractCancelText, text::kCancel).c_str());
+      SetDlgItemTextW(dlg, IDCANCEL, text::Or(c.extractCancelText, text::kCancel).c_str());
       SendDlgItemMessageW(dlg, IDC_BAR, PBM_SETRANGE32, 0, 100);
       TakeOverDpiChanges(dlg);
       FitProgress(dlg, s, DpiOf(dlg), nullptr);
@@ -528,7 +526,7 @@ INT_PTR CALLBACK ProgressProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
       SetTimer(dlg, kTimer, 100, nullptr);
       s->thread = CreateThread(nullptr, 0, ExtractThread, s, 0, nullptr);
       if (!s->thread) {
-        s->result = sfxcore::Result{sfxcore::Code::WriteFailed, Narrow(text::kCannotThread)};
+        s->result = sfxcore::Result(sfxcore::Problem::CannotStartThread);
         EndDialog(dlg, 0);
       }
       return TRUE;
@@ -573,8 +571,8 @@ typedef HRESULT(WINAPI* SetThemeAppPropertiesFn)(DWORD);
 Ui::Ui(const sfxcore::Config& config, bool silent)
     : config_(config),
       silent_(silent),
-      title_(Text(config.title, text::kDefaultTitle)),
-      errorTitle_(Text(config.errorTitle, title_.c_str())) {}
+      title_(config.title.empty() ? std::wstring(text::kDefaultTitle) : Widen(config.title)),
+      errorTitle_(config.errorTitle.empty() ? title_ : Widen(config.errorTitle)) {}
 
 void Ui::ApplyLook() const {
   INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
@@ -604,7 +602,7 @@ bool Ui::YesNo(const std::wstring& text, HWND owner) const {
 
 bool Ui::AskPath(std::wstring* path) const {
   PathState s{this, path, config_.extractPathTitle.empty() ? title_ : Widen(config_.extractPathTitle),
-              Text(config_.extractPathText, text::kPathPrompt),
+              text::Or(config_.extractPathText, text::kPathPrompt),
               config_.extractPathWidth > 0 ? config_.extractPathWidth : kDefaultPathWidth, {}};
   return DialogBoxParamW(Instance(), MAKEINTRESOURCEW(IDD_PATH), nullptr, PathProc, reinterpret_cast<LPARAM>(&s)) ==
          IDOK;

@@ -14,6 +14,7 @@ class Ui {
   Ui(const sfxcore::Config& config, bool silent);
   bool silent() const { return silent_; }
   const wchar_t* errorTitle() const { return errorTitle_.c_str(); }
+  const std::wstring& title() const { return title_; }
   // Classic look unless flag 8 asks for visual styles; call before any window.
   void ApplyLook() const;
   void Error(const std::wstring& text) const;

@@ -20,8 +20,8 @@ std::uint64_t Win32Input::Size() {
 }
 
 bool Win32Input::ReadAt(std::uint64_t offset, void* buffer, std::size_t size, std::size_t* got) {
-  // Positional reads through OVERLAPPED offsets, so that folders decoded on
-  // several threads can share the one handle.
+  // Positional reads through OVERLAPPED offsets: the core's two decoding
+  // threads read through this one handle at once.
   *got = 0;
   auto* out = static_cast<unsigned char*>(buffer);
   while (size > 0) {
@@ -119,7 +119,8 @@ class Win32OutputFile final : public sfxcore::OutputFile {
 
 }  // namespace
 
-Win32Output::Win32Output(const std::wstring& root) : root_(LongPath(root)) {}
+Win32Output::Win32Output(const std::wstring& root) : root_(LongPath(root)) { InitializeCriticalSection(&lock_); }
+Win32Output::~Win32Output() { DeleteCriticalSection(&lock_); }
 
 std::wstring Win32Output::PathOf(const std::string& relative) const {
   std::wstring path = root_;
@@ -158,9 +159,22 @@ bool EnterFolder(const wchar_t* path, bool* isLink) {
 
 }  // namespace
 
+namespace {
+struct Locked {
+  CRITICAL_SECTION* lock;
+  explicit Locked(CRITICAL_SECTION* l) : lock(l) { EnterCriticalSection(lock); }
+  ~Locked() { LeaveCriticalSection(lock); }
+};
+}  // namespace
+
+std::string Win32Output::LinkMet() {
+  Locked held(&lock_);
+  return link_;
+}
+
 bool Win32Output::MakeDirectory(const std::string& path) {
-  link_.clear();
   std::wstring full = PathOf(path);
+  Locked held(&lock_);
   std::size_t parent = sfxcore::ChildTable::kRoot, pos = root_.size();
   while (pos < full.size()) {
     std::size_t end = full.find(L'\\', pos + 1);
@@ -175,7 +189,7 @@ bool Win32Output::MakeDirectory(const std::string& path) {
       full[end] = saved;
       if (!ok) {
         known_ = sfxcore::ChildTable();  // the failed name stays unchecked
-        if (isLink) {
+        if (isLink && link_.empty()) {
           link_ = Narrow(std::wstring_view(full).substr(root_.size() + 1, end - root_.size() - 1));
           for (char& c : link_)
             if (c == '\\') c = '/';
@@ -190,12 +204,12 @@ bool Win32Output::MakeDirectory(const std::string& path) {
 }
 
 std::unique_ptr<sfxcore::OutputFile> Win32Output::CreateFile(const std::string& path) {
-  link_.clear();
   std::wstring full = PathOf(path);
   DWORD a = GetFileAttributesW(full.c_str());
   if (a != INVALID_FILE_ATTRIBUTES) {
     if (a & FILE_ATTRIBUTE_REPARSE_POINT) {
-      link_ = path;
+      Locked held(&lock_);
+      if (link_.empty()) link_ = path;
       SetLastError(ERROR_CANT_ACCESS_FILE);
       return nullptr;
     }

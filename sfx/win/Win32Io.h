@@ -1,8 +1,7 @@
 #pragma once
 // The core's file-system interface on Win32: the installer's own file as
 // input, and the target folder as output (long paths, read-only cleared
-// before overwriting). The module decodes on one worker thread: the core's
-// second decoding thread would cost about 10 KiB of the module's size.
+// before overwriting). Both are used by the core's two decoding threads at once.
 #include <windows.h>
 
 #include <string>
@@ -26,20 +25,26 @@ class Win32Input final : public sfxcore::InputFile {
 // Writes under the target and nowhere else: every folder below it is checked
 // for links (symbolic links, junctions, mount points: reparse points) as it
 // is entered, and an existing file is deleted and made anew, never written
-// through. One thread only (the module decodes on one).
+// through. Called from both decoding threads: the folders already checked
+// and the link met are shared, under a lock (a critical section: the module
+// imports those calls already).
 class Win32Output final : public sfxcore::Output {
  public:
   // `root`: absolute folder, already created.
   explicit Win32Output(const std::wstring& root);
+  ~Win32Output() override;
   bool MakeDirectory(const std::string& path) override;
   std::unique_ptr<sfxcore::OutputFile> CreateFile(const std::string& path) override;
   bool FinishDirectory(const std::string& path, const sfxcore::ItemInfo& info) override;
-  std::string LinkMet() override { return link_; }
+  std::string LinkMet() override;
   bool WritesAtOffsets() const override { return true; }
 
  private:
   std::wstring PathOf(const std::string& relative) const;
   std::wstring root_;  // \\?\ form
+  CRITICAL_SECTION lock_;
+  // The first link met: the run then fails, and whichever thread reports
+  // names it.
   std::string link_;
   // Folders already entered and checked, by parent and name.
   sfxcore::ChildTable known_;

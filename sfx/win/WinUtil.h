@@ -10,6 +10,7 @@ namespace sfx {
 
 std::wstring Widen(std::string_view utf8);
 std::string Narrow(std::wstring_view wide);
+inline bool StartsWith(std::wstring_view s, std::wstring_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
 // %NAME% lookup for the core's ExpandValue: the process environment.
 bool LookupEnvironment(void* context, const std::string& name, std::string* value);

@@ -1,16 +1,19 @@
-// The module's commands, DLL loading and temporary folder under wine: folder
-// names and values that hold cmd syntax stay one argument or are refused
-// before anything is written; the image asks for System32 DLLs; the
-// temporary folder is private.
+// The module's commands, DLL loading, temporary folder and restart with
+// rights under wine: folder names and values that hold cmd syntax stay one
+// argument or are refused before anything is written; the image asks for
+// System32 DLLs; the temporary folder is private; a target that says "access
+// denied" gets one elevated restart, never a second.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <unistd.h>
 #include <iostream>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "WineHarness.h"
 #include "WineSuite.h"
@@ -244,6 +247,89 @@ TEST_F(CommandTest, TemporaryFolderIsPrivate) {
   std::vector<std::string> want = {"A;OICI;FA;;;" + owner, "A;OICI;FA;;;BA", "A;OICI;FA;;;SY"};
   std::sort(want.begin(), want.end());
   EXPECT_EQ(aces, want) << lines[1];
+}
+
+// Access denied on the target, silent runs. Wine's own token is elevated;
+// its linked token is a standard user's, and wine's runas starts the restart
+// with that same limited token. No one may write under /sys, so every restart
+// here ends in code 3 too; the helper's count of processes shows how many ran.
+struct RightsCase {
+  const char* what;
+  bool limited;        // started with a standard user's token
+  const char* target;  // Windows path; "": a writable folder of the test; "file": under a plain file
+  int code;
+  int processes;  // the installer and its restarts
+};
+
+void PrintTo(const RightsCase& c, std::ostream* os) { *os << c.what; }
+
+class DeniedTarget : public CommandTest, public ::testing::WithParamInterface<RightsCase> {};
+
+TEST_P(DeniedTarget, RestartsOnceWithRightsAndEndsWithThatRunsCode) {
+  const RightsCase& c = GetParam();
+  fs::path archive = MakeArchive();
+  fs::path writable = Work("target");
+  WriteFile(Work("plain file"), "keep me");
+  std::string target = !*c.target ? WinPath(writable)
+                       : std::string(c.target) == "file" ? WinPath(Work("plain file")) + "\\sub"
+                                                         : c.target;
+  fs::path exe = MakeInstaller(",\"ExtractDir\":" + JsonString(target), archive);
+  // A restart that restarted again would never end: the helper is killed.
+  int code = prefix().Run(kBin / "module-test-limited.exe",
+                          {c.limited ? "limited" : "full", WinPath(Work("count.txt")), WinPath(exe), "-y"},
+                          std::chrono::seconds(60));
+  EXPECT_EQ(code, c.code);
+  EXPECT_EQ(Lines(ReadFile(Work("count.txt"))), std::vector<std::string>{"processes=" + std::to_string(c.processes)});
+  if (c.code == 0) EXPECT_TRUE(fs::exists(writable / "probe.exe"));
+  EXPECT_EQ(ReadFile(Work("plain file")), "keep me");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rights, DeniedTarget,
+    ::testing::Values(RightsCase{"new_folder_standard_user", true, "Z:\\sys\\kernel\\tarvelo-denied", 3, 2},
+                      RightsCase{"existing_folder_standard_user", true, "Z:\\sys\\kernel", 3, 2},
+                      RightsCase{"elevated_already", false, "Z:\\sys\\kernel\\tarvelo-denied", 3, 1},
+                      RightsCase{"writable_standard_user", true, "", 0, 1},
+                      RightsCase{"other_error_standard_user", true, "file", 3, 1}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// Not silent: the access-denied error in one box (pressed OK by the helper;
+// a second box would wait until the run is killed), then code 3. As the
+// first run under wine's elevated token, as a restart, and as a standard
+// user's run whose restart shows the box and hands back its code.
+TEST_F(CommandTest, DeniedTargetEndsWithOneErrorBox) {
+  fs::path archive = MakeArchive();
+  const std::string target = "Z:\\sys\\kernel\\tarvelo-denied";
+  fs::path exe = MakeInstaller(",\"ExtractDir\":" + JsonString(target) +
+                                   ",\"ErrorTitle\":\"TvlDenied\",\"GuiFlags\":0,\"BeginPrompt\":\"\"",
+                               archive);
+  const fs::path limited = kBin / "module-test-limited.exe";
+  const std::string count = WinPath(Work("count.txt"));
+  struct {
+    fs::path program;
+    std::vector<std::string> args;
+  } runs[] = {{exe, {}}, {exe, {"--tarvelo-elevated=" + target}}, {limited, {"limited", count, WinPath(exe)}}};
+  for (const auto& run : runs) {
+    std::atomic<int> clicker{-3};
+    std::thread click([&] { clicker = prefix().Run(kBin / "module-test-clicker.exe", {"TvlDenied", "1"}); });
+    EXPECT_EQ(prefix().Run(run.program, run.args, std::chrono::seconds(60)), 3) << run.program << " " << run.args.size();
+    click.join();
+    EXPECT_EQ(clicker.load(), 0) << "no error box; " << run.program << " " << run.args.size();
+  }
+  EXPECT_EQ(Lines(ReadFile(Work("count.txt"))), std::vector<std::string>{"processes=2"});
+}
+
+// The restart's switch: the folder the first run decided, no question asked
+// again (a question here would wait until the run is killed).
+TEST_F(CommandTest, HandedOverRunAsksNothingAndInstallsIntoItsFolder) {
+  fs::path archive = MakeArchive();
+  fs::path decided = Work("R&D (x86) 100%");
+  fs::path exe = MakeInstaller(",\"ExtractDir\":" + JsonString(WinPath(Work("default"))) +
+                                   ",\"BeginPrompt\":\"Install?\",\"GuiFlags\":128",
+                               archive);
+  EXPECT_EQ(SuitePrefix()->Run(exe, {"--tarvelo-elevated=" + WinPath(decided)}, std::chrono::seconds(60)), 0);
+  EXPECT_TRUE(fs::exists(decided / "probe.exe"));
+  EXPECT_FALSE(fs::exists(Work("default")));
 }
 
 }  // namespace

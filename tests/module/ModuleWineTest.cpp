@@ -241,19 +241,27 @@ TEST_F(ModuleTest, ProgressWindowRunsTheExtractionAndCloses) {
 }
 
 // Cancel in the progress window stops the extraction: exit code 1, the
-// files finished before stay whole, the one being written is removed.
+// files finished before stay whole, the one being written is removed. The
+// helper presses Cancel while the big file is partly written, with the
+// module's other threads held, so the press always comes mid-file: exit code
+// 1 and no big file prove the stop came before its end.
 TEST_F(ModuleTest, CancelStopsWithoutLeavingAHalfWrittenFile) {
   fs::path tree = Work("tree");
   WriteFile(tree / "a first.txt", "whole");
   std::mt19937 rng(3);
-  std::string big(64 << 20, '\0');
+  std::string big(6 << 20, '\0');
   for (size_t i = 0; i + 4 <= big.size(); i += 4) {
     std::uint32_t r = rng();
     std::memcpy(&big[i], &r, 4);
   }
   WriteFile(tree / "z big.bin", big);
-  // LZMA (not LZMA2) decodes random data slowly, so the window is still up.
+  // LZMA (not LZMA2, which stores random data) decodes it slowly: the file
+  // stays partly written long enough for the helper to see it so.
   fs::path archive = MakeArchive(tree, {"-m0=LZMA", "-mx1", "-ms=on"});
+  auto pressWhileWriting = [&](const fs::path& file, std::vector<std::string> presses) {
+    presses.insert(presses.begin(), {"--while-writing", WinPath(file), std::to_string(big.size())});
+    return prefix().Run(kBin / "module-test-clicker.exe", presses);
+  };
   fs::path target = Work("target");
   fs::path exe = MakeInstaller(Settings()
                                    .Text("ExtractDir", WinPath(target))
@@ -263,24 +271,20 @@ TEST_F(ModuleTest, CancelStopsWithoutLeavingAHalfWrittenFile) {
                                    .Raw("GuiFlags", "2"),
                                archive);
   std::atomic<int> clicker{-3};
-  std::chrono::steady_clock::time_point clicked;
   std::thread click([&] {
-    clicker = prefix().Run(kBin / "module-test-clicker.exe", {"TvlCancelMe", "200"});
-    clicked = std::chrono::steady_clock::now();
+    clicker = pressWhileWriting(target / "z big.bin", {"TvlCancelMe", std::to_string(IDCANCEL_)});
   });
   int code = prefix().Run(exe, {}, std::chrono::seconds(120));
-  auto ended = std::chrono::steady_clock::now();
   click.join();
-  ASSERT_EQ(clicker.load(), 0) << "the progress window was not found";
+  ASSERT_EQ(clicker.load(), 0) << "Cancel was not pressed while the big file was partly written";
   EXPECT_EQ(code, 1);
   EXPECT_EQ(ReadFile(target / "a first.txt"), "whole");
   EXPECT_FALSE(fs::exists(target / "z big.bin")) << "half-written file left behind";
-  // The stop comes within a moment of the click, not at the end of the file.
-  EXPECT_LT(ended - clicked, std::chrono::seconds(3));
 
   // With CancelPrompt, Cancel asks first; "No" lets the work go on to the end.
+  fs::path asked = Work("asked");
   fs::path asking = MakeInstaller(Settings()
-                                      .Text("ExtractDir", WinPath(Work("asked")))
+                                      .Text("ExtractDir", WinPath(asked))
                                       .Raw("Display", "true")
                                       .Text("BeginPrompt", "")
                                       .Text("Title", "TvlQuestion")
@@ -288,16 +292,14 @@ TEST_F(ModuleTest, CancelStopsWithoutLeavingAHalfWrittenFile) {
                                       .Text("ExtractTitle", "TvlCancelMe")
                                       .Raw("GuiFlags", "2"),
                                   archive, "asking.exe");
-  std::atomic<int> first{-3}, second{-3};
   std::thread answer([&] {
-    first = prefix().Run(kBin / "module-test-clicker.exe", {"TvlCancelMe", "200"});
-    second = prefix().Run(kBin / "module-test-clicker.exe", {"TvlQuestion", "300", std::to_string(IDNO_)});
+    clicker = pressWhileWriting(asked / "z big.bin",
+                                {"TvlCancelMe", std::to_string(IDCANCEL_), "TvlQuestion", std::to_string(IDNO_)});
   });
   EXPECT_EQ(prefix().Run(asking, {}, std::chrono::seconds(120)), 0);
   answer.join();
-  EXPECT_EQ(first.load(), 0);
-  EXPECT_EQ(second.load(), 0) << "the cancel question was not shown";
-  EXPECT_TRUE(ReadFile(Work("asked/z big.bin")) == big) << "extraction did not go on after No";
+  EXPECT_EQ(clicker.load(), 0) << "the cancel question was not answered while the big file was partly written";
+  EXPECT_TRUE(ReadFile(asked / "z big.bin") == big) << "extraction did not go on after No";
 }
 
 // Paths past the old 260-character limit are written through \\?\ names.
@@ -341,8 +343,7 @@ TEST_P(AnswersQuestion, ThenInstallsOrWritesNothing) {
                                archive);
   std::atomic<int> clicker{-3};
   std::thread click([&] {
-    clicker = prefix().Run(kBin / "module-test-clicker.exe",
-                           {GetParam().caption, "100", std::to_string(GetParam().button)});
+    clicker = prefix().Run(kBin / "module-test-clicker.exe", {GetParam().caption, std::to_string(GetParam().button)});
   });
   int code = prefix().Run(exe, {}, std::chrono::seconds(60));
   click.join();
@@ -500,14 +501,18 @@ TEST_F(ModuleTest, ShortcutsInAllFourPlacesWithSubFolder) {
   EXPECT_TRUE(fs::exists(prefix().home() / "Desktop" / "Tvl Group" / "TvlDesktop.lnk"));
 }
 
+// The installer, run through a helper that waits until it and everything it
+// started have ended: the removal it leaves behind has then run (or not).
 TEST_F(ModuleTest, SelfDeleteRemovesTheInstallerAfterItEnds) {
   fs::path tree = Work("tree");
   WriteFile(tree / "a.txt", "A");
   fs::path archive = MakeArchive(tree, {});
+  auto runToTheEnd = [&](const fs::path& exe) {
+    return prefix().Run(kBin / "module-test-waitall.exe", {WinPath(exe), "-y"});
+  };
   fs::path exe = MakeInstaller(Settings().Text("ExtractDir", WinPath(Work("t"))).Raw("SelfDelete", "true"), archive);
-  ASSERT_EQ(RunInstaller(exe), 0);
+  ASSERT_EQ(runToTheEnd(exe), 0);
   EXPECT_EQ(ReadFile(Work("t/a.txt")), "A");
-  for (int i = 0; i < 150 && fs::exists(exe); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_FALSE(fs::exists(exe)) << "installer still there";
 
   // cmd would expand %TVLVICTIM% even inside quotes and delete another file:
@@ -518,9 +523,10 @@ TEST_F(ModuleTest, SelfDeleteRemovesTheInstallerAfterItEnds) {
                               "again.exe"),
                 odd);
   WriteFile(victim, "not yours");
-  ASSERT_EQ(RunInstaller(odd), 0);
-  std::this_thread::sleep_for(std::chrono::seconds(4));
+  ASSERT_EQ(runToTheEnd(odd), 0);
+  EXPECT_EQ(ReadFile(Work("t2/a.txt")), "A");
   EXPECT_EQ(ReadFile(victim), "not yours");
+  EXPECT_TRUE(fs::exists(odd)) << "removed now instead of at the next restart";
 }
 
 // Damages the archive part of an installer.

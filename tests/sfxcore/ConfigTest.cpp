@@ -151,7 +151,7 @@ TEST_P(Locate, FindsBlockAndArchive) {
   MemoryFile f(GetParam().bytes);
   sfxcore::Located loc;
   sfxcore::Result r = sfxcore::LocateArchive(f, &loc);
-  EXPECT_EQ(r.exitCode(), GetParam().code) << r.message;
+  EXPECT_EQ(r.exitCode(), GetParam().code) << r;
   if (r.ok()) {
     EXPECT_EQ(loc.archiveOffset, GetParam().offset);
     EXPECT_EQ(loc.hasBlock, GetParam().hasBlock);

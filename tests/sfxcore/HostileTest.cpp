@@ -53,46 +53,46 @@ const NameCase kNames[] = {
     {"DotDot", {F(u"ok.txt"), F(u"../evil.txt")}, ".."},
     {"DotDotInside", {F(u"a/b/../../../evil.txt")}, ".."},
     {"BackslashDotDot", {F(u"a\\..\\..\\evil.txt")}, ".."},
-    {"Absolute", {F(u"/tmp/evil.txt")}, "绝对路径"},
-    {"AbsoluteBackslash", {F(u"\\evil.txt")}, "绝对路径"},
-    {"DriveLetter", {F(u"C:evil.txt")}, "冒号"},
-    {"Stream", {F(u"file.txt:hidden")}, "冒号"},
-    {"DeviceName", {F(u"sub/CON")}, "设备名"},
-    {"DeviceWithExtension", {F(u"nul.txt")}, "设备名"},
-    {"DeviceSuperscript", {F(u"COM\u00B9.log")}, "设备名"},
-    {"Wildcard", {F(u"what?.txt")}, "不允许的字符"},
-    {"CaseClash", {F(u"Readme.TXT"), F(u"readme.txt")}, "同一个文件"},
-    {"CyrillicCaseClash", {F(u"\u0424\u0430\u0439\u043B"), F(u"\u0444\u0430\u0439\u043B")}, "同一个文件"},
-    {"Duplicate", {F(u"a/x.txt"), F(u"a\\x.txt")}, "同一个文件"},
-    {"FileWhereFolderGoes", {F(u"dir"), F(u"DIR/inner.txt")}, "同一个文件"},
-    {"FolderAndFile", {D(u"Thing"), F(u"thing")}, "同一个文件"},
-    {"Empty", {F(u"")}, "名称为空"},
-    {"TrailingDot", {F(u"dir./a.txt")}, "以点或空格结尾"},
-    {"TrailingSpace", {F(u"a.txt ")}, "以点或空格结尾"},
-    {"OnlyDotsAndSpaces", {F(u"ok/. ./a.txt")}, "以点或空格结尾"},
-    {"ThreeDots", {F(u"...")}, "以点或空格结尾"},
-    {"DotAloneAsAFile", {F(u"./.")}, "名称为空"},
-    {"ArmenianCaseClash", {F(u"\u0561\u0562"), F(u"\u0531\u0532")}, "同一个文件"},
-    {"GreekFinalSigmaClash", {F(u"\u03C2"), F(u"\u03C3")}, "同一个文件"},
-    {"ClashDeepInside", {F(u"x/y/\u01C6/z"), F(u"X/Y/\u01C4/Z")}, "同一个文件"},
+    {"Absolute", {F(u"/tmp/evil.txt")}, "absolute path"},
+    {"AbsoluteBackslash", {F(u"\\evil.txt")}, "absolute path"},
+    {"DriveLetter", {F(u"C:evil.txt")}, "colon"},
+    {"Stream", {F(u"file.txt:hidden")}, "colon"},
+    {"DeviceName", {F(u"sub/CON")}, "device name"},
+    {"DeviceWithExtension", {F(u"nul.txt")}, "device name"},
+    {"DeviceSuperscript", {F(u"COM\u00B9.log")}, "device name"},
+    {"Wildcard", {F(u"what?.txt")}, "does not allow"},
+    {"CaseClash", {F(u"Readme.TXT"), F(u"readme.txt")}, "same file"},
+    {"CyrillicCaseClash", {F(u"\u0424\u0430\u0439\u043B"), F(u"\u0444\u0430\u0439\u043B")}, "same file"},
+    {"Duplicate", {F(u"a/x.txt"), F(u"a\\x.txt")}, "same file"},
+    {"FileWhereFolderGoes", {F(u"dir"), F(u"DIR/inner.txt")}, "same file"},
+    {"FolderAndFile", {D(u"Thing"), F(u"thing")}, "same file"},
+    {"Empty", {F(u"")}, "empty name"},
+    {"TrailingDot", {F(u"dir./a.txt")}, "ends in a dot or space"},
+    {"TrailingSpace", {F(u"a.txt ")}, "ends in a dot or space"},
+    {"OnlyDotsAndSpaces", {F(u"ok/. ./a.txt")}, "ends in a dot or space"},
+    {"ThreeDots", {F(u"...")}, "ends in a dot or space"},
+    {"DotAloneAsAFile", {F(u"./.")}, "empty name"},
+    {"ArmenianCaseClash", {F(u"\u0561\u0562"), F(u"\u0531\u0532")}, "same file"},
+    {"GreekFinalSigmaClash", {F(u"\u03C2"), F(u"\u03C3")}, "same file"},
+    {"ClashDeepInside", {F(u"x/y/\u01C6/z"), F(u"X/Y/\u01C4/Z")}, "same file"},
 };
 INSTANTIATE_TEST_SUITE_P(Hostile, UnsafeNames, ::testing::ValuesIn(kNames),
                          [](const auto& info) { return std::string(info.param.label); });
 
 TEST(Names, SafeOnesAreNormalized) {
   std::string n;
-  EXPECT_EQ(sfxcore::CheckName("a\\b/./c.txt", &n), "");
+  EXPECT_EQ(sfxcore::CheckName("a\\b/./c.txt", &n), sfxcore::NameRule::None);
   EXPECT_EQ(n, "a/b/c.txt");
-  EXPECT_EQ(sfxcore::CheckName("a/..b/c..d/CONSOLE.txt", &n), "");
+  EXPECT_EQ(sfxcore::CheckName("a/..b/c..d/CONSOLE.txt", &n), sfxcore::NameRule::None);
   EXPECT_EQ(n, "a/..b/c..d/CONSOLE.txt");
-  EXPECT_EQ(sfxcore::CheckName("dir/", &n), "");
+  EXPECT_EQ(sfxcore::CheckName("dir/", &n), sfxcore::NameRule::None);
   EXPECT_EQ(n, "dir");
-  EXPECT_EQ(sfxcore::CheckName("./a/./b", &n), "");
+  EXPECT_EQ(sfxcore::CheckName("./a/./b", &n), sfxcore::NameRule::None);
   EXPECT_EQ(n, "a/b");
   n = "unchanged";
-  EXPECT_EQ(sfxcore::CheckName("./", &n), "");  // the target folder itself
+  EXPECT_EQ(sfxcore::CheckName("./", &n), sfxcore::NameRule::None);  // the target folder itself
   EXPECT_EQ(n, "");
-  EXPECT_EQ(sfxcore::CheckName(".a/b.c/ x", &n), "");  // a leading dot or space is fine
+  EXPECT_EQ(sfxcore::CheckName(".a/b.c/ x", &n), sfxcore::NameRule::None);  // a leading dot or space is fine
   EXPECT_EQ(n, ".a/b.c/ x");
 }
 
@@ -179,7 +179,7 @@ const RefusedCase kRefused[] = {
     {"BZip2", "-m0=BZip2", "BZip2"},
     {"Deflate", "-m0=Deflate", "Deflate"},
     {"Aes", "-psecret -mhe=off", "7zAES"},
-    {"EncryptedHeader", "-psecret -mhe=on", "文件列表已加密"},
+    {"EncryptedHeader", "-psecret -mhe=on", "file list is encrypted"},
 };
 INSTANTIATE_TEST_SUITE_P(Methods, Refused, ::testing::ValuesIn(kRefused),
                          [](const auto& info) { return std::string(info.param.label); });
@@ -206,7 +206,7 @@ TEST(Crafted, EveryKnownRefusedMethodIsNamed) {
     Write7z({F(u"x.bin")}, o).WriteTo(tmp / "a.7z");
     std::string log;
     EXPECT_EQ(ExtractInto(tmp / "a.7z", tmp / "out", &log), 2) << name;
-    EXPECT_NE(log.find(std::string("：") + name), std::string::npos) << log;
+    EXPECT_NE(log.find(std::string(": ") + name), std::string::npos) << log;
   }
 }
 
@@ -314,7 +314,7 @@ TEST(Crafted, FileLargerThanFourGiB) {
   CountingOutput out;
   sfxcore::Progress progress;
   sfxcore::Result r = a.Extract(out, progress);
-  EXPECT_TRUE(r.ok()) << r.message;
+  EXPECT_TRUE(r.ok()) << r;
   EXPECT_EQ(out.bytes, big + 7);
   EXPECT_EQ(out.finished, 2);
 }
@@ -343,7 +343,8 @@ TEST(Core, CancelAndWriteFailureGiveTheirCodesAndLeaveNoHalfFile) {
   sfxcore::Progress progress;
   r = a.Extract(failing, progress);
   EXPECT_EQ(r.exitCode(), 3);
-  EXPECT_NE(r.message.find("one.txt"), std::string::npos);
+  EXPECT_EQ(r.problem, sfxcore::Problem::CannotCreateFile);
+  EXPECT_EQ(r.detail, "one.txt");
 }
 
 }  // namespace
@@ -402,7 +403,7 @@ TEST(Threads, AnErrorOnEitherThreadIsReportedByName) {
     TestThreads threads;
     sfxcore::Result r = a.Extract(out, progress, &threads);
     EXPECT_EQ(r.exitCode(), 2);
-    EXPECT_NE(r.message.find(spoil ? "second.bin" : "first.bin"), std::string::npos) << r.message;
+    EXPECT_EQ(r.detail, spoil ? "second.bin" : "first.bin") << r;
     EXPECT_EQ(out.created, out.finished + out.abandoned);  // nothing left open
   }
 }

@@ -56,8 +56,8 @@ TEST_P(LinksInTarget, AreNeverWrittenThrough) {
   std::string log;
   EXPECT_EQ(ExtractInto(tmp / "a.7z", target, &log), GetParam().exitCode) << log;
   if (GetParam().exitCode == 3) {
-    EXPECT_NE(log.find("链接"), std::string::npos) << log;
-    EXPECT_NE(log.find(std::string("：") + GetParam().named), std::string::npos) << log;
+    EXPECT_NE(log.find("link"), std::string::npos) << log;
+    EXPECT_NE(log.find(std::string(": ") + GetParam().named), std::string::npos) << log;
   }
   // Outside the target: the same one file with the same bytes.
   EXPECT_EQ(ReadFile(outside / "x.txt"), "outside");
@@ -159,17 +159,17 @@ TEST_P(Bombs, FailCleanlyBeforeWriting) {
 std::u16string U16(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
 const BombCase kBombs[] = {
-    {"BillionFilesInATinyHeader", [] { return EncodedHeader7z(FilesHeader(1000000000, 0)); }, 2, "头部已损坏"},
+    {"BillionFilesInATinyHeader", [] { return EncodedHeader7z(FilesHeader(1000000000, 0)); }, 2, "header is damaged"},
     {"MillionsOfFilesPaddedToLookHonest", [] { return EncodedHeader7z(FilesHeader(3000000, 13000000)); }, 2,
-     "头部已损坏"},
-    {"HeaderClaimingGigabytes", [] { return EncodedHeader7z(FilesHeader(1, 0), 200u << 20); }, 2, "头部已损坏"},
+     "header is damaged"},
+    {"HeaderClaimingGigabytes", [] { return EncodedHeader7z(FilesHeader(1, 0), 200u << 20); }, 2, "header is damaged"},
     {"TensOfThousandsOfLevels",
      [] {
        WriterOptions o;
        o.compressHeader = true;
        return Write7z({F(U16(NestedName(40000)))}, o);
      },
-     2, "路径过长"},
+     2, "path too long"},
 };
 INSTANTIATE_TEST_SUITE_P(Hostile, Bombs, ::testing::ValuesIn(kBombs),
                          [](const auto& info) { return std::string(info.param.label); });
@@ -265,7 +265,7 @@ TEST(Bombs, OutOfMemoryIsExitTwoWithItsText) {
   for (const char* name : {"dict.7z", "list.7z"}) {
     std::string log;
     EXPECT_EQ(ExtractInto(tmp / name, tmp / "out", &log, "131072"), 2) << name << ": " << log;
-    EXPECT_NE(log.find("内存不足"), std::string::npos) << name << ": " << log;
+    EXPECT_NE(log.find("Not enough memory"), std::string::npos) << name << ": " << log;
   }
 }
 

@@ -13,6 +13,13 @@
 
 #include "SfxCore.h"
 #include "TestKit.h"
+#include "Words.h"
+
+namespace sfxcore {
+std::ostream& operator<<(std::ostream& os, const Result& r) {
+  return os << sfxwords::Describe(r, sfxwords::Language::English);
+}
+}  // namespace sfxcore
 
 namespace sfxtest {
 
@@ -37,7 +44,38 @@ int Run(const std::string& command, std::string* out) {
   return status;
 }
 
-int Unsfx(const std::string& args, std::string* out) { return Run(Quote(TARVELO_UNSFX) + " " + args, out); }
+int Unsfx(const std::string& args, std::string* out) {
+  return Run("LC_ALL=C " + Quote(TARVELO_UNSFX) + " " + args, out);
+}
+
+std::vector<std::string> SplitWindowsArguments(const std::string& line) {
+  std::vector<std::string> args;
+  const std::size_t n = line.size();
+  std::size_t i = 0;
+  auto blank = [&](std::size_t at) { return line[at] == ' ' || line[at] == '\t'; };
+  for (;;) {
+    while (i < n && blank(i)) ++i;
+    if (i >= n) return args;
+    std::string arg;
+    bool quoted = false;
+    while (i < n && (quoted || !blank(i))) {
+      if (line[i] == '\\') {
+        std::size_t run = 0;
+        while (i < n && line[i] == '\\') ++run, ++i;
+        bool beforeQuote = i < n && line[i] == '"';
+        arg.append(beforeQuote ? run / 2 : run, '\\');
+        if (beforeQuote && run % 2) arg += line[i++];
+      } else if (line[i] == '"') {
+        ++i;
+        if (quoted && i < n && line[i] == '"') arg += line[i++];
+        else quoted = !quoted;
+      } else {
+        arg += line[i++];
+      }
+    }
+    args.push_back(arg);
+  }
+}
 
 void WriteFile(const fs::path& path, const std::string& bytes) {
   fs::create_directories(path.parent_path());

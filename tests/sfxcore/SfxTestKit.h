@@ -9,6 +9,12 @@
 
 #include "TestKit.h"
 
+namespace sfxcore {
+struct Result;
+// A result in English words, for the tests' failure messages.
+std::ostream& operator<<(std::ostream& os, const Result& r);
+}  // namespace sfxcore
+
 namespace sfxtest {
 
 namespace fs = std::filesystem;
@@ -29,7 +35,8 @@ using testkit::Quote;
 // Runs a shell command; returns its exit code (standard output and error
 // appended to `out` when given).
 int Run(const std::string& command, std::string* out = nullptr);
-// tarvelo-unsfx with arguments; exit code, stderr+stdout in *out.
+// tarvelo-unsfx with arguments, in the C locale (so its messages are
+// English); exit code, stderr+stdout in *out.
 int Unsfx(const std::string& args, std::string* out = nullptr);
 
 void WriteFile(const fs::path& path, const std::string& bytes);
@@ -82,6 +89,13 @@ Lzma CompressLzma(const std::string& data);
 // An archive of nothing but an LZMA-encoded header: `header` starts with its
 // kHeader byte (0x01); `declared` is the unpacked size claimed for it.
 Crafted EncodedHeader7z(const std::string& header, std::uint64_t declared = UINT64_MAX);
+
+// A command line's arguments after the program's name, split as
+// CommandLineToArgvW and the C runtime do: blanks separate outside quotes;
+// 2n backslashes before a quote are n and the quote opens or closes, 2n+1
+// are n and a literal quote; other backslashes are literal; "" inside quotes
+// is a literal quote.
+std::vector<std::string> SplitWindowsArguments(const std::string& line);
 
 // 7z writers other than 7zz, called as their users call them: each command
 // runs in the folder that holds src/ and writes x.7z.

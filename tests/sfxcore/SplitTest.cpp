@@ -139,7 +139,7 @@ TEST(SplitFiles, LargeFilesDecodedOnTwoThreadsMatch7zz) {
     sfxcore::Progress progress;
     StdThreads threads;
     sfxcore::Result r = a.Extract(out, progress, &threads);
-    ASSERT_TRUE(r.ok()) << c.name << ": " << r.message;
+    ASSERT_TRUE(r.ok()) << c.name << ": " << r;
     for (const auto& [name, bytes] : c.files) {
       const MemoryOutput::Entry& e = out.files[name];
       EXPECT_TRUE(e.finished && !e.abandoned) << c.name << ": " << name;
@@ -177,8 +177,8 @@ TEST(SplitFiles, DamagedPartFailsTheWholeFile) {
   sfxcore::Progress progress;
   StdThreads threads;
   sfxcore::Result r = a.Extract(out, progress, &threads);
-  EXPECT_EQ(r.exitCode(), 2) << r.message;
-  EXPECT_NE(r.message.find("random.bin"), std::string::npos) << r.message;
+  EXPECT_EQ(r.exitCode(), 2) << r;
+  EXPECT_EQ(r.detail, "random.bin") << r;
   EXPECT_TRUE(out.files["random.bin"].abandoned);
   EXPECT_FALSE(out.files["random.bin"].finished);
   EXPECT_GE(out.splitWriters.size(), 1u) << "the file was not split";

@@ -131,13 +131,9 @@ TEST_F(WindowTest, AFailedRequestShowsNothing) {
     FrmMain->RzStatusBar1->setText(QStringLiteral("上次的文字"));
     FrmMain->Edt7zfilename->setText(c.archive);
     FrmMain->EdtSfxFile->setText(c.installer);
-    ModalDriver any([](QWidget* w) {
-      ADD_FAILURE() << "a window showed: " << w->objectName().toStdString();
-      if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
-    });
+    ShownWindows windows;
     FrmMain->BtnCreate->click();
-    QTest::qWait(20);  // give a stray message box the time to show
-    EXPECT_FALSE(any.handled()) << c.what;
+    EXPECT_EQ(windows.shown(), QStringList()) << c.what;
     EXPECT_TRUE(FrmMain->BtnCreate->isEnabled()) << c.what;
     EXPECT_EQ(FrmMain->RzStatusBar1->text(), QStringLiteral("开始转换")) << c.what;
   }

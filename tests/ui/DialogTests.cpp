@@ -158,13 +158,9 @@ TEST_F(WindowTest, TestButtonStartsTheInstallerNamedEvenWithBlanks) {
 
 TEST_F(WindowTest, TestButtonWithAMissingInstallerReportsNothing) {
   FrmFinish->LblSfxFileName->setText(TempPath(QStringLiteral("gone.exe")));
-  ModalDriver any([](QWidget* w) {
-    if (w == FrmFinish) return;
-    ADD_FAILURE() << "a message showed";
-  }, [](QWidget* w) { return w != FrmFinish; });
+  ShownWindows windows;
   FrmFinish->BtnTestClick(nullptr);
-  QTest::qWait(20);
-  EXPECT_FALSE(any.handled());
+  EXPECT_EQ(windows.shown(), QStringList());
 }
 
 }  // namespace

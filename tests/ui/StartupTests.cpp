@@ -79,13 +79,9 @@ TEST_F(WindowTest, ASilentAbortShowsNothing) {
   QPushButton button(FrmMain);
   button.show();
   QObject::connect(&button, &QPushButton::clicked, tarvelo::ui::Handler([] { throw tarvelo::ui::Abort(); }));
-  ModalDriver none([](QWidget* w) {
-    ADD_FAILURE() << "a box showed";
-    qobject_cast<QDialog*>(w)->reject();
-  });
+  ShownWindows windows;
   QTest::mouseClick(&button, Qt::LeftButton);
-  QTest::qWait(20);
-  EXPECT_FALSE(none.handled());
+  EXPECT_EQ(windows.shown(), QStringList());
 }
 
 TEST(Startup, CarriesVersionAndIcon) {

@@ -3,8 +3,10 @@
 #include "TestKit.h"
 
 #include <QDialog>
+#include <QEvent>
 #include <QFile>
 #include <QLineEdit>
+#include <QPointer>
 
 void WindowTest::SetUp() {
   ASSERT_TRUE(dir_.isValid());
@@ -37,6 +39,33 @@ void ModalDriver::Tick() {
   timer_.stop();
   handled_ = true;
   fn_(w);
+}
+
+ShownWindows::ShownWindows() { QCoreApplication::instance()->installEventFilter(this); }
+
+ShownWindows::~ShownWindows() { QCoreApplication::instance()->removeEventFilter(this); }
+
+QStringList ShownWindows::shown() {
+  QCoreApplication::sendPostedEvents();
+  return shown_;
+}
+
+bool ShownWindows::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::Show || !watched->isWidgetType()) return false;
+  auto* w = static_cast<QWidget*>(watched);
+  if (!w->isWindow()) return false;
+  shown_ << (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName());
+  // Queued: the show may come before exec() starts the loop that would end.
+  QMetaObject::invokeMethod(
+      w,
+      [w = QPointer<QWidget>(w)] {
+        if (auto* d = qobject_cast<QDialog*>(w.data()))
+          d->reject();
+        else if (w)
+          w->close();
+      },
+      Qt::QueuedConnection);
+  return false;
 }
 
 void TypeAndAccept(QWidget* fileDialog, const QString& name) {

@@ -52,6 +52,25 @@ class ModalDriver : public QObject {
   bool handled_ = false;
 };
 
+// Records every window that shows while it exists, and closes each (a modal
+// one from inside its own loop), so a stray box fails a test instead of
+// hanging it. The windows show their boxes with exec(), inside the handler
+// that wants them: once the call that would show one returns, and the events
+// it left posted are handled (shown() does that), the record is complete.
+class ShownWindows : public QObject {
+ public:
+  ShownWindows();
+  ~ShownWindows() override;
+  // The object names (else class names) of the windows shown so far.
+  QStringList shown();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QStringList shown_;
+};
+
 // Writes size bytes of a repeatable pseudo-random pattern.
 void WriteFile(const QString& path, qint64 size, unsigned seed = 1);
 QByteArray ReadAll(const QString& path);
