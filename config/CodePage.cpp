@@ -80,10 +80,9 @@ std::string NormalizeCodePageName(std::string_view name) {
 }
 
 CodePage::CodePage(std::string_view name) : name_(NormalizeCodePageName(name)) {
-  utf8_ = IsUtf8Name(name_);
   Iconv to(std::string("UTF-8"), name_), from(name_, std::string("UTF-8"));
   if (name_.empty() || !to.ok() || !from.ok()) throw CodePageError("unknown code page: " + std::string(name));
-  if (utf8_) return;
+  if (IsUtf8Name(name_)) return;
   // A byte that alone is an incomplete sequence starts a multi-byte character.
   for (int b = 0x80; b < 0x100; ++b) {
     char in = static_cast<char>(b);

@@ -29,7 +29,6 @@ class CodePage {
   static const CodePage& Utf8();
 
   const std::string& Name() const { return name_; }
-  bool IsUtf8() const { return utf8_; }
 
   // Every character becomes its UTF-8 form; a byte that starts no valid
   // character becomes U+FFFD, as the Windows conversion does.
@@ -49,7 +48,6 @@ class CodePage {
   std::size_t CharLength(std::string_view rest) const;
 
   std::string name_;
-  bool utf8_ = false;
   bool multiByte_ = false;        // some byte >= 0x80 only starts a character
   unsigned char leadBytes_[32] = {};  // bit set: the byte starts a multi-byte character
 };

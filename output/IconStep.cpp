@@ -1,7 +1,6 @@
 #include "output/IconStep.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 
@@ -28,7 +27,7 @@ std::string PickEditor(const InstallerSettings& settings) {
   return editor;
 }
 
-// Steps 2 to 4: the command line to run, or nothing when there is no icon.
+// The command line to run; false when there is no icon.
 bool PrepareEditor(const InstallerSettings& settings, std::string& commandLine) {
   if (!platform::FileExists(settings.IconFileName)) return false;
   commandLine = BuildEditorCommandLine(PickEditor(settings), settings.SfxFile, settings.IconFileName);

@@ -28,6 +28,4 @@ std::size_t PayloadResource::Read(void* buffer, std::size_t size) {
   return n;
 }
 
-bool PayloadResource::Exists(std::string_view name) { return FindPayload(name) != nullptr; }
-
 }  // namespace tarvelo

@@ -25,8 +25,6 @@ class PayloadResource {
   std::size_t Read(void* buffer, std::size_t size);
   std::size_t Size() const { return size_; }
 
-  static bool Exists(std::string_view name);
-
  private:
   const unsigned char* data_ = nullptr;
   std::size_t size_ = 0;

@@ -11,6 +11,7 @@
 #include <vector>
 
 namespace tarvelo::platform {
+namespace {
 
 std::string OwnExecutablePath() {
   std::vector<char> buf(4096);
@@ -21,6 +22,8 @@ std::string OwnExecutablePath() {
     buf.resize(buf.size() * 2);
   }
 }
+
+}  // namespace
 
 std::string OwnExecutableDirectory() {
   std::string path = OwnExecutablePath();

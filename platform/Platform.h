@@ -5,9 +5,8 @@
 
 namespace tarvelo::platform {
 
-// Full path of the running executable.
-std::string OwnExecutablePath();
-// The directory that holds it, without a trailing separator.
+// The directory that holds the running executable, without a trailing
+// separator.
 std::string OwnExecutableDirectory();
 
 // The character set of the environment's locale (LANG, LC_ALL, LC_CTYPE), as

@@ -199,6 +199,12 @@ pid_t WaitFor(pid_t pid, int* status) {
   }
 }
 
+// The full path of a program on PATH, or empty when there is none.
+std::string FindOnPath(const std::string& name) {
+  std::string found = Locate(name);
+  return found.find('/') != std::string::npos && IsExecutableFile(found) ? found : std::string();
+}
+
 }  // namespace
 
 std::vector<std::string> SplitCommandLine(std::string_view line) { return SplitFrom(line, 0); }
@@ -327,11 +333,6 @@ RunOutcome RunCommandLine(std::string_view line, const StartOptions& options) {
   if (WIFEXITED(status)) outcome.exitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
   return outcome;
-}
-
-std::string FindOnPath(const std::string& name) {
-  std::string found = Locate(name);
-  return found.find('/') != std::string::npos && IsExecutableFile(found) ? found : std::string();
 }
 
 RunProgramOutcome RunProgram(const std::vector<std::string>& args, const RunProgramOptions& options) {

@@ -3,7 +3,6 @@
 // The line is split into a program and its arguments by the Windows rules and
 // the program is executed directly: no shell ever sees the line.
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,8 +70,5 @@ struct RunProgramOutcome : RunOutcome {
 // Runs the program, standard input on /dev/null, and waits for it. A program
 // that is not found reports started == false and notFound == true.
 RunProgramOutcome RunProgram(const std::vector<std::string>& argv, const RunProgramOptions& options = {});
-
-// The full path of a program on PATH, or empty when there is none.
-std::string FindOnPath(const std::string& name);
 
 }  // namespace tarvelo::platform

@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QUrl>
+#include <functional>
+#include <vector>
 
 #include "config/CodePage.h"
 #include "config/Defaults.h"
@@ -28,17 +31,15 @@ namespace {
 
 const char* const kRememberedName = "tarveloFileName";
 
-QString FromUtf8Const(const char* s) { return QString::fromUtf8(s); }
-
 // Plain texts: a character the code page lacks becomes "?", as an ANSI
 // control would show it.
 std::string AnsiText(const QString& s) { return AnsiCodePage().FromUtf8Lossy(s.toStdString()); }
 // Paths: exact or not at all.
 std::string AnsiPath(const QString& s) { return AnsiCodePage().FromUtf8(s.toStdString()); }
 
-QLabel* MakeLabel(QWidget* parent, const char* name, int x, int y, const QString& text) {
+QLabel* MakeLabel(QWidget* parent, const QString& name, int x, int y, const QString& text) {
   auto* l = new QLabel(text, parent);
-  l->setObjectName(QString::fromLatin1(name));
+  l->setObjectName(name);
   l->setTextFormat(Qt::PlainText);
   l->move(x, y);
   l->adjustSize();
@@ -97,6 +98,104 @@ QString Filter(const QString& description, const QString& pattern) {
   return description + QStringLiteral(" (") + pattern + QStringLiteral(")");
 }
 
+// What a row of a control table makes.
+enum class Kind {
+  Label,          // sized to its text: only the place's corner counts
+  Edit,           // holding `text`, the cursor at its start
+  ButtonEdit,
+  NumericEdit,
+  Memo,
+  Check,          // captioned `text`, `checked`
+  EditableCombo,  // `items` proposed, the text left empty
+  DropDown,       // `items`, the first one chosen
+  GroupBox,       // captioned `text`
+  PageControl,
+  Button,         // captioned `text`, with `glyph`
+  Link,           // `text` leading to the feedback page, raised
+  StatusLine,
+};
+
+// One control: the member that keeps it (none for most labels), its object
+// name (the table's suffix added), place, texts and what its kind needs.
+struct Control {
+  Kind kind;
+  std::function<void(QWidget*)> keep;
+  const char* name;
+  QRect place;
+  const char* text = "";
+  bool checked = false;
+  QStringList items = {};
+  const char* tip = "";
+  Glyph glyph = Glyph::Info;
+};
+
+template <class T>
+std::function<void(QWidget*)> Into(T*& member) {
+  return [&member](QWidget* w) { member = static_cast<T*>(w); };
+}
+
+QWidget* Make(QWidget* parent, const Control& c, const QString& name) {
+  const QRect& r = c.place;
+  const QString text = QString::fromUtf8(c.text);
+  switch (c.kind) {
+    case Kind::Label:
+      return MakeLabel(parent, name, r.x(), r.y(), text);
+    case Kind::Edit:
+      return MakeEdit(parent, name, r.x(), r.y(), r.width(), r.height(), text);
+    case Kind::ButtonEdit:
+      return Place(new ButtonEdit(parent), name, r.x(), r.y(), r.width(), r.height());
+    case Kind::NumericEdit:
+      return Place(new NumericEdit(parent), name, r.x(), r.y(), r.width(), r.height());
+    case Kind::Memo:
+      return Place(new Memo(parent), name, r.x(), r.y(), r.width(), r.height());
+    case Kind::Check:
+      return MakeCheck(parent, name, r.x(), r.y(), r.width(), r.height(), text, c.checked);
+    case Kind::EditableCombo:
+      return MakeEditableCombo(parent, name, r.x(), r.y(), r.width(), r.height(), c.items);
+    case Kind::DropDown: {
+      auto* d = Place(new DropDownList(parent), name, r.x(), r.y(), r.width(), r.height());
+      d->addItems(c.items);
+      d->setCurrentIndex(0);
+      return d;
+    }
+    case Kind::GroupBox:
+      return Place(new GroupBox(text, parent), name, r.x(), r.y(), r.width(), r.height());
+    case Kind::PageControl:
+      return Place(new PageControl(parent), name, r.x(), r.y(), r.width(), r.height());
+    case Kind::Button:
+      return Place(new BitmapButton(text, GlyphStrip(c.glyph), parent), name, r.x(), r.y(), r.width(), r.height());
+    case Kind::Link: {
+      auto* l = Place(new LinkLabel(text, QUrl(QString::fromLatin1(kFeedbackUrl)), parent), name, r.x(), r.y(),
+                      r.width(), r.height());
+      l->setRaised(true);
+      return l;
+    }
+    case Kind::StatusLine:
+      return Place(new StatusLine(parent), name, r.x(), r.y(), r.width(), r.height());
+  }
+  return nullptr;
+}
+
+// Makes the table's controls in its order, each named with `suffix` added.
+void MakeControls(QWidget* parent, const std::vector<Control>& table, const QString& suffix = {}) {
+  for (const Control& c : table) {
+    QWidget* w = Make(parent, c, QString::fromLatin1(c.name) + suffix);
+    if (*c.tip) w->setToolTip(QString::fromUtf8(c.tip));
+    if (c.keep) c.keep(w);
+  }
+}
+
+QWidget* NewPage(const char* name) {
+  auto* page = new QWidget;
+  page->setObjectName(QString::fromLatin1(name));
+  return page;
+}
+
+const char* const kSilentHint =
+    "把\u201C显示详细解压过程\u201D和\u201C显示路径选择对话框\u201D都去掉勾选\uFF0C\n"
+    "然后清空\u201C开始提示信息\u201D中的内容\uFF0C方可实现完全静默安装\u3002";
+const char* const kPercentTHint = "%T代表安装目录";
+
 }  // namespace
 
 TFrmMain::TFrmMain(QWidget* parent) : QWidget(parent) {
@@ -107,112 +206,122 @@ TFrmMain::TFrmMain(QWidget* parent) : QWidget(parent) {
 }
 
 void TFrmMain::BuildControls() {
-  // ---- top level
-  RzGroupBox1 = Place(new GroupBox(QStringLiteral("基本设置"), this), QStringLiteral("RzGroupBox1"), 10, 8, 463, 73);
-  RzPageControl1 = Place(new PageControl(this), QStringLiteral("RzPageControl1"), 10, 86, 464, 322);
-  BtnSetSilenceInst = Place(new BitmapButton(QStringLiteral("设定静默安装\u3000"), GlyphStrip(Glyph::SilentNote), this),
-                            QStringLiteral("BtnSetSilenceInst"), 152, 414, 127, 25);
-  BtnAbout = Place(new BitmapButton(QStringLiteral("关于"), GlyphStrip(Glyph::Info), this), QStringLiteral("BtnAbout"),
-                   290, 414, 75, 25);
-  BtnCreate = Place(new BitmapButton(QStringLiteral("开始创建"), GlyphStrip(Glyph::ArrowRight), this),
-                    QStringLiteral("BtnCreate"), 369, 414, 96, 25);
-  RzURLLabel1 = Place(new LinkLabel(QStringLiteral("意见反馈"), QUrl(QString::fromLatin1(kFeedbackUrl)), this),
-                      QStringLiteral("RzURLLabel1"), 10, 420, 126, 24);
-  RzURLLabel1->setRaised(true);
-  RzStatusBar1 = Place(new StatusLine(this), QStringLiteral("RzStatusBar1"), 0, 445, 483, 19);
+  BuildFrame();
+  BuildBasicPage();
+  BuildTextPage();
+  BuildOtherPage();
+  // The form description leaves the third page selected; FormCreate turns
+  // to the first.
+  RzPageControl1->setCurrentIndex(2);
+  BuildTabChain();
+  BuildDialogs();
+  ConnectHandlers();
+}
 
-  // ---- RzGroupBox1
-  Label1 = MakeLabel(RzGroupBox1, "Label1", 11, 20, QStringLiteral("7z压缩文件:"));
-  Edt7zfilename = Place(new ButtonEdit(RzGroupBox1), QStringLiteral("Edt7zfilename"), 82, 15, 367, 20);
-  Label3 = MakeLabel(RzGroupBox1, "Label3", 11, 45, QStringLiteral("自解压文件:"));
-  EdtSfxFile = Place(new ButtonEdit(RzGroupBox1), QStringLiteral("EdtSfxFile"), 82, 40, 367, 20);
+// The window's own controls and the archive and installer fields above the pages.
+void TFrmMain::BuildFrame() {
+  MakeControls(this, {
+      {Kind::GroupBox, Into(RzGroupBox1), "RzGroupBox1", {10, 8, 463, 73}, "基本设置"},
+      {Kind::PageControl, Into(RzPageControl1), "RzPageControl1", {10, 86, 464, 322}},
+      {Kind::Button, Into(BtnSetSilenceInst), "BtnSetSilenceInst", {152, 414, 127, 25}, "设定静默安装\u3000", false, {}, "",
+       Glyph::SilentNote},
+      {Kind::Button, Into(BtnAbout), "BtnAbout", {290, 414, 75, 25}, "关于", false, {}, "", Glyph::Info},
+      {Kind::Button, Into(BtnCreate), "BtnCreate", {369, 414, 96, 25}, "开始创建", false, {}, "", Glyph::ArrowRight},
+      {Kind::Link, Into(RzURLLabel1), "RzURLLabel1", {10, 420, 126, 24}, "意见反馈"},
+      {Kind::StatusLine, Into(RzStatusBar1), "RzStatusBar1", {0, 445, 483, 19}},
+  });
+  MakeControls(RzGroupBox1, {
+      {Kind::Label, Into(Label1), "Label1", {11, 20, 0, 0}, "7z压缩文件:"},
+      {Kind::ButtonEdit, Into(Edt7zfilename), "Edt7zfilename", {82, 15, 367, 20}},
+      {Kind::Label, Into(Label3), "Label3", {11, 45, 0, 0}, "自解压文件:"},
+      {Kind::ButtonEdit, Into(EdtSfxFile), "EdtSfxFile", {82, 40, 367, 20}},
+  });
+}
 
-  // ---- TabSheet1
-  TabSheet1 = new QWidget;
-  TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
-  Label2 = MakeLabel(TabSheet1, "Label2", 9, 12, QStringLiteral("解压目录:"));
-  EdtExtractDir = MakeEditableCombo(TabSheet1, QStringLiteral("EdtExtractDir"), 68, 8, 380, 20,
-                                    {QStringLiteral("%SYSTEMDRIVE%\\"), QStringLiteral("%PROGRAMFILES%\\")});
-  EdtExtractDir->setToolTip(QStringLiteral("此处如果不填，程序会解压到一个临时目录，然后执行下面框里的程序"));
-  const QString silentHint = QStringLiteral("把\u201C显示详细解压过程\u201D和\u201C显示路径选择对话框\u201D都去掉勾选\uFF0C\n"
-                                            "然后清空\u201C开始提示信息\u201D中的内容\uFF0C方可实现完全静默安装\u3002");
-  CbxDisplay = MakeCheck(TabSheet1, QStringLiteral("CbxDisplay"), 9, 34, 115, 17, QStringLiteral("显示详细解压过程"), true);
-  CbxDisplay->setToolTip(silentHint);
-  CbxSelfDelete = MakeCheck(TabSheet1, QStringLiteral("CbxSelfDelete"), 207, 34, 180, 17,
-                            QStringLiteral("安装后自动删除安装程序本身"), false);
-  TeLabel15 = MakeLabel(TabSheet1, "TeLabel15", 9, 57, QStringLiteral("安装后执行程序(多个程序请用回车分隔):"));
-  MemoRunProgram = Place(new Memo(TabSheet1), QStringLiteral("MemoRunProgram"), 10, 75, 438, 70);
-  RzGroupBox2 = Place(new GroupBox(QStringLiteral("界面"), TabSheet1), QStringLiteral("RzGroupBox2"), 9, 151, 438, 138);
-  RzLabel5 = MakeLabel(RzGroupBox2, "RzLabel5", 12, 20, QStringLiteral("解压对话框宽度:"));
-  SEdtExtractDlgWidth = Place(new NumericEdit(RzGroupBox2), QStringLiteral("SEdtExtractDlgWidth"), 105, 16, 65, 20);
-  RzLabel6 = MakeLabel(RzGroupBox2, "RzLabel6", 235, 20, QStringLiteral("路径对话框宽度:"));
-  SEdtPathDlgWidth = Place(new NumericEdit(RzGroupBox2), QStringLiteral("SEdtPathDlgWidth"), 328, 16, 65, 20);
-  CbxGuiFlag_4 = MakeCheck(RzGroupBox2, QStringLiteral("CbxGuiFlag_4"), 12, 44, 189, 17,
-                           QStringLiteral("进度条下面显示百分比"), true);
-  CbxGuiFlag_16 = MakeCheck(RzGroupBox2, QStringLiteral("CbxGuiFlag_16"), 235, 44, 178, 17,
-                            QStringLiteral("进度条下面的百分比用粗体字"), true);
-  CbxGuiFlag_2 = MakeCheck(RzGroupBox2, QStringLiteral("CbxGuiFlag_2"), 12, 67, 189, 17,
-                           QStringLiteral("标题栏不显示解压百分比"), true);
-  CbxGuiFlag_32 = MakeCheck(RzGroupBox2, QStringLiteral("CbxGuiFlag_32"), 235, 67, 178, 17,
-                            QStringLiteral("解压对话框显示图标"), true);
-  CbxGuiFlag_8 = MakeCheck(RzGroupBox2, QStringLiteral("CbxGuiFlag_8"), 12, 90, 115, 17, QStringLiteral("使用XP风格"), true);
-  CbxGuiFlag_128 = MakeCheck(RzGroupBox2, QStringLiteral("CbxGuiFlag_128"), 235, 90, 150, 17,
-                             QStringLiteral("显示路径选择对话框"), true);
-  CbxGuiFlag_128->setToolTip(silentHint);
-  CbxGuiFlag_1 = MakeCheck(RzGroupBox2, QStringLiteral("CbxGuiFlag_1"), 12, 115, 247, 17,
-                           QStringLiteral("标题栏百分比显示在右边(默认显示在左边)"), true);
+void TFrmMain::BuildBasicPage() {
+  TabSheet1 = NewPage("TabSheet1");
+  MakeControls(TabSheet1, {
+      {Kind::Label, Into(Label2), "Label2", {9, 12, 0, 0}, "解压目录:"},
+      {Kind::EditableCombo, Into(EdtExtractDir), "EdtExtractDir", {68, 8, 380, 20}, "", false,
+       {QStringLiteral("%SYSTEMDRIVE%\\"), QStringLiteral("%PROGRAMFILES%\\")},
+       "此处如果不填，程序会解压到一个临时目录，然后执行下面框里的程序"},
+      {Kind::Check, Into(CbxDisplay), "CbxDisplay", {9, 34, 115, 17}, "显示详细解压过程", true, {}, kSilentHint},
+      {Kind::Check, Into(CbxSelfDelete), "CbxSelfDelete", {207, 34, 180, 17}, "安装后自动删除安装程序本身", false},
+      {Kind::Label, Into(TeLabel15), "TeLabel15", {9, 57, 0, 0}, "安装后执行程序(多个程序请用回车分隔):"},
+      {Kind::Memo, Into(MemoRunProgram), "MemoRunProgram", {10, 75, 438, 70}},
+      {Kind::GroupBox, Into(RzGroupBox2), "RzGroupBox2", {9, 151, 438, 138}, "界面"},
+  });
+  MakeControls(RzGroupBox2, {
+      {Kind::Label, Into(RzLabel5), "RzLabel5", {12, 20, 0, 0}, "解压对话框宽度:"},
+      {Kind::NumericEdit, Into(SEdtExtractDlgWidth), "SEdtExtractDlgWidth", {105, 16, 65, 20}},
+      {Kind::Label, Into(RzLabel6), "RzLabel6", {235, 20, 0, 0}, "路径对话框宽度:"},
+      {Kind::NumericEdit, Into(SEdtPathDlgWidth), "SEdtPathDlgWidth", {328, 16, 65, 20}},
+      {Kind::Check, Into(CbxGuiFlag_4), "CbxGuiFlag_4", {12, 44, 189, 17}, "进度条下面显示百分比", true},
+      {Kind::Check, Into(CbxGuiFlag_16), "CbxGuiFlag_16", {235, 44, 178, 17}, "进度条下面的百分比用粗体字", true},
+      {Kind::Check, Into(CbxGuiFlag_2), "CbxGuiFlag_2", {12, 67, 189, 17}, "标题栏不显示解压百分比", true},
+      {Kind::Check, Into(CbxGuiFlag_32), "CbxGuiFlag_32", {235, 67, 178, 17}, "解压对话框显示图标", true},
+      {Kind::Check, Into(CbxGuiFlag_8), "CbxGuiFlag_8", {12, 90, 115, 17}, "使用XP风格", true},
+      {Kind::Check, Into(CbxGuiFlag_128), "CbxGuiFlag_128", {235, 90, 150, 17}, "显示路径选择对话框", true, {},
+       kSilentHint},
+      {Kind::Check, Into(CbxGuiFlag_1), "CbxGuiFlag_1", {12, 115, 247, 17}, "标题栏百分比显示在右边(默认显示在左边)", true},
+  });
   RzPageControl1->addTab(TabSheet1, QStringLiteral("基本设置"));
+}
 
-  // ---- TabSheet2: eleven rows of a label and an edit
-  TabSheet2 = new QWidget;
-  TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
+// Eleven rows of a label and an edit.
+void TFrmMain::BuildTextPage() {
+  TabSheet2 = NewPage("TabSheet2");
   struct Row {
     int top;
     const char* label;
     const char* labelText;
     QLineEdit** edit;
     const char* editName;
-    QString text;
+    const char* text;
   };
   const Row rows[] = {
-      {9, "RzLabel2", "提示对话框标题:", &EdtTitle, "EdtTitle", FromUtf8Const(tarvelo::defaults::kTitle)},
-      {35, "RzLabel3", "开始提示信息:", &EdtBeginPrompt, "EdtBeginPrompt",
-       FromUtf8Const(tarvelo::defaults::kBeginPrompt)},
-      {61, "TeLabel5", "解压路径标题:", &EdtExtractPathTitle, "EdtExtractPathTitle",
-       FromUtf8Const(tarvelo::defaults::kExtractPathTitle)},
-      {88, "RzLabel4", "解压路径提示:", &EdtExtractPathText, "EdtExtractPathText",
-       FromUtf8Const(tarvelo::defaults::kExtractPathText)},
-      {114, "TeLabel2", "解压对话框标题:", &EdtExtractTitle, "EdtExtractTitle",
-       FromUtf8Const(tarvelo::defaults::kExtractTitle)},
+      {9, "RzLabel2", "提示对话框标题:", &EdtTitle, "EdtTitle", tarvelo::defaults::kTitle},
+      {35, "RzLabel3", "开始提示信息:", &EdtBeginPrompt, "EdtBeginPrompt", tarvelo::defaults::kBeginPrompt},
+      {61, "TeLabel5", "解压路径标题:", &EdtExtractPathTitle, "EdtExtractPathTitle", tarvelo::defaults::kExtractPathTitle},
+      {88, "RzLabel4", "解压路径提示:", &EdtExtractPathText, "EdtExtractPathText", tarvelo::defaults::kExtractPathText},
+      {114, "TeLabel2", "解压对话框标题:", &EdtExtractTitle, "EdtExtractTitle", tarvelo::defaults::kExtractTitle},
       {141, "TeLabel6", "解压对话框文字:", &EdtExtractDialogText, "EdtExtractDialogText",
-       FromUtf8Const(tarvelo::defaults::kExtractDialogText)},
-      {167, "TeLabel7", "解压对话框取消:", &EdtExtractDialogCancelText, "EdtExtractDialogCancelText", {}},
-      {193, "TeLabel8", "取消提示信息:", &EdtCancelPrompt, "EdtCancelPrompt", {}},
-      {220, "TeLabel9", "出错对话框标题:", &EdtErrorTitle, "EdtErrorTitle", {}},
-      {246, "TeLabel10", "安装结束提示:", &EdtFinishMessage, "EdtFinishMessage", {}},
-      {273, "TeLabel11", "帮助提示信息:", &EdtHelpMessage, "EdtHelpMessage", {}},
+       tarvelo::defaults::kExtractDialogText},
+      {167, "TeLabel7", "解压对话框取消:", &EdtExtractDialogCancelText, "EdtExtractDialogCancelText", ""},
+      {193, "TeLabel8", "取消提示信息:", &EdtCancelPrompt, "EdtCancelPrompt", ""},
+      {220, "TeLabel9", "出错对话框标题:", &EdtErrorTitle, "EdtErrorTitle", ""},
+      {246, "TeLabel10", "安装结束提示:", &EdtFinishMessage, "EdtFinishMessage", ""},
+      {273, "TeLabel11", "帮助提示信息:", &EdtHelpMessage, "EdtHelpMessage", ""},
   };
+  std::vector<Control> page2;
   for (const Row& r : rows) {
-    MakeLabel(TabSheet2, r.label, 15, r.top + 4, QString::fromUtf8(r.labelText));
-    *r.edit = MakeEdit(TabSheet2, QString::fromLatin1(r.editName), 108, r.top, 336, 20, r.text);
+    page2.push_back({Kind::Label, {}, r.label, {15, r.top + 4, 0, 0}, r.labelText});
+    page2.push_back({Kind::Edit, Into(*r.edit), r.editName, {108, r.top, 336, 20}, r.text});
   }
+  MakeControls(TabSheet2, page2);
   RzPageControl1->addTab(TabSheet2, QStringLiteral("文本显示设置"));
+}
 
-  // ---- TabSheet3
-  TabSheet3 = new QWidget;
-  TabSheet3->setObjectName(QStringLiteral("TabSheet3"));
-  RzGroupBox3 = Place(new GroupBox(QStringLiteral("自定义图标"), TabSheet3), QStringLiteral("RzGroupBox3"), 10, 3, 437, 62);
-  RzLabel15 = MakeLabel(RzGroupBox3, "RzLabel15", 11, 17, QStringLiteral("选择 Icon 图标文件:"));
-  EdtIconFileName = Place(new ButtonEdit(RzGroupBox3), QStringLiteral("EdtIconFileName"), 130, 13, 295, 20);
-  RzLabel42 = MakeLabel(RzGroupBox3, "RzLabel42", 11, 40, QStringLiteral("用自己的 ResHacker:"));
-  EdtResHackerExeFile = Place(new ButtonEdit(RzGroupBox3), QStringLiteral("EdtResHackerExeFile"), 130, 37, 295, 20);
+// The icon, the editor and the five shortcut pages.
+void TFrmMain::BuildOtherPage() {
+
+  TabSheet3 = NewPage("TabSheet3");
+  MakeControls(TabSheet3, {{Kind::GroupBox, Into(RzGroupBox3), "RzGroupBox3", {10, 3, 437, 62}, "自定义图标"}});
+  MakeControls(RzGroupBox3, {
+      {Kind::Label, Into(RzLabel15), "RzLabel15", {11, 17, 0, 0}, "选择 Icon 图标文件:"},
+      {Kind::ButtonEdit, Into(EdtIconFileName), "EdtIconFileName", {130, 13, 295, 20}},
+      {Kind::Label, Into(RzLabel42), "RzLabel42", {11, 40, 0, 0}, "用自己的 ResHacker:"},
+      {Kind::ButtonEdit, Into(EdtResHackerExeFile), "EdtResHackerExeFile", {130, 37, 295, 20}},
+  });
   // Left empty, the carried editor is used: show where it is (or will be) unpacked.
   try {
     EdtResHackerExeFile->setPlaceholderText(QString::fromStdString(AnsiCodePage().ToUtf8(tarvelo::DefaultEditorPath())));
   } catch (const std::exception&) {
   }
-  tabsheet9 = Place(new PageControl(TabSheet3), QStringLiteral("tabsheet9"), 10, 71, 440, 222);
+  MakeControls(TabSheet3, {{Kind::PageControl, Into(tabsheet9), "tabsheet9", {10, 71, 440, 222}}});
 
+  // The five shortcut pages: the same controls, named with the slot's number,
+  // but their labels named one by one.
   const char* const labelNames[5][7] = {
       {"RzLabel1", "RzLabel7", "RzLabel8", "RzLabel9", "RzLabel10", "RzLabel11", "RzLabel12"},
       {"RzLabel13", "RzLabel14", "RzLabel16", "RzLabel17", "RzLabel18", "RzLabel19", "RzLabel20"},
@@ -220,45 +329,37 @@ void TFrmMain::BuildControls() {
       {"RzLabel28", "RzLabel29", "RzLabel30", "RzLabel31", "RzLabel32", "RzLabel33", "RzLabel34"},
       {"RzLabel35", "RzLabel36", "RzLabel37", "RzLabel38", "RzLabel39", "RzLabel40", "RzLabel41"},
   };
-  struct LabelPlace {
-    int x, y;
-    const char* text;
-  };
-  const LabelPlace labels[7] = {{11, 28, "目标目录:"}, {11, 54, "原文件:"}, {11, 83, "命令行参数:"}, {250, 28, "子目录:"},
-                                {11, 109, "描述:"},    {11, 136, "名称:"},   {11, 164, "工作目录:"}};
-  const QString percentTHint = QStringLiteral("%T代表安装目录");
+  const Control labels[7] = {{Kind::Label, {}, "", {11, 28, 0, 0}, "目标目录:"},  {Kind::Label, {}, "", {11, 54, 0, 0}, "原文件:"},
+                             {Kind::Label, {}, "", {11, 83, 0, 0}, "命令行参数:"}, {Kind::Label, {}, "", {250, 28, 0, 0}, "子目录:"},
+                             {Kind::Label, {}, "", {11, 109, 0, 0}, "描述:"},      {Kind::Label, {}, "", {11, 136, 0, 0}, "名称:"},
+                             {Kind::Label, {}, "", {11, 164, 0, 0}, "工作目录:"}};
   for (std::size_t i = 0; i < Shortcut.size(); ++i) {
     const QString n = QString::number(i + 1);
     ShortcutPage& s = Shortcut[i];
     s.TabSheet = new QWidget;
     s.TabSheet->setObjectName(QStringLiteral("TabSheet") + QString::number(i + 4));
     s.RzGroupBox = Place(new GroupBox(s.TabSheet), QStringLiteral("RzGroupBox") + QString::number(i + 4), 14, 5, 407, 192);
-    for (int k = 0; k < 7; ++k)
-      MakeLabel(s.RzGroupBox, labelNames[i][k], labels[k].x, labels[k].y, QString::fromUtf8(labels[k].text));
-    s.CbxDestDirTYpe = Place(new DropDownList(s.RzGroupBox), QStringLiteral("CbxDestDirTYpe") + n, 70, 24, 93, 20);
-    s.CbxDestDirTYpe->addItems({QStringLiteral("桌面"), QStringLiteral("开始菜单"), QStringLiteral("开始程序菜单"),
-                                QStringLiteral("开始菜单启动项")});
-    s.CbxDestDirTYpe->setCurrentIndex(0);
-    s.CbxDestDirIsAllUser = MakeCheck(s.RzGroupBox, QStringLiteral("CbxDestDirIsAllUser") + n, 173, 26, 70, 17,
-                                      QStringLiteral("所有用户"), false);
-    s.CombxSrcFile = MakeEditableCombo(s.RzGroupBox, QStringLiteral("CombxSrcFile") + n, 80, 50, 313, 20,
-                                       {QStringLiteral("%T\\")});
-    s.CombxSrcFile->setToolTip(percentTHint);
-    s.EdtCmdLine = MakeEdit(s.RzGroupBox, QStringLiteral("EdtCmdLine") + n, 80, 79, 313, 20);
-    s.EdtDestSubDir = MakeEdit(s.RzGroupBox, QStringLiteral("EdtDestSubDir") + n, 297, 24, 96, 20);
-    s.EdtDesc = MakeEdit(s.RzGroupBox, QStringLiteral("EdtDesc") + n, 80, 105, 313, 20);
-    s.EdtName = MakeEdit(s.RzGroupBox, QStringLiteral("EdtName") + n, 80, 132, 313, 20);
-    s.EdtWorkDir = MakeEdit(s.RzGroupBox, QStringLiteral("EdtWorkDir") + n, 80, 159, 313, 20);
-    s.EdtWorkDir->setToolTip(percentTHint);
+    for (int k = 0; k < 7; ++k) Make(s.RzGroupBox, labels[k], QString::fromLatin1(labelNames[i][k]));
+    MakeControls(s.RzGroupBox, {
+        {Kind::DropDown, Into(s.CbxDestDirTYpe), "CbxDestDirTYpe", {70, 24, 93, 20}, "", false,
+         {QStringLiteral("桌面"), QStringLiteral("开始菜单"), QStringLiteral("开始程序菜单"), QStringLiteral("开始菜单启动项")}},
+        {Kind::Check, Into(s.CbxDestDirIsAllUser), "CbxDestDirIsAllUser", {173, 26, 70, 17}, "所有用户", false},
+        {Kind::EditableCombo, Into(s.CombxSrcFile), "CombxSrcFile", {80, 50, 313, 20}, "", false,
+         {QStringLiteral("%T\\")}, kPercentTHint},
+        {Kind::Edit, Into(s.EdtCmdLine), "EdtCmdLine", {80, 79, 313, 20}},
+        {Kind::Edit, Into(s.EdtDestSubDir), "EdtDestSubDir", {297, 24, 96, 20}},
+        {Kind::Edit, Into(s.EdtDesc), "EdtDesc", {80, 105, 313, 20}},
+        {Kind::Edit, Into(s.EdtName), "EdtName", {80, 132, 313, 20}},
+        {Kind::Edit, Into(s.EdtWorkDir), "EdtWorkDir", {80, 159, 313, 20}, "", false, {}, kPercentTHint},
+    }, n);
     tabsheet9->addTab(s.TabSheet, QStringLiteral("快捷方式") + n);
   }
   RzPageControl1->addTab(TabSheet3, QStringLiteral("其它设置"));
-  // The form description leaves the third page selected; FormCreate turns
-  // to the first.
-  RzPageControl1->setCurrentIndex(2);
+}
 
-  // ---- tab order, each parent's controls in turn
-  // A page control's tabs take the focus before its page's controls.
+void TFrmMain::BuildTabChain() {
+  // Each parent's controls in turn; a page control's tabs take the focus
+  // before its page's controls.
   QList<QWidget*> chain = {Edt7zfilename, EdtSfxFile, RzPageControl1->tabBar(), MemoRunProgram, EdtExtractDir, CbxDisplay, CbxSelfDelete,
                            CbxGuiFlag_1, CbxGuiFlag_2, CbxGuiFlag_4, CbxGuiFlag_8, CbxGuiFlag_16, CbxGuiFlag_32,
                            CbxGuiFlag_128, SEdtExtractDlgWidth, SEdtPathDlgWidth, EdtTitle, EdtBeginPrompt,
@@ -271,8 +372,9 @@ void TFrmMain::BuildControls() {
   chain << BtnCreate << BtnAbout << BtnSetSilenceInst;
   for (int i = 1; i < chain.size(); ++i) setTabOrder(chain[i - 1], chain[i]);
   tabChain_ = chain;
+}
 
-  // ---- file dialogs
+void TFrmMain::BuildDialogs() {
   OpenDialog1 = MakeFileDialog(this, "OpenDialog1", Filter(QStringLiteral("7z 文件"), QStringLiteral("*.7z")),
                                QFileDialog::AcceptOpen, QFileDialog::ExistingFile, {});
   SaveDialog1 = MakeFileDialog(this, "SaveDialog1", Filter(QStringLiteral("7z SFX 文件"), QStringLiteral("*.exe")),
@@ -281,8 +383,10 @@ void TFrmMain::BuildControls() {
                                QFileDialog::AcceptOpen, QFileDialog::AnyFile, {});
   OpenDialog3 = MakeFileDialog(this, "OpenDialog3", Filter(QStringLiteral("EXE 文件"), QStringLiteral("*.exe")),
                                QFileDialog::AcceptOpen, QFileDialog::ExistingFile, {});
+}
 
-  // ---- drops: only the three path fields take files; no control takes text
+void TFrmMain::ConnectHandlers() {
+  // Drops: only the three path fields take files; no control takes text.
   RefuseDrops(this);
   setAcceptDrops(false);
   // Each handler catches its own exceptions: none may cross Qt's event delivery.
@@ -296,7 +400,6 @@ void TFrmMain::BuildControls() {
     RunHandler([&] { JvDragDropResHackDrop(EdtResHackerExeFile, {}, p); });
   });
 
-  // ---- handlers
   connect(Edt7zfilename, &ButtonEdit::buttonClicked, this, Handler([this] { SpeedButton1Click(Edt7zfilename); }));
   connect(EdtSfxFile, &ButtonEdit::buttonClicked, this, Handler([this] { SpeedButton2Click(EdtSfxFile); }));
   connect(EdtIconFileName, &ButtonEdit::buttonClicked, this,

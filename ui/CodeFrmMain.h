@@ -41,8 +41,6 @@ class TFrmMain : public QWidget {
   // name is ever written.
   tarvelo::InstallerSettings ReadSettings() const;
 
-  bool requestRunning() const { return running_; }
-
   // Controls. Top level.
   QGroupBox* RzGroupBox1;
   tarvelo::ui::PageControl* RzPageControl1;
@@ -127,7 +125,15 @@ class TFrmMain : public QWidget {
   // Runs a dialog from its remembered file name; the chosen path, or an
   // empty string when the user does not accept.
   QString RunFileDialog(QFileDialog* dialog);
+  // Every control from tables, then the tab chain, the dialogs and the handlers.
   void BuildControls();
+  void BuildFrame();
+  void BuildBasicPage();
+  void BuildTextPage();
+  void BuildOtherPage();
+  void BuildTabChain();
+  void BuildDialogs();
+  void ConnectHandlers();
 
   // Tab and Shift+Tab go through this list (Qt's own chain cannot hold a page
   // control's tabs between two controls outside it).

@@ -70,6 +70,7 @@ class LinkLabel : public QLabel {
   LinkLabel(const QString& text, const QUrl& url, QWidget* parent = nullptr);
   QUrl url() const { return url_; }
   bool visited() const { return visited_; }
+  // Raised text: a light copy one pixel up and left behind the text.
   void setRaised(bool raised) { raised_ = raised; update(); }
   void open();
 

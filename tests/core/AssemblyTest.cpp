@@ -102,7 +102,7 @@ TEST_F(Assembly, ModuleComesFirstAndWhole) {
 
 TEST_F(Assembly, ModuleCarriesIconGroupVersionAndManifest) {
   std::string listing;
-  ASSERT_EQ(testkit::Run("wrestool -l " + testkit::Quote(testkit::BinPath("tarvelo-sfx.exe")), &listing), 0);
+  ASSERT_EQ(testkit::RunShell("wrestool -l " + testkit::Quote(testkit::BinPath("tarvelo-sfx.exe")), &listing), 0);
   EXPECT_NE(listing.find("--type=14 --name=101 --language=0 "), std::string::npos) << listing;
   EXPECT_NE(listing.find("--type=16 "), std::string::npos) << listing;
   EXPECT_NE(listing.find("--type=24 --name=1 "), std::string::npos) << listing;

@@ -24,8 +24,8 @@ struct Result {
 Result Cli(const ScratchDir& dir, const std::string& args) {
   std::string errFile = dir / "stderr.txt";
   Result r;
-  r.code = testkit::Run("LC_ALL=C.UTF-8 " + Quote(testkit::BinPath("tarvelo-cli")) + " " + args + " 2>" + Quote(errFile),
-                        &r.out);
+  r.code = testkit::RunShell(
+      "LC_ALL=C.UTF-8 " + Quote(testkit::BinPath("tarvelo-cli")) + " " + args + " 2>" + Quote(errFile), &r.out);
   r.err = ReadFile(errFile);
   return r;
 }

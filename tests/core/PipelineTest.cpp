@@ -2,7 +2,6 @@
 // editor putting version information in (read back by python3-pefile),
 // osslsigncode signing with a throwaway certificate made by openssl.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <fcntl.h>
 #include <signal.h>
 
@@ -35,10 +34,10 @@ struct Result {
 Result Cli(const ScratchDir& dir, const std::string& args, const std::string& env = "") {
   std::string errFile = dir / "stderr.txt";
   Result r;
-  r.code = testkit::Run("LC_ALL=C.UTF-8 " + env + " " + Quote(testkit::ProgramCopy("tarvelo-cli", dir / "cli")) + " " +
-                            args + " 2>" +
-                            Quote(errFile),
-                        &r.out);
+  r.code = testkit::RunShell(
+      "LC_ALL=C.UTF-8 " + env + " " + Quote(testkit::ProgramCopy("tarvelo-cli", dir / "cli")) + " " + args + " 2>" +
+          Quote(errFile),
+      &r.out);
   r.err = ReadFile(errFile);
   return r;
 }
@@ -90,17 +89,17 @@ std::vector<std::string> Leftovers(const ScratchDir& dir, std::initializer_list<
 void MakeCertificate(const ScratchDir& dir) {
   WriteFile(dir / "pass.txt", "test-only-pass\n");
   std::string log;
-  ASSERT_EQ(testkit::Run("cd " + Quote(dir.path().string()) +
-                             " && openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out cert.pem -days 3"
-                             " -subj /CN=Tarvelo-Test 2>&1 && openssl pkcs12 -export -inkey key.pem -in cert.pem"
-                             " -out cert.p12 -passout file:pass.txt 2>&1",
-                         &log),
+  ASSERT_EQ(testkit::RunShell("cd " + Quote(dir.path().string()) +
+                                  " && openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out cert.pem -days 3"
+                                  " -subj /CN=Tarvelo-Test 2>&1 && openssl pkcs12 -export -inkey key.pem -in cert.pem"
+                                  " -out cert.p12 -passout file:pass.txt 2>&1",
+                              &log),
             0)
       << log;
 }
 
 int Verify(const ScratchDir& dir, const std::string& exe, std::string* log) {
-  return testkit::Run("osslsigncode verify -CAfile " + Quote(dir / "cert.pem") + " -in " + Quote(exe) + " 2>&1", log);
+  return testkit::RunShell("osslsigncode verify -CAfile " + Quote(dir / "cert.pem") + " -in " + Quote(exe) + " 2>&1", log);
 }
 
 // python3-pefile's view of a program's resources.
@@ -131,15 +130,15 @@ if hasattr(pe, "VS_FIXEDFILEINFO"):
 print(json.dumps(out))
 )");
   std::string text;
-  EXPECT_EQ(testkit::Run("/usr/bin/python3 " + Quote(dir / "peread.py") + " " + Quote(exe) + " 2>&1", &text), 0) << text;
+  EXPECT_EQ(testkit::RunShell("/usr/bin/python3 " + Quote(dir / "peread.py") + " " + Quote(exe) + " 2>&1", &text), 0) << text;
   return json::parse(text, nullptr, false);
 }
 
 // 7zz's listing of the archive inside an installer: path, modification time and attributes.
 std::string ArchiveListing(const std::string& exe) {
   std::string list;
-  EXPECT_EQ(testkit::Run("7zz l -slt " + Quote(exe) + " 2>&1 | grep -E '^(Path|Modified|Attributes) = ' | tail -n +2",
-                         &list),
+  EXPECT_EQ(testkit::RunShell("7zz l -slt " + Quote(exe) + " 2>&1 | grep -E '^(Path|Modified|Attributes) = ' | tail -n +2",
+                              &list),
             0);
   return list;
 }
@@ -176,9 +175,9 @@ TEST(Pipeline, FolderToVersionedSignedInstallerInOneCommand) {
   EXPECT_NE(list.find("Attributes = A -rw"), std::string::npos) << list;
   EXPECT_NE(list.find("Attributes = D drwx"), std::string::npos) << list;
   // tarvelo-unsfx reads the signed installer and gives the files back unchanged.
-  ASSERT_EQ(testkit::Run(Quote(testkit::BinPath("tarvelo-unsfx")) + " " + Quote(exe) + " -o " + Quote(dir / "out") +
-                             " 2>&1",
-                         &log),
+  ASSERT_EQ(testkit::RunShell(Quote(testkit::BinPath("tarvelo-unsfx")) + " " + Quote(exe) + " -o " + Quote(dir / "out") +
+                                  " 2>&1",
+                              &log),
             0)
       << log;
   for (const auto& e : fs::recursive_directory_iterator(folder)) {

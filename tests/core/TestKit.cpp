@@ -1,14 +1,24 @@
 #include "TestKit.h"
 
-#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
-#include <array>
-#include <cstdio>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
+#include <iostream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <stdexcept>
+
+extern char** environ;
 
 namespace testkit {
 
@@ -51,15 +61,95 @@ std::string Quote(const std::string& s) {
   return q + "'";
 }
 
-int Run(const std::string& command, std::string* out) {
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return -1;
-  std::array<char, 4096> buf;
-  std::string text;
-  while (std::size_t n = fread(buf.data(), 1, buf.size(), p)) text.append(buf.data(), n);
-  int status = pclose(p);
-  if (out) *out = text;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+namespace {
+
+// Our environment with `extra` ("NAME=value") set on top.
+std::vector<std::string> Environment(const std::vector<std::string>& extra) {
+  std::vector<std::string> env;
+  auto name = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+  for (char** e = environ; *e; ++e) {
+    std::string entry = *e;
+    bool replaced = false;
+    for (const std::string& x : extra) replaced = replaced || name(x) == name(entry);
+    if (!replaced) env.push_back(entry);
+  }
+  env.insert(env.end(), extra.begin(), extra.end());
+  return env;
+}
+
+// Ends in a null pointer, as posix_spawn wants.
+std::vector<char*> CStrings(std::vector<std::string>& strings) {
+  std::vector<char*> c(strings.size() + 1, nullptr);
+  std::transform(strings.begin(), strings.end(), c.begin(), [](std::string& s) { return s.data(); });
+  return c;
+}
+
+// Waits for the child; past `timeout` (when not 0) kills it. The pidfd wakes
+// us the moment the child ends, so no polling loop is needed.
+int WaitFor(pid_t pid, std::chrono::milliseconds timeout, bool* timedOut) {
+  int status = 0;
+  if (timeout.count() > 0) {
+    int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (fd < 0) throw std::runtime_error("pidfd_open failed");
+    pollfd p{fd, POLLIN, 0};
+    int ready;
+    while ((ready = poll(&p, 1, static_cast<int>(timeout.count()))) < 0 && errno == EINTR) {
+    }
+    close(fd);
+    if (ready == 0) {
+      kill(pid, SIGKILL);
+      *timedOut = true;
+    }
+  }
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return status;
+}
+
+}  // namespace
+
+Ran Run(const std::vector<std::string>& argv, const RunOptions& options) {
+  Ran ran;
+  if (argv.empty()) return ran;
+  std::optional<ScratchDir> capture;
+  std::string outPath, errPath;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (!options.log.empty()) {
+    posix_spawn_file_actions_addopen(&actions, 1, options.log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  } else {
+    capture.emplace();
+    outPath = *capture / "out";
+    errPath = *capture / "err";
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  }
+  if (!options.workDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.workDir.c_str());
+  std::vector<std::string> args = argv, env = Environment(options.env);
+  std::vector<char*> cargs = CStrings(args), cenv = CStrings(env);
+  pid_t pid = 0;
+  int rc = posix_spawnp(&pid, cargs[0], &actions, nullptr, cargs.data(), cenv.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) {
+    ran.err = "cannot start " + argv[0] + ": " + std::strerror(rc);
+    return ran;
+  }
+  int status = WaitFor(pid, options.timeout, &ran.timedOut);
+  if (WIFEXITED(status)) ran.status = WEXITSTATUS(status);
+  if (capture) {
+    ran.out = ReadFile(outPath);
+    ran.err = ReadFile(errPath);
+  }
+  return ran;
+}
+
+int RunShell(const std::string& line, std::string* out) {
+  Ran ran = Run({"/bin/sh", "-c", line});
+  std::cerr << ran.err;
+  if (out) *out = ran.out;
+  return ran.status;
 }
 
 std::string Make7z(const ScratchDir& dir, const std::string& name,
@@ -71,9 +161,14 @@ std::string Make7z(const ScratchDir& dir, const std::string& name,
     WriteFile((src / file).string(), content);
   }
   std::string archive = dir / name;
-  std::string cmd = "cd " + Quote(src.string()) + " && 7zz a -bd -bso0 -bsp0 " + switches + " " + Quote(archive) + " . 2>&1";
-  std::string log;
-  if (Run(cmd, &log) != 0) throw std::runtime_error("7zz failed: " + log);
+  std::vector<std::string> argv = {"7zz", "a", "-bd", "-bso0", "-bsp0"};
+  std::istringstream words(switches);
+  for (std::string w; words >> w;) argv.push_back(w);
+  argv.insert(argv.end(), {archive, "."});
+  RunOptions options;
+  options.workDir = src;
+  Ran ran = Run(argv, options);
+  if (ran.status != 0) throw std::runtime_error("7zz failed: " + ran.out + ran.err);
   return archive;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// Shared pieces of the builder's tests: a scratch folder, whole-file reads,
-// real 7z archives and running programs.
+// Shared pieces of the tests: a scratch folder, whole-file reads, real 7z
+// archives and running programs.
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -28,15 +29,33 @@ void WriteFile(const std::string& path, const std::string& bytes);
 // Bytes that do not compress: a fixed pseudo-random sequence.
 std::string NoiseBytes(std::size_t size, unsigned seed = 1);
 
-// Runs a shell command line; returns its exit status. Output goes to `out`
-// when given.
-int Run(const std::string& command, std::string* out = nullptr);
+// How Run starts a program.
+struct RunOptions {
+  fs::path workDir;               // empty: ours
+  std::vector<std::string> env;   // "NAME=value", set on top of our environment
+  fs::path log;                   // both streams appended here instead of captured
+  std::chrono::milliseconds timeout{0};  // 0: no limit; past it the program is killed
+};
+struct Ran {
+  int status = -1;        // exit status, or -1 when it did not start or end normally
+  bool timedOut = false;  // killed after RunOptions::timeout
+  std::string out, err;   // captured standard output and error (empty with a log)
+};
+// Runs argv directly (argv[0] looked up on PATH, no shell), standard input on
+// /dev/null, and waits for it.
+Ran Run(const std::vector<std::string>& argv, const RunOptions& options = {});
+
+// For the few lines that need a shell (pipes, cd, redirections): /bin/sh -c
+// line; returns its exit status, standard output to `out` when given.
+// Standard error goes to ours. Every outside word goes in through Quote.
+int RunShell(const std::string& line, std::string* out = nullptr);
 std::string Quote(const std::string& s);
 
 // A real 7z archive made by 7zz of exactly `size` bytes (size >= 200): one
 // stored file, its length tuned until the archive has that size.
 std::string Make7zOfSize(const ScratchDir& dir, std::size_t size);
-// A real 7z archive of the given files (name, content), default settings.
+// A real 7z archive of the given files (name, content); `switches`, blank
+// separated, go to 7zz a.
 std::string Make7z(const ScratchDir& dir, const std::string& name,
                    const std::vector<std::pair<std::string, std::string>>& files, const std::string& switches = "");
 

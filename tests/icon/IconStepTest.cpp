@@ -11,6 +11,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using namespace testsupport;
 
 const std::string kBin = TARVELO_BIN_DIR;
@@ -61,7 +62,7 @@ TEST_F(IconStep, WithoutAnIconFileNothingHappens) {
     Ran r = Step(icon, "");
     EXPECT_EQ(r.status, 0) << icon;
     EXPECT_EQ(r.out, kStart) << icon;
-    EXPECT_FALSE(Exists(Unpacked())) << icon;
+    EXPECT_FALSE(fs::exists(Unpacked())) << icon;
   }
   EXPECT_EQ(ReadFile(installer_), before);
 }
@@ -70,7 +71,7 @@ TEST_F(IconStep, CarriedEditorIsUnpackedOnceAndThenUsedAsItIs) {
   Ran r = Step(icon_, "");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, kStartAndEnd);
-  ASSERT_TRUE(Exists(Unpacked()));
+  ASSERT_TRUE(fs::exists(Unpacked()));
   EXPECT_EQ(ReadFile(Unpacked()), ReadFile(kBin + "/tarvelo-rsrc"));
   EXPECT_EQ(access(Unpacked().c_str(), X_OK), 0) << "not executable";
   EXPECT_TRUE(WaitForIcon()) << "the editor did not replace the icon";
@@ -83,8 +84,8 @@ TEST_F(IconStep, CarriedEditorIsUnpackedOnceAndThenUsedAsItIs) {
   const std::string recorder = ReadFile(Unpacked());
   r = Step(icon_, "");
   EXPECT_EQ(r.out, kStartAndEnd);
-  for (int i = 0; i < 500 && !Exists(Unpacked() + ".record"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_TRUE(Exists(Unpacked() + ".record"));
+  for (int i = 0; i < 500 && !fs::exists(Unpacked() + ".record"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(fs::exists(Unpacked() + ".record"));
   EXPECT_EQ(ReadFile(Unpacked()), recorder);
   // The editor gets the line of the format, split as Windows splits it.
   EXPECT_NE(ReadFile(Unpacked() + ".record")
@@ -98,7 +99,7 @@ TEST_F(IconStep, NamedEditorIsUsedUntestedAndNothingIsUnpacked) {
     Ran r = Step(icon_, editor);
     EXPECT_EQ(r.status, 0) << editor;
     EXPECT_EQ(r.out, kStartAndEnd) << editor;
-    EXPECT_FALSE(Exists(Unpacked())) << editor;
+    EXPECT_FALSE(fs::exists(Unpacked())) << editor;
   }
 }
 
@@ -110,7 +111,7 @@ TEST_F(IconStep, UnpackFailuresLeaveTheStepBeforeAnythingStarts) {
   EXPECT_EQ(r.status, 3);
   EXPECT_EQ(r.out.rfind(kStart + "EXCEPTION ", 0), 0u) << r.out;
   EXPECT_NE(r.out.find("FILE_RESHACKER"), std::string::npos) << r.out;
-  EXPECT_FALSE(Exists(Unpacked()));
+  EXPECT_FALSE(fs::exists(Unpacked()));
 
   // The default editor path names a folder.
   ASSERT_EQ(mkdir(Unpacked().c_str(), 0755), 0);
@@ -168,7 +169,7 @@ TEST_F(CliIcon, InstallerIsFinishedWithTheIconWhenTheCommandReturns) {
   EXPECT_EQ(GroupImages(out_, "101", "0"), IcoImages(icon_));
   const std::string archive = ReadFile(dir_ / "a.7z"), installer = ReadFile(out_);
   EXPECT_EQ(installer.substr(installer.size() - archive.size()), archive);
-  EXPECT_TRUE(Exists(dir_ / "ResHacker.exe"));
+  EXPECT_TRUE(fs::exists(dir_ / "ResHacker.exe"));
 }
 
 TEST_F(CliIcon, FailingEditorIsExit2AndAMissingIconIsRefusedUpFront) {
@@ -192,7 +193,7 @@ TEST_F(CliIcon, FailingEditorIsExit2AndAMissingIconIsRefusedUpFront) {
   r = Cli({"--icon", dir_ / "missing.ico"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("missing.ico"), std::string::npos) << r.err;
-  EXPECT_FALSE(Exists(out_)) << "written although the request was refused";
+  EXPECT_FALSE(fs::exists(out_)) << "written although the request was refused";
 }
 
 }  // namespace

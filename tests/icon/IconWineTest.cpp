@@ -3,7 +3,6 @@
 // programs through wine.
 #include <gtest/gtest.h>
 
-#include <iostream>
 
 #include "TestSupport.h"
 #include "WineHarness.h"

@@ -15,6 +15,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using namespace testsupport;
 using tarvelo::platform::QuoteCommandLinePath;
 using tarvelo::platform::RunCommandLine;
@@ -64,8 +65,8 @@ struct Record {
 
 std::optional<Record> WaitForRecord(const std::string& program) {
   const std::string path = program + ".record";
-  for (int i = 0; i < 500 && !Exists(path); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  if (!Exists(path)) return std::nullopt;
+  for (int i = 0; i < 500 && !fs::exists(path); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (!fs::exists(path)) return std::nullopt;
   Record r;
   std::istringstream in(ReadFile(path));
   for (std::string line; std::getline(in, line);) {
@@ -99,7 +100,7 @@ TEST(StartCommandLine, StartsDetachedWithTheArgumentsIntactAndNoShell) {
   auto record = WaitForRecord(program);
   ASSERT_TRUE(record) << "the program did not start";
   EXPECT_EQ(record->args, (Args{"plain", "a b,c", "$HOME;&%ü`id`", "x\"y", "; touch " + marker, "/p/with", "\"quote\""}));
-  EXPECT_FALSE(Exists(marker)) << "a shell saw the line";
+  EXPECT_FALSE(fs::exists(marker)) << "a shell saw the line";
   EXPECT_NE(record->values["ppid"], std::to_string(getpid())) << "not detached";
   EXPECT_NE(record->values["sid"], std::to_string(getsid(0))) << "shares our session";
   EXPECT_EQ(record->values["tty"], "0") << "has a controlling terminal";

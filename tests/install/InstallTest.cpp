@@ -88,7 +88,9 @@ class Installed : public testing::Test {
     root_ = new TempDir;
     fs::permissions(root_->path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
     for (const char* name : {"stage", "bare"}) {
-      Ran r = testsupport::Run({"env", "DESTDIR=" + (*root_ / name), CMAKE_COMMAND, "--install", TARVELO_BUILD_DIR, "--prefix", "/usr"});
+      testkit::RunOptions destdir;
+      destdir.env = {"DESTDIR=" + (*root_ / name)};
+      Ran r = testsupport::Run({CMAKE_COMMAND, "--install", TARVELO_BUILD_DIR, "--prefix", "/usr"}, destdir);
       ASSERT_EQ(r.status, 0) << r.out << r.err;
     }
     fs::remove(*root_ / "bare/usr/lib/tarvelo/ResHacker.exe");
@@ -180,8 +182,8 @@ TEST_F(Installed, IconStepWorksForAUserWhoCannotWriteTheInstalledFolders) {
       ASSERT_EQ(r.status, 0) << r.out << r.err;
     }
     EXPECT_TRUE(WaitForGroup(installer, want)) << "icon group 101 is not the icon's";
-    EXPECT_EQ(Exists(userCopy), c.unpackedForUser);
-    EXPECT_EQ(Exists(home + "/.local/share/tarvelo"), c.unpackedForUser && !c.xdgDataHome);
+    EXPECT_EQ(fs::exists(userCopy), c.unpackedForUser);
+    EXPECT_EQ(fs::exists(home + "/.local/share/tarvelo"), c.unpackedForUser && !c.xdgDataHome);
     if (c.unpackedForUser) EXPECT_EQ(ReadFile(userCopy), ReadFile(kBin + "/tarvelo-rsrc"));
     EXPECT_EQ(Listing(Copy(c.copy)), before) << "the installed copy changed";
     // the archive behind the module is intact after the edit

@@ -3,7 +3,6 @@
 // manual pages that cover every option and settings field.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -12,6 +11,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using namespace testsupport;
 
 const std::string kBin = TARVELO_BIN_DIR;
@@ -25,7 +25,7 @@ class Package : public testing::Test {
                  dir_->path()});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     deb_ = new std::string(*dir_ / kDebName);
-    ASSERT_TRUE(Exists(*deb_)) << r.out;
+    ASSERT_TRUE(fs::exists(*deb_)) << r.out;
     r = testsupport::Run({"dpkg-deb", "-x", *deb_, *dir_ / "root"});
     ASSERT_EQ(r.status, 0) << r.err;
   }
@@ -39,7 +39,10 @@ class Package : public testing::Test {
   }
   static std::string Root(const std::string& path) { return *dir_ / ("root" + path); }
   static Ran Man(const std::string& page) {
-    return testsupport::Run({"env", "MANWIDTH=100", "LANG=C.UTF-8", "man", "--warnings", "-E", "UTF-8", "-l", Root("/usr/share/man/man1/" + page + ".1.gz")});
+    testkit::RunOptions options;
+    options.env = {"MANWIDTH=100", "LANG=C.UTF-8"};
+    return testsupport::Run({"man", "--warnings", "-E", "UTF-8", "-l", Root("/usr/share/man/man1/" + page + ".1.gz")},
+                            options);
   }
 
   static TempDir* dir_;
@@ -67,7 +70,7 @@ TEST_F(Package, Contents) {
       "/usr/share/man/man1/tarvelo-cli.1.gz", "/usr/share/man/man1/tarvelo-unsfx.1.gz",
       "/usr/share/bash-completion/completions/tarvelo-cli", "/usr/share/bash-completion/completions/tarvelo-unsfx",
       "/usr/share/doc/tarvelo/copyright", "/usr/share/doc/tarvelo/changelog.gz"};
-  for (const char* f : files) EXPECT_TRUE(Exists(Root(f))) << f;
+  for (const char* f : files) EXPECT_TRUE(fs::exists(Root(f))) << f;
   for (int size : {16, 24, 32, 48, 64, 128, 256}) {
     const std::string png = Root("/usr/share/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) +
                                  "/apps/tarvelo.png");

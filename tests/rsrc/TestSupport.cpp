@@ -1,62 +1,18 @@
 #include "TestSupport.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <array>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
-extern char** environ;
-
 namespace testsupport {
 namespace fs = std::filesystem;
-
-bool Exists(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0;
-}
 
 std::vector<std::string> TempDir::List() const {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(path_)) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
-}
-
-Ran Run(const std::vector<std::string>& argv, const std::string& workDir) {
-  TempDir capture;
-  std::string outPath = capture / "out", errPath = capture / "err";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (!workDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid;
-  Ran ran;
-  int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) {
-    ran.err = "cannot start " + argv[0];
-    return ran;
-  }
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (WIFEXITED(status)) ran.status = WEXITSTATUS(status);
-  ran.out = ReadFile(outPath);
-  ran.err = ReadFile(errPath);
-  return ran;
 }
 
 namespace {
@@ -155,7 +111,7 @@ std::vector<std::string> IcoImages(const std::string& ico) {
 std::vector<std::string> GroupImages(const std::string& pe, const std::string& name, const std::string& language) {
   TempDir out;
   Ran r = Run({"wrestool", "-x", "-t14", "-n" + name, "-L" + language, "-o", out / "group.ico", pe});
-  if (r.status != 0 || !Exists(out / "group.ico")) return {};
+  if (r.status != 0 || !fs::exists(out / "group.ico")) return {};
   return IcoImages(out / "group.ico");
 }
 
@@ -163,7 +119,7 @@ std::string RawResource(const std::string& pe, const std::string& type, const st
                         const std::string& language) {
   TempDir out;
   Ran r = Run({"wrestool", "-x", "-R", "-t" + type, "-n" + name, "-L" + language, "-o", out / "raw", pe});
-  if (r.status != 0 || !Exists(out / "raw")) return {};
+  if (r.status != 0 || !fs::exists(out / "raw")) return {};
   return ReadFile(out / "raw");
 }
 

@@ -1,8 +1,6 @@
 #pragma once
 // Helpers shared by the resource editor's and the icon step's tests: temporary
-// folders, running programs, and icons made with icoutils.
-#include <sys/types.h>
-
+// folders and icons made with icoutils.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,9 +9,10 @@
 
 namespace testsupport {
 
+using testkit::Ran;
 using testkit::ReadFile;
+using testkit::Run;
 using testkit::WriteFile;
-bool Exists(const std::string& path);
 
 // A fresh folder, removed with everything in it at the end.
 class TempDir {
@@ -28,13 +27,6 @@ class TempDir {
   testkit::ScratchDir dir_;
   std::string path_;
 };
-
-struct Ran {
-  int status = -1;  // exit status, or -1 when it did not end normally
-  std::string out, err;
-};
-// Runs argv directly (no shell), with standard input on /dev/null.
-Ran Run(const std::vector<std::string>& argv, const std::string& workDir = "");
 
 // A w x h RGBA PNG: a pattern drawn from rgba, or one plain colour for 0.
 std::string MakePng(unsigned width, unsigned height, std::uint32_t rgba);

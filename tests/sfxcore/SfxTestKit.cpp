@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "SfxCore.h"
+#include "TestKit.h"
 #include "Words.h"
 
 namespace sfxcore {
@@ -32,29 +33,15 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
   std::error_code ec;
   // Read-only files and folders must not stop the clean-up.
-  Run("chmod -R u+w " + Quote(path_.string()));
+  testkit::Run({"chmod", "-R", "u+w", path_.string()});
   fs::remove_all(path_, ec);
 }
 
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) {
-    if (c == '\'') q += "'\\''";
-    else q += c;
-  }
-  return q + "'";
-}
-
 int Run(const std::string& command, std::string* out) {
-  std::string cmd = command + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return -1;
-  char buf[4096];
-  std::size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-    if (out) out->append(buf, n);
-  int status = pclose(p);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::string text;
+  int status = testkit::RunShell(command + " 2>&1", &text);
+  if (out) out->append(text);
+  return status;
 }
 
 int Unsfx(const std::string& args, std::string* out) {

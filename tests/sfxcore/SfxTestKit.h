@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "TestKit.h"
+
 namespace sfxcore {
 struct Result;
 // A result in English words, for the tests' failure messages.
@@ -29,8 +31,9 @@ class TempDir {
   fs::path path_;
 };
 
-std::string Quote(const std::string& s);
-// Runs a shell command; returns its exit code (output discarded unless `out`).
+using testkit::Quote;
+// Runs a shell command; returns its exit code (standard output and error
+// appended to `out` when given).
 int Run(const std::string& command, std::string* out = nullptr);
 // tarvelo-unsfx with arguments, in the C locale (so its messages are
 // English); exit code, stderr+stdout in *out.

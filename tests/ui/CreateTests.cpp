@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QProcess>
 #include <sys/stat.h>
 
 #include "SfxTestKit.h"
@@ -140,18 +139,6 @@ TEST_F(WindowTest, AFailedRequestShowsNothing) {
   }
 }
 
-// An archive made by 7zz with the given switches.
-QString Make7zWith(const QString& dir, const QString& name, const QStringList& switches) {
-  const QString payload = dir + QStringLiteral("/payload-") + name + QStringLiteral(".txt");
-  WriteFile(payload, 20000);
-  const QString archive = dir + QLatin1Char('/') + name;
-  QProcess p;
-  p.start(QStringLiteral(SEVENZIP), QStringList{QStringLiteral("a"), QStringLiteral("-bd")} + switches + QStringList{archive, payload});
-  EXPECT_TRUE(p.waitForFinished(60000));
-  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-  return archive;
-}
-
 TEST_F(WindowTest, AnInstallerTheModuleCouldNotRunIsRefusedInTheErrorBox) {
   const QString good = MakeArchive(dir_.path(), QStringLiteral("good.7z"), 1000);
   const QString fifo = TempPath(QStringLiteral("fifo.7z"));
@@ -168,8 +155,8 @@ TEST_F(WindowTest, AnInstallerTheModuleCouldNotRunIsRefusedInTheErrorBox) {
       {fifo, [] {}, QStringLiteral("fifo.7z is a FIFO")},
       {dir_.path(), [] {}, QStringLiteral("is a folder")},
       {notes, [] {}, QStringLiteral("notes.txt is not a 7z archive")},
-      {Make7zWith(dir_.path(), QStringLiteral("ppmd.7z"), {QStringLiteral("-m0=PPMd")}), [] {}, QStringLiteral("PPM")},
-      {Make7zWith(dir_.path(), QStringLiteral("aes.7z"), {QStringLiteral("-pX"), QStringLiteral("-mhe=on")}), [] {},
+      {MakeArchive(dir_.path(), QStringLiteral("ppmd.7z"), 20000, {QStringLiteral("-m0=PPMd")}), [] {}, QStringLiteral("PPM")},
+      {MakeArchive(dir_.path(), QStringLiteral("aes.7z"), 20000, {QStringLiteral("-pX"), QStringLiteral("-mhe=on")}), [] {},
        QStringLiteral("7zAES")},
       {dotdot, [] {}, QStringLiteral("evil.txt")},
       {good, [] { FrmMain->EdtTitle->setText(QStringLiteral("安装\r\nRunProgram=\"calc.exe")); },

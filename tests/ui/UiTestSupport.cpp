@@ -1,11 +1,12 @@
 #include "UiTestSupport.h"
 
+#include "TestKit.h"
+
 #include <QDialog>
 #include <QEvent>
 #include <QFile>
 #include <QLineEdit>
 #include <QPointer>
-#include <QProcess>
 
 void WindowTest::SetUp() {
   ASSERT_TRUE(dir_.isValid());
@@ -96,13 +97,14 @@ QByteArray ReadAll(const QString& path) {
   return f.readAll();
 }
 
-QString MakeArchive(const QString& dir, const QString& name, qint64 payloadSize) {
+QString MakeArchive(const QString& dir, const QString& name, qint64 payloadSize, const QStringList& switches) {
   const QString payload = dir + QStringLiteral("/payload-") + name + QStringLiteral(".bin");
   WriteFile(payload, payloadSize);
   const QString archive = dir + QLatin1Char('/') + name;
-  QProcess p;
-  p.start(QStringLiteral(SEVENZIP), {QStringLiteral("a"), QStringLiteral("-mx0"), QStringLiteral("-bd"), archive, payload});
-  EXPECT_TRUE(p.waitForFinished(60000));
-  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  std::vector<std::string> argv = {SEVENZIP, "a", "-bd"};
+  for (const QString& s : switches) argv.push_back(s.toStdString());
+  argv.insert(argv.end(), {archive.toStdString(), payload.toStdString()});
+  const testkit::Ran ran = testkit::Run(argv);
+  EXPECT_EQ(ran.status, 0) << ran.out << ran.err;
   return archive;
 }
