@@ -32,6 +32,9 @@ void AppendQuoted(std::wstring& line, const std::wstring& arg) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  // The first window-system call in a fresh prefix starts wine's desktop
+  // process as a child of the caller: let that be this helper, outside the job.
+  GetDesktopWindow();
   if (argc < 4) return 250;
   bool limited = lstrcmpW(argv[1], L"limited") == 0;
   HANDLE own = nullptr, token = nullptr;
