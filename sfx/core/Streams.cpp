@@ -30,25 +30,29 @@ StreamError FileRangeStream::Read(std::uint8_t* buffer, std::size_t size, std::s
 
 namespace {
 
-struct MethodEntry {
-  std::uint64_t id;
-  const char* name;
-};
-const MethodEntry kMethods[] = {
-    {method::kCopy, "Copy"}, {method::kDelta, "Delta"}, {method::kX86, "BCJ"}, {method::kArm64, "ARM64"},
-    {method::kLzma2, "LZMA2"}, {method::kLzma, "LZMA"}, {method::kBcj, "BCJ"}, {method::kBcj2, "BCJ2"},
-    {method::kAes, "7zAES"}, {0x05, "PPC"}, {0x06, "IA64"}, {0x07, "ARM"}, {0x08, "ARMT"}, {0x09, "SPARC"},
-    {0x0B, "RISCV"}, {0x020302, "Swap2"}, {0x020304, "Swap4"}, {0x030401, "PPMD"}, {0x03030205, "PPC"}, {0x03030401, "IA64"}, {0x03030501, "ARM"},
-    {0x03030701, "ARMT"}, {0x03030805, "SPARC"}, {0x040108, "Deflate"}, {0x040109, "Deflate64"},
-    {0x040202, "BZip2"}, {0x04F71101, "Zstandard"}, {0x04F71104, "LZ4"}, {0x040105, "Shrink"},
-    {0x040106, "Implode"}, {0x04010C, "BZip2"}, {0x04010E, "LZMA"}, {0x040162, "PPMd"},
-    {0x04F71102, "Brotli"}, {0x04F71105, "LZ5"}, {0x04F71106, "Lizard"}};
+// Ids and names in step: a pointer per name would cost 8 bytes and a relocation.
+const std::uint32_t kMethodIds[] = {
+    method::kCopy, method::kDelta, method::kX86, method::kArm64, method::kLzma2, method::kLzma, method::kBcj,
+    method::kBcj2, method::kAes, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0B, 0x020302, 0x020304, 0x030401, 0x03030205,
+    0x03030401, 0x03030501, 0x03030701, 0x03030805, 0x040108, 0x040109, 0x040202, 0x04F71101, 0x04F71104,
+    0x040105, 0x040106, 0x04010C, 0x04010E, 0x040162, 0x04F71102, 0x04F71105, 0x04F71106};
+const char kMethodNames[] =
+    "Copy\0Delta\0BCJ\0ARM64\0LZMA2\0LZMA\0BCJ\0BCJ2\0"
+    "7zAES\0PPC\0IA64\0ARM\0ARMT\0SPARC\0"
+    "RISCV\0Swap2\0Swap4\0PPMD\0PPC\0IA64\0ARM\0"
+    "ARMT\0SPARC\0Deflate\0Deflate64\0"
+    "BZip2\0Zstandard\0LZ4\0Shrink\0"
+    "Implode\0BZip2\0LZMA\0PPMd\0"
+    "Brotli\0LZ5\0Lizard";
 
 }  // namespace
 
 std::string MethodName(std::uint64_t id) {
-  for (const MethodEntry& m : kMethods)
-    if (m.id == id && m.name[0]) return m.name;
+  const char* name = kMethodNames;
+  for (std::uint32_t known : kMethodIds) {
+    if (known == id) return name;
+    name += std::strlen(name) + 1;
+  }
   static const char kHex[] = "0123456789ABCDEF";
   std::string hex;
   int top = 56;
