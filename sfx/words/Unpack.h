@@ -9,8 +9,9 @@ namespace sfxwords {
 constexpr std::size_t ProbsFor(unsigned lc, unsigned lp) { return 1846 + (std::size_t{768} << (lc + lp)); }
 
 // Decodes `in` (no header, no end mark) into exactly `size` bytes of `out`,
-// with `probs` (ProbsFor(lc, lp) of them) as scratch. On any fault `out` is
-// all zeros, which reads as empty texts, and the result is false.
+// with `probs` (ProbsFor(lc, lp) of them) as scratch. Where the input runs
+// short or the decoder finds it damaged, `out` is all zeros (empty texts
+// rather than a walk past the end) and the result is false.
 bool Unpack(const unsigned char* in, std::size_t inSize, unsigned lc, unsigned lp, unsigned pb, char* out,
             std::size_t size, unsigned short* probs);
 
