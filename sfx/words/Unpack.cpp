@@ -13,7 +13,7 @@ bool Unpack(const unsigned char* in, std::size_t inSize, unsigned lc, unsigned l
   // The state is filled in by hand: LzmaDec_AllocateProbs would want an
   // allocator and a props header, which the packed texts do without
   // (numProbs matters only to it).
-  CLzmaDec dec;
+  CLzmaDec dec = {};
   dec.prop.lc = lc;
   dec.prop.lp = lp;
   dec.prop.pb = pb;
