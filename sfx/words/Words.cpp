@@ -32,7 +32,8 @@ static_assert(InOrder(kRules), "SFX_RULE_WORDS must list every NameRule in order
 
 constexpr unsigned kRuleBase = static_cast<unsigned>(Problem::Count);
 constexpr unsigned kGlueBase = kRuleBase + static_cast<unsigned>(NameRule::Count);
-enum Glue : unsigned { kColon = kGlueBase, kOpen, kClose, kAnd, kGlueEnd };
+#define SFX_GLUE(name, zh, en) k##name,
+enum Glue : unsigned { kBeforeGlue = kGlueBase - 1, SFX_GLUE_WORDS(SFX_GLUE) kGlueEnd };
 
 #ifdef SFXWORDS_PACKED
 // The module keeps every word and text of both languages as one LZMA blob
@@ -47,7 +48,9 @@ static_assert(kGlueEnd + kTexts == packed::kStrings, "PackedTexts.h is not made 
 char gBlob[packed::kSize];
 unsigned short gProbs[ProbsFor(packed::kLc, packed::kLp)];
 struct Unpacker {
-  Unpacker() { Unpack(packed::kData, sizeof packed::kData, packed::kLc, packed::kLp, packed::kPb, gBlob, sizeof gBlob, gProbs); }
+  Unpacker() {
+    Unpack(packed::kData, sizeof packed::kData, packed::kLc, packed::kLp, packed::kPb, gBlob, sizeof gBlob, gProbs);
+  }
 } gUnpacker;
 
 // English first, then Chinese, each in the tables' order.
