@@ -6,18 +6,14 @@
 namespace sfx::text {
 namespace {
 
-#define SFX_ZH(name, zh, en) zh "\0"
-#define SFX_EN(name, zh, en) en "\0"
-const char kChinese[] = SFX_TEXTS(SFX_ZH);
-const char kEnglish[] = SFX_TEXTS(SFX_EN);
-
 sfxwords::Language Language() { return Chinese() ? sfxwords::Language::Chinese : sfxwords::Language::English; }
 
 }  // namespace
 
 bool Chinese() { return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_CHINESE; }
 
-std::wstring Get(Id id) { return Widen(sfxwords::Nth(Chinese() ? kChinese : kEnglish, id)); }
+// The texts live in the words' packed blob (Words.cpp), which the module unpacks at start-up.
+std::wstring Get(Id id) { return Widen(sfxwords::Text(id, Language())); }
 
 std::wstring Or(const std::string& fromBlock, Id builtIn) {
   return fromBlock.empty() ? Get(builtIn) : Widen(fromBlock);

@@ -5,41 +5,11 @@
 #include <string>
 
 #include "Core.h"
+#include "TextsTable.h"
 
 namespace sfx::text {
 
 inline constexpr const wchar_t kDefaultTitle[] = L"Tarvelo";
-
-// One line a text: its name, Chinese, English.
-#define SFX_TEXTS(X)                                                                                               \
-  X(kHelp,                                                                                                         \
-    "用法：安装程序 [选项]\n\n"                                                                                    \
-    "-y 或 /S\t静默安装：不提问，不显示对话框、进度窗口或任何消息\n"                                               \
-    "-o<文件夹> 或 /D=<文件夹>\t安装到指定文件夹（代替默认位置；/D= 须放在最后，可含空格）\n"                      \
-    "-?、/? 或 -h\t显示本帮助\n"                                                                                   \
-    "--tarvelo-elevated=<文件夹>\t仅供内部使用：安装程序以管理员身份重新启动自己时传递已选定的文件夹\n\n"         \
-    "退出代码：0 完成，1 已取消，2 安装程序损坏或参数错误，3 无法写入，4 无法启动程序",                            \
-    "Usage: setup [options]\n\n"                                                                                   \
-    "-y or /S\tSilent: no question, dialog, progress window or message\n"                                          \
-    "-o<folder> or /D=<folder>\tInstall into that folder (instead of the default; /D= comes last and may hold spaces)\n" \
-    "-?, /? or -h\tShow this help\n"                                                                               \
-    "--tarvelo-elevated=<folder>\tInternal: the installer passes the chosen folder when it restarts itself as administrator\n\n" \
-    "Exit codes: 0 done, 1 cancelled, 2 damaged installer or bad argument, 3 cannot write, 4 cannot start a program") \
-  X(kBadSwitch, "无法识别的命令行参数：", "Unknown command-line argument: ")                                       \
-  X(kMissingDir, "参数 -o 后缺少文件夹。", "A folder must follow -o.")                                             \
-  X(kCannotMakeTemp, "无法创建临时文件夹：", "Cannot create a temporary folder: ")                                 \
-  X(kCannotStart, "无法启动程序：", "Cannot start the program: ")                                                  \
-  X(kUnsafeCommand, "脚本路径中含有 cmd 会解释的字符（%、! 或 \"），不能安全地启动：",                             \
-    "The script's path holds a character cmd would interpret (%, ! or \"), so it cannot start safely: ")          \
-  X(kUnsafeValue, "命令中展开的值含有 cmd 会解释的字符（\"、% 或 !），不能安全地启动：",                           \
-    "A value expanded into the command holds a character cmd would interpret (\", % or !), so it cannot start safely: ") \
-  X(kCannotLink, "无法创建快捷方式：", "Cannot create the shortcut: ")                                             \
-  X(kEmptyPath, "请输入要解压到的文件夹。", "Please enter the folder to extract to.")                              \
-  X(kBrowseTitle, "选择要解压到的文件夹", "Choose the folder to extract to")                                       \
-  X(kPathPrompt, "解压到：", "Extract to:")                                                                        \
-  X(kExtracting, "正在解压文件，请稍候……", "Extracting files, please wait...")                                     \
-  X(kOk, "确定", "OK")                                                                                             \
-  X(kCancel, "取消", "Cancel")
 
 #define SFX_TEXT_ID(name, zh, en) name,
 enum Id : unsigned { SFX_TEXTS(SFX_TEXT_ID) kCount };

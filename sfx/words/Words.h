@@ -21,6 +21,12 @@ Language LanguageOfEnvironment();
 const char* Word(sfxcore::Problem problem, Language language);
 const char* Word(sfxcore::NameRule rule, Language language);
 
+#ifdef SFXWORDS_PACKED
+// The module's own texts (sfx/win/TextsTable.h) by id: the module packs them
+// together with the words.
+const char* Text(unsigned id, Language language);
+#endif
+
 // The whole sentence: what happened, the rule a name broke, and the details.
 std::string Describe(const sfxcore::Result& result, Language language);
 
