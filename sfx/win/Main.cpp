@@ -58,6 +58,12 @@ int ShowHelp(const Ui& ui, const Switches& sw, const sfxcore::Config& config) {
   return sw.bad ? kDamaged : kInstalled;
 }
 
+// Shows what the core reported; its exit code.
+int Report(const Ui& ui, const sfxcore::Result& result) {
+  ui.Error(text::Describe(result));
+  return result.exitCode();
+}
+
 }  // namespace
 
 [[noreturn]] void OutOfMemory() {
@@ -96,20 +102,14 @@ int Run() {
   g_ui = &ui;
   if (sw.help || sw.bad) return ShowHelp(ui, sw, config);
   if (!opened) {
-    ui.Error(text::Describe(Problem::CannotReadInstaller, self) + L"\n" + SystemMessage(openError));
+    ui.Error(WithSystemMessage(text::Describe(Problem::CannotReadInstaller, self), openError));
     return kDamaged;
   }
-  if (!result.ok()) {
-    ui.Error(text::Describe(result));
-    return result.exitCode();
-  }
+  if (!result.ok()) return Report(ui, result);
   // Every header, name and method is checked before anything is asked or written.
   sfxcore::Archive archive;
   result = archive.Open(input, located.archiveOffset);
-  if (!result.ok()) {
-    ui.Error(text::Describe(result));
-    return result.exitCode();
-  }
+  if (!result.ok()) return Report(ui, result);
 
   if (!ui.silent()) ui.ApplyLook();
   // A restart with the rights asks nothing: the first run did.
@@ -134,7 +134,10 @@ int Run() {
   if (temporary) {
     installDir = MakeTemporaryFolder();
     if (installDir.empty()) {
-      ui.Error(text::Get(text::kCannotMakeTemp) + SystemMessage(GetLastError()));
+      DWORD error = GetLastError();
+      std::wstring message = text::Get(text::kCannotMakeTemp);
+      AppendSystemMessage(&message, error);
+      ui.Error(message);
       return kWriteFailed;
     }
   }
@@ -155,7 +158,7 @@ int Run() {
     int restartCode = 0;
     if (error && RestartElevated(self, installDir, sw, error, &restartCode)) return restartCode;
     if (!made) {
-      ui.Error(text::Describe(Problem::CannotCreateFolder, installDir) + L"\n" + SystemMessage(error));
+      ui.Error(WithSystemMessage(text::Describe(Problem::CannotCreateFolder, installDir), error));
       return kWriteFailed;
     }
   }

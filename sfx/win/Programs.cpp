@@ -132,7 +132,7 @@ ActionError RunPrograms(const sfxcore::Config& config, const std::wstring& insta
     Started s = Start(program, args, installDir);
     if (!s.ok) {
       result.exitCode = sfxcore::kCannotRun;
-      result.message = text::Get(text::kCannotStart) + program + L"\n" + SystemMessage(s.error);
+      result.message = WithSystemMessage(text::Get(text::kCannotStart) + program, s.error);
       return result;
     }
     DWORD code = 0;

@@ -135,7 +135,7 @@ ActionError MakeShortcuts(const sfxcore::Config& config, const std::wstring& ins
     if (!ok) ok = MakeAt(FolderId(s.place, false), subDir, name, link, &where, &error);
     if (!ok) {
       result.exitCode = sfxcore::kWriteFailed;
-      result.message = text::Get(text::kCannotLink) + where + L"\n" + SystemMessage(error);
+      result.message = WithSystemMessage(text::Get(text::kCannotLink) + where, error);
       break;
     }
   }
