@@ -94,11 +94,15 @@ std::wstring MakeTemporaryFolder() {
 }
 
 void ScheduleSelfDelete(const std::wstring& self) {
-  std::wstring cmd = SystemFolder() + L"\\cmd.exe";
+  std::wstring cmd = SystemFile(L"cmd.exe");
   // cmd expands %...% even inside quotes; such a path is removed at the next restart instead.
   if (self.find(L'%') == std::wstring::npos && self.find(L'"') == std::wstring::npos &&
       GetFileAttributesW(cmd.c_str()) != INVALID_FILE_ATTRIBUTES) {
-    std::wstring line = L"\"" + cmd + L"\" /d /q /v:off /c ping -n 3 127.0.0.1 >nul & del /f /q \"" + self + L"\"";
+    std::wstring line = L"\"";
+    line += cmd;
+    line += L"\" /d /q /v:off /c ping -n 3 127.0.0.1 >nul & del /f /q \"";
+    line += self;
+    line += L'"';
     STARTUPINFOW si = {};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};

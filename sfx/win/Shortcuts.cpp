@@ -83,10 +83,8 @@ ActionError Arguments(const sfxcore::Shortcut& s, const std::wstring& target, co
   ActionError result;
   std::string expanded, refused;
   if (!sfxcore::ExpandArguments(s.cmdLine, sfxcore::ReaderOf(Narrow(target)), LookupEnvironment, nullptr,
-                                Narrow(installDir), &expanded, &refused)) {
-    result.exitCode = sfxcore::kCannotRun;
-    result.message = text::Get(text::kUnsafeValue) + Widen(s.cmdLine) + L"\n" + Widen(refused);
-  }
+                                Narrow(installDir), &expanded, &refused))
+    result = RefusedValue(s.cmdLine, refused);
   *args = Widen(expanded);
   return result;
 }

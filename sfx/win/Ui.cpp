@@ -580,7 +580,7 @@ void Ui::ApplyLook() const {
   if (config_.guiFlags & sfxcore::kGuiFlagVisualStyles) return;
   // uxtheme is not a known DLL: load it from System32 only.
   HMODULE theme = LoadLibraryExW(L"uxtheme.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-  if (!theme) theme = LoadLibraryW((SystemFolder() + L"\\uxtheme.dll").c_str());
+  if (!theme) theme = LoadLibraryW(SystemFile(L"uxtheme.dll").c_str());
   if (!theme) return;
   auto set = reinterpret_cast<SetThemeAppPropertiesFn>(
       reinterpret_cast<void*>(GetProcAddress(theme, "SetThemeAppProperties")));

@@ -184,6 +184,13 @@ std::wstring SystemFolder() {
   return n && n < MAX_PATH ? std::wstring(buffer, n) : std::wstring(L"C:\\Windows\\System32");
 }
 
+std::wstring SystemFile(const wchar_t* name) {
+  std::wstring path = SystemFolder();
+  path += L'\\';
+  path += name;
+  return path;
+}
+
 std::wstring LowerExtension(const std::wstring& path) {
   size_t dot = path.find_last_of(L".\\/");
   if (dot == std::wstring::npos || path[dot] != L'.') return std::wstring();

@@ -39,6 +39,8 @@ void AppendSystemMessage(std::wstring* text, DWORD error);
 // `text`, a line break and the system's text for `error`: how a failed call is reported.
 std::wstring WithSystemMessage(std::wstring text, DWORD error);
 std::wstring SystemFolder();
+// A file in the system folder.
+std::wstring SystemFile(const wchar_t* name);
 std::wstring LowerExtension(const std::wstring& path);
 
 }  // namespace sfx
