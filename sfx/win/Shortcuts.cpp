@@ -63,7 +63,10 @@ bool MakeAt(int folderId, const std::wstring& subDir, const std::wstring& name, 
     return false;
   }
   std::wstring dir = subDir.empty() ? std::wstring(base) : FullPath(subDir, base);
-  *where = dir + L"\\" + name + L".lnk";
+  *where = dir;
+  *where += L'\\';
+  *where += name;
+  *where += L".lnk";
   if (!MakeFolderTree(dir)) {
     *error = GetLastError();
     return false;
