@@ -50,7 +50,9 @@ int ShowHelp(const Ui& ui, const Switches& sw, const sfxcore::Config& config) {
     std::wstring help = text::Or(config.helpText, text::kHelp);
     if (sw.bad) {
       std::wstring what = StartsWith(sw.badText, L"-o") ? text::Get(text::kMissingDir) : text::Get(text::kBadSwitch) + sw.badText;
-      ui.Error(what + L"\n\n" + help);
+      what += L"\n\n";
+      what += help;
+      ui.Error(what);
     } else {
       ui.Info(help);
     }
@@ -92,12 +94,10 @@ int Run() {
   bool opened = !self.empty() && input.Open(self);
   DWORD openError = GetLastError();
   sfxcore::Located located;
-  sfxcore::Result result;
-  sfxcore::Config config;
-  if (opened) {
-    result = sfxcore::LocateArchive(input, &located);
-    if (result.ok() && located.hasBlock) config = sfxcore::ParseConfig(located.block);
-  }
+  sfxcore::Result result = opened ? sfxcore::LocateArchive(input, &located) : sfxcore::Result();
+  // Made in place: a Config assigned afterwards costs a copy of every member.
+  const sfxcore::Config config =
+      result.ok() && located.hasBlock ? sfxcore::ParseConfig(located.block) : sfxcore::Config();
   Ui ui(config, sw.silent);
   g_ui = &ui;
   if (sw.help || sw.bad) return ShowHelp(ui, sw, config);
