@@ -68,29 +68,29 @@ std::wstring MakeTemporaryFolder() {
     return std::wstring();
   }
   SECURITY_ATTRIBUTES sa = {sizeof sa, &security->sd, FALSE};
-  std::wstring made;
-  for (int attempt = 0; attempt < 8; ++attempt) {
+  dir += L"\\tvl-";
+  const size_t stem = dir.size();
+  bool made = false;
+  for (int attempt = 0; attempt < 8 && !made; ++attempt) {
     unsigned char random[12];
     if (!RtlGenRandom(random, sizeof random)) {
       SetLastError(ERROR_GEN_FAILURE);
       break;
     }
-    std::wstring name = dir + L"\\tvl-";
+    dir.resize(stem);
     for (unsigned char b : random) {
-      name += L"0123456789abcdef"[b >> 4];
-      name += L"0123456789abcdef"[b & 15];
+      dir += L"0123456789abcdef"[b >> 4];
+      dir += L"0123456789abcdef"[b & 15];
     }
     // Fails on an existing name, so the folder is this run's alone.
-    if (CreateDirectoryW(LongPath(name).c_str(), &sa)) {
-      made = name;
-      break;
-    }
-    if (GetLastError() != ERROR_ALREADY_EXISTS) break;
+    made = CreateDirectoryW(LongPath(dir).c_str(), &sa);
+    if (!made && GetLastError() != ERROR_ALREADY_EXISTS) break;
   }
   DWORD e = GetLastError();
   delete security;
   SetLastError(e);
-  return made;
+  if (!made) dir.clear();
+  return dir;
 }
 
 void ScheduleSelfDelete(const std::wstring& self) {

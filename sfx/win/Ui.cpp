@@ -427,7 +427,10 @@ void ShowPercent(ExtractState* s) {
   wsprintfW(number, L"%d%%", pct);
   std::uint32_t flags = s->ui->config().guiFlags;
   if (!(flags & sfxcore::kGuiFlagNoCaptionPercent)) {
-    std::wstring caption = flags & sfxcore::kGuiFlagPercentRight ? s->caption + L" " + number : number + (L" " + s->caption);
+    const bool right = flags & sfxcore::kGuiFlagPercentRight;
+    std::wstring caption = right ? s->caption : number;
+    caption += L' ';
+    caption += right ? std::wstring_view(number) : std::wstring_view(s->caption);
     SetWindowTextW(s->dlg, caption.c_str());
   }
   if (flags & sfxcore::kGuiFlagPercentUnderBar) SetDlgItemTextW(s->dlg, IDC_PERCENT, number);
