@@ -21,8 +21,11 @@ bool Exists(const std::wstring& path) {
 std::wstring Resolve(const std::wstring& program, const std::wstring& installDir) {
   std::wstring inDir = FullPath(program, installDir);
   if (IsAbsolutePath(program) || Exists(inDir) || program.find_first_of(L"\\/") != std::wstring::npos) return inDir;
-  std::wstring system = SystemFolder();
-  std::wstring folders = system + L";" + ParentOf(system);
+  // The system folder, then the Windows folder above it.
+  std::wstring folders = SystemFolder();
+  const std::wstring windows = ParentOf(folders);
+  folders += L';';
+  folders += windows;
   wchar_t found[MAX_PATH];
   DWORD n = SearchPathW(folders.c_str(), program.c_str(), L".exe", MAX_PATH, found, nullptr);
   if (n && n < MAX_PATH) return std::wstring(found, n);
