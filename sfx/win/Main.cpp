@@ -49,7 +49,9 @@ int ShowHelp(const Ui& ui, const Switches& sw, const sfxcore::Config& config) {
     ui.ApplyLook();
     std::wstring help = text::Or(config.helpText, text::kHelp);
     if (sw.bad) {
-      std::wstring what = StartsWith(sw.badText, L"-o") ? text::Get(text::kMissingDir) : text::Get(text::kBadSwitch) + sw.badText;
+      const bool missingDir = StartsWith(sw.badText, L"-o");
+      std::wstring what = text::Get(missingDir ? text::kMissingDir : text::kBadSwitch);
+      if (!missingDir) what += sw.badText;
       what += L"\n\n";
       what += help;
       ui.Error(what);
