@@ -112,7 +112,8 @@ ActionError Prepare(const std::string& entry, const std::wstring& installDir, st
   *args = Widen(expandedArgs);
   if (reader == sfxcore::Reader::Script && sfxcore::CmdExpands(Narrow(*program))) {
     result.exitCode = sfxcore::kCannotRun;
-    result.message = text::Get(text::kUnsafeCommand) + *program;
+    result.message = text::Get(text::kUnsafeCommand);
+    result.message += *program;
   }
   return result;
 }
