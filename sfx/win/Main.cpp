@@ -97,7 +97,7 @@ int Run() {
   DWORD openError = GetLastError();
   sfxcore::Located located;
   sfxcore::Result result = opened ? sfxcore::LocateArchive(input, &located) : sfxcore::Result();
-  // Made in place: a Config assigned afterwards costs a copy of every member.
+  // Initialised, not assigned: assigning a Config costs code for each of its members.
   const sfxcore::Config config =
       result.ok() && located.hasBlock ? sfxcore::ParseConfig(located.block) : sfxcore::Config();
   Ui ui(config, sw.silent);

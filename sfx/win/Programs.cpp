@@ -59,7 +59,8 @@ Started Start(const std::wstring& program, const std::wstring& args, const std::
   const bool script = ext == L".bat" || ext == L".cmd";
   if (script || ext == L".exe" || ext == L".com") {
     // A script needs cmd; its path goes quoted, the arguments are the entry's own.
-    std::wstring app = script ? SystemFile(L"cmd.exe") : program, line;
+    std::wstring app = script ? SystemFile(L"cmd.exe") : program;
+    std::wstring line;
     if (script) {
       line += L'"';
       line += app;
