@@ -60,14 +60,9 @@ std::wstring MakeTemporaryFolder() {
   if (n == 0 || n > MAX_PATH) return std::wstring();
   std::wstring dir = FullPath(base, std::wstring());
   if (!MakeFolderTree(dir)) return std::wstring();
-  PrivateAcl* security = new PrivateAcl;
-  if (!security->Build()) {
-    DWORD e = GetLastError();
-    delete security;
-    SetLastError(e);
-    return std::wstring();
-  }
-  SECURITY_ATTRIBUTES sa = {sizeof sa, &security->sd, FALSE};
+  PrivateAcl security;
+  if (!security.Build()) return std::wstring();
+  SECURITY_ATTRIBUTES sa = {sizeof sa, &security.sd, FALSE};
   dir += L"\\tvl-";
   const size_t stem = dir.size();
   bool made = false;
@@ -86,9 +81,6 @@ std::wstring MakeTemporaryFolder() {
     made = CreateDirectoryW(LongPath(dir).c_str(), &sa);
     if (!made && GetLastError() != ERROR_ALREADY_EXISTS) break;
   }
-  DWORD e = GetLastError();
-  delete security;
-  SetLastError(e);
   if (!made) dir.clear();
   return dir;
 }
