@@ -14,6 +14,10 @@ struct ActionError {
   std::wstring message;   // names the file or the cause
 };
 
+// A command line refused (exit 4): a value expanded into it holds
+// characters cmd would read as syntax.
+ActionError RefusedValue(const std::string& command, const std::string& value);
+
 // A new folder under %TEMP% with a name from the system's cryptographic
 // generator. Empty on failure (GetLastError() tells why).
 std::wstring MakeTemporaryFolder();

@@ -60,45 +60,41 @@ std::wstring MakeTemporaryFolder() {
   if (n == 0 || n > MAX_PATH) return std::wstring();
   std::wstring dir = FullPath(base, std::wstring());
   if (!MakeFolderTree(dir)) return std::wstring();
-  PrivateAcl* security = new PrivateAcl;
-  if (!security->Build()) {
-    DWORD e = GetLastError();
-    delete security;
-    SetLastError(e);
-    return std::wstring();
-  }
-  SECURITY_ATTRIBUTES sa = {sizeof sa, &security->sd, FALSE};
-  std::wstring made;
-  for (int attempt = 0; attempt < 8; ++attempt) {
+  PrivateAcl security;
+  if (!security.Build()) return std::wstring();
+  SECURITY_ATTRIBUTES sa = {sizeof sa, &security.sd, FALSE};
+  dir += L"\\tvl-";
+  const size_t stem = dir.size();
+  bool made = false;
+  for (int attempt = 0; attempt < 8 && !made; ++attempt) {
     unsigned char random[12];
     if (!RtlGenRandom(random, sizeof random)) {
       SetLastError(ERROR_GEN_FAILURE);
       break;
     }
-    std::wstring name = dir + L"\\tvl-";
+    dir.resize(stem);
     for (unsigned char b : random) {
-      name += L"0123456789abcdef"[b >> 4];
-      name += L"0123456789abcdef"[b & 15];
+      dir += L"0123456789abcdef"[b >> 4];
+      dir += L"0123456789abcdef"[b & 15];
     }
     // Fails on an existing name, so the folder is this run's alone.
-    if (CreateDirectoryW(LongPath(name).c_str(), &sa)) {
-      made = name;
-      break;
-    }
-    if (GetLastError() != ERROR_ALREADY_EXISTS) break;
+    made = CreateDirectoryW(LongPath(dir).c_str(), &sa);
+    if (!made && GetLastError() != ERROR_ALREADY_EXISTS) break;
   }
-  DWORD e = GetLastError();
-  delete security;
-  SetLastError(e);
-  return made;
+  if (!made) dir.clear();
+  return dir;
 }
 
 void ScheduleSelfDelete(const std::wstring& self) {
-  std::wstring cmd = SystemFolder() + L"\\cmd.exe";
+  std::wstring cmd = SystemFile(L"cmd.exe");
   // cmd expands %...% even inside quotes; such a path is removed at the next restart instead.
   if (self.find(L'%') == std::wstring::npos && self.find(L'"') == std::wstring::npos &&
       GetFileAttributesW(cmd.c_str()) != INVALID_FILE_ATTRIBUTES) {
-    std::wstring line = L"\"" + cmd + L"\" /d /q /v:off /c ping -n 3 127.0.0.1 >nul & del /f /q \"" + self + L"\"";
+    std::wstring line = L"\"";
+    line += cmd;
+    line += L"\" /d /q /v:off /c ping -n 3 127.0.0.1 >nul & del /f /q \"";
+    line += self;
+    line += L'"';
     STARTUPINFOW si = {};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};

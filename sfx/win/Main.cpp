@@ -49,13 +49,23 @@ int ShowHelp(const Ui& ui, const Switches& sw, const sfxcore::Config& config) {
     ui.ApplyLook();
     std::wstring help = text::Or(config.helpText, text::kHelp);
     if (sw.bad) {
-      std::wstring what = StartsWith(sw.badText, L"-o") ? text::Get(text::kMissingDir) : text::Get(text::kBadSwitch) + sw.badText;
-      ui.Error(what + L"\n\n" + help);
+      const bool missingDir = StartsWith(sw.badText, L"-o");
+      std::wstring what = text::Get(missingDir ? text::kMissingDir : text::kBadSwitch);
+      if (!missingDir) what += sw.badText;
+      what += L"\n\n";
+      what += help;
+      ui.Error(what);
     } else {
       ui.Info(help);
     }
   }
   return sw.bad ? kDamaged : kInstalled;
+}
+
+// Shows what the core reported; its exit code.
+int Report(const Ui& ui, const sfxcore::Result& result) {
+  ui.Error(text::Describe(result));
+  return result.exitCode();
 }
 
 }  // namespace
@@ -86,30 +96,22 @@ int Run() {
   bool opened = !self.empty() && input.Open(self);
   DWORD openError = GetLastError();
   sfxcore::Located located;
-  sfxcore::Result result;
-  sfxcore::Config config;
-  if (opened) {
-    result = sfxcore::LocateArchive(input, &located);
-    if (result.ok() && located.hasBlock) config = sfxcore::ParseConfig(located.block);
-  }
+  sfxcore::Result result = opened ? sfxcore::LocateArchive(input, &located) : sfxcore::Result();
+  // Initialised, not assigned: assigning a Config costs code for each of its members.
+  const sfxcore::Config config =
+      result.ok() && located.hasBlock ? sfxcore::ParseConfig(located.block) : sfxcore::Config();
   Ui ui(config, sw.silent);
   g_ui = &ui;
   if (sw.help || sw.bad) return ShowHelp(ui, sw, config);
   if (!opened) {
-    ui.Error(text::Describe(Problem::CannotReadInstaller, self) + L"\n" + SystemMessage(openError));
+    ui.Error(WithSystemMessage(text::Describe(Problem::CannotReadInstaller, self), openError));
     return kDamaged;
   }
-  if (!result.ok()) {
-    ui.Error(text::Describe(result));
-    return result.exitCode();
-  }
+  if (!result.ok()) return Report(ui, result);
   // Every header, name and method is checked before anything is asked or written.
   sfxcore::Archive archive;
   result = archive.Open(input, located.archiveOffset);
-  if (!result.ok()) {
-    ui.Error(text::Describe(result));
-    return result.exitCode();
-  }
+  if (!result.ok()) return Report(ui, result);
 
   if (!ui.silent()) ui.ApplyLook();
   // A restart with the rights asks nothing: the first run did.
@@ -134,7 +136,10 @@ int Run() {
   if (temporary) {
     installDir = MakeTemporaryFolder();
     if (installDir.empty()) {
-      ui.Error(text::Get(text::kCannotMakeTemp) + SystemMessage(GetLastError()));
+      DWORD error = GetLastError();
+      std::wstring message = text::Get(text::kCannotMakeTemp);
+      AppendSystemMessage(&message, error);
+      ui.Error(message);
       return kWriteFailed;
     }
   }
@@ -155,7 +160,7 @@ int Run() {
     int restartCode = 0;
     if (error && RestartElevated(self, installDir, sw, error, &restartCode)) return restartCode;
     if (!made) {
-      ui.Error(text::Describe(Problem::CannotCreateFolder, installDir) + L"\n" + SystemMessage(error));
+      ui.Error(WithSystemMessage(text::Describe(Problem::CannotCreateFolder, installDir), error));
       return kWriteFailed;
     }
   }

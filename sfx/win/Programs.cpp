@@ -21,8 +21,11 @@ bool Exists(const std::wstring& path) {
 std::wstring Resolve(const std::wstring& program, const std::wstring& installDir) {
   std::wstring inDir = FullPath(program, installDir);
   if (IsAbsolutePath(program) || Exists(inDir) || program.find_first_of(L"\\/") != std::wstring::npos) return inDir;
-  std::wstring system = SystemFolder();
-  std::wstring folders = system + L";" + ParentOf(system);
+  // The system folder, then the Windows folder above it.
+  std::wstring folders = SystemFolder();
+  const std::wstring windows = ParentOf(folders);
+  folders += L';';
+  folders += windows;
   wchar_t found[MAX_PATH];
   DWORD n = SearchPathW(folders.c_str(), program.c_str(), L".exe", MAX_PATH, found, nullptr);
   if (n && n < MAX_PATH) return std::wstring(found, n);
@@ -35,7 +38,7 @@ struct Started {
   HANDLE process = nullptr;
 };
 
-Started StartProcess(const std::wstring& app, std::wstring line, const std::wstring& dir) {
+Started StartProcess(const std::wstring& app, std::wstring& line, const std::wstring& dir) {
   STARTUPINFOW si = {};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi = {};
@@ -53,18 +56,25 @@ Started StartProcess(const std::wstring& app, std::wstring line, const std::wstr
 
 Started Start(const std::wstring& program, const std::wstring& args, const std::wstring& dir) {
   std::wstring ext = LowerExtension(program);
-  if (ext == L".exe" || ext == L".com") {
-    std::wstring line = L"\"" + program + L"\"";
-    if (!args.empty()) line += L" " + args;
-    return StartProcess(program, line, dir);
-  }
-  if (ext == L".bat" || ext == L".cmd") {
+  const bool script = ext == L".bat" || ext == L".cmd";
+  if (script || ext == L".exe" || ext == L".com") {
     // A script needs cmd; its path goes quoted, the arguments are the entry's own.
-    std::wstring cmd = SystemFolder() + L"\\cmd.exe";
-    std::wstring line = L"\"" + cmd + L"\" /d /s /c \"\"" + program + L"\"";
-    if (!args.empty()) line += L" " + args;
-    line += L"\"";
-    return StartProcess(cmd, line, dir);
+    std::wstring app = script ? SystemFile(L"cmd.exe") : program;
+    std::wstring line;
+    if (script) {
+      line += L'"';
+      line += app;
+      line += L"\" /d /s /c \"";
+    }
+    line += L'"';
+    line += program;
+    line += L'"';
+    if (!args.empty()) {
+      line += L' ';
+      line += args;
+    }
+    if (script) line += L'"';
+    return StartProcess(app, line, dir);
   }
   // A document opens with the program it is associated with.
   SHELLEXECUTEINFOW sei = {};
@@ -97,20 +107,29 @@ ActionError Prepare(const std::string& entry, const std::wstring& installDir, st
   std::string expandedProgram = sfxcore::ExpandValue(programText, LookupEnvironment, nullptr, &dir);
   sfxcore::Reader reader = sfxcore::ReaderOf(expandedProgram);
   if (!sfxcore::ExpandArguments(restText, reader, LookupEnvironment, nullptr, dir, &expandedArgs, &refused)) {
-    result.exitCode = sfxcore::kCannotRun;
-    result.message = text::Get(text::kUnsafeValue) + Widen(entry) + L"\n" + Widen(refused);
-    return result;
+    return RefusedValue(entry, refused);
   }
   *program = Resolve(Widen(expandedProgram), installDir);
   *args = Widen(expandedArgs);
   if (reader == sfxcore::Reader::Script && sfxcore::CmdExpands(Narrow(*program))) {
     result.exitCode = sfxcore::kCannotRun;
-    result.message = text::Get(text::kUnsafeCommand) + *program;
+    result.message = text::Get(text::kUnsafeCommand);
+    result.message += *program;
   }
   return result;
 }
 
 }  // namespace
+
+ActionError RefusedValue(const std::string& command, const std::string& value) {
+  ActionError e;
+  e.exitCode = sfxcore::kCannotRun;
+  e.message = text::Get(text::kUnsafeValue);
+  e.message += Widen(command);
+  e.message += L'\n';
+  e.message += Widen(value);
+  return e;
+}
 
 ActionError CheckPrograms(const sfxcore::Config& config, const std::wstring& installDir) {
   std::wstring program, args;
@@ -132,7 +151,7 @@ ActionError RunPrograms(const sfxcore::Config& config, const std::wstring& insta
     Started s = Start(program, args, installDir);
     if (!s.ok) {
       result.exitCode = sfxcore::kCannotRun;
-      result.message = text::Get(text::kCannotStart) + program + L"\n" + SystemMessage(s.error);
+      result.message = WithSystemMessage(text::Get(text::kCannotStart) + program, s.error);
       return result;
     }
     DWORD code = 0;

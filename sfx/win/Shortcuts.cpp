@@ -63,7 +63,10 @@ bool MakeAt(int folderId, const std::wstring& subDir, const std::wstring& name, 
     return false;
   }
   std::wstring dir = subDir.empty() ? std::wstring(base) : FullPath(subDir, base);
-  *where = dir + L"\\" + name + L".lnk";
+  *where = dir;
+  *where += L'\\';
+  *where += name;
+  *where += L".lnk";
   if (!MakeFolderTree(dir)) {
     *error = GetLastError();
     return false;
@@ -83,10 +86,8 @@ ActionError Arguments(const sfxcore::Shortcut& s, const std::wstring& target, co
   ActionError result;
   std::string expanded, refused;
   if (!sfxcore::ExpandArguments(s.cmdLine, sfxcore::ReaderOf(Narrow(target)), LookupEnvironment, nullptr,
-                                Narrow(installDir), &expanded, &refused)) {
-    result.exitCode = sfxcore::kCannotRun;
-    result.message = text::Get(text::kUnsafeValue) + Widen(s.cmdLine) + L"\n" + Widen(refused);
-  }
+                                Narrow(installDir), &expanded, &refused))
+    result = RefusedValue(s.cmdLine, refused);
   *args = Widen(expanded);
   return result;
 }
@@ -135,7 +136,7 @@ ActionError MakeShortcuts(const sfxcore::Config& config, const std::wstring& ins
     if (!ok) ok = MakeAt(FolderId(s.place, false), subDir, name, link, &where, &error);
     if (!ok) {
       result.exitCode = sfxcore::kWriteFailed;
-      result.message = text::Get(text::kCannotLink) + where + L"\n" + SystemMessage(error);
+      result.message = WithSystemMessage(text::Get(text::kCannotLink) + where, error);
       break;
     }
   }

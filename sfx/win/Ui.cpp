@@ -427,7 +427,10 @@ void ShowPercent(ExtractState* s) {
   wsprintfW(number, L"%d%%", pct);
   std::uint32_t flags = s->ui->config().guiFlags;
   if (!(flags & sfxcore::kGuiFlagNoCaptionPercent)) {
-    std::wstring caption = flags & sfxcore::kGuiFlagPercentRight ? s->caption + L" " + number : number + (L" " + s->caption);
+    const bool right = flags & sfxcore::kGuiFlagPercentRight;
+    std::wstring caption = right ? s->caption : number;
+    caption += L' ';
+    caption += right ? std::wstring_view(number) : std::wstring_view(s->caption);
     SetWindowTextW(s->dlg, caption.c_str());
   }
   if (flags & sfxcore::kGuiFlagPercentUnderBar) SetDlgItemTextW(s->dlg, IDC_PERCENT, number);
@@ -580,7 +583,7 @@ void Ui::ApplyLook() const {
   if (config_.guiFlags & sfxcore::kGuiFlagVisualStyles) return;
   // uxtheme is not a known DLL: load it from System32 only.
   HMODULE theme = LoadLibraryExW(L"uxtheme.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-  if (!theme) theme = LoadLibraryW((SystemFolder() + L"\\uxtheme.dll").c_str());
+  if (!theme) theme = LoadLibraryW(SystemFile(L"uxtheme.dll").c_str());
   if (!theme) return;
   auto set = reinterpret_cast<SetThemeAppPropertiesFn>(
       reinterpret_cast<void*>(GetProcAddress(theme, "SetThemeAppProperties")));

@@ -75,15 +75,16 @@ class Win32OutputFile final : public sfxcore::OutputFile {
     bool ok = ApplyTimes(file_, info);
     ok = CloseHandle(file_) && ok;
     file_ = INVALID_HANDLE_VALUE;
+    const std::wstring* finished = &path_;
     if (!replaces_.empty()) {
       if (!MoveFileExW(path_.c_str(), replaces_.c_str(), MOVEFILE_REPLACE_EXISTING)) {
         DeleteFileW(path_.c_str());
         return false;
       }
-      path_.swap(replaces_);
+      finished = &replaces_;
     }
     DWORD bits = info.hasAttributes ? (info.attributes & sfxcore::kAppliedAttributes) : 0;
-    if (bits) ok = SetFileAttributesW(path_.c_str(), bits) && ok;
+    if (bits) ok = SetFileAttributesW(finished->c_str(), bits) && ok;
     return ok;
   }
   void Abandon() override {

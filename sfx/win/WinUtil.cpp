@@ -66,15 +66,15 @@ bool IsAbsolutePath(std::wstring_view p) {
 }
 
 std::wstring FullPath(const std::wstring& path, const std::wstring& base) {
-  std::wstring joined = path;
+  std::wstring joined;
   // "D:folder" is relative to drive D's own current folder, which Windows
   // keeps: joined to `base` it would become a name with a colon in it.
   bool driveRelative = path.size() >= 2 && path[1] == L':';
   if (!IsAbsolutePath(path) && !driveRelative) {
     joined = base;
     if (!joined.empty() && joined.back() != L'\\') joined += L'\\';
-    joined += path;
   }
+  joined += path;
   DWORD need = GetFullPathNameW(joined.c_str(), 0, nullptr, nullptr);
   if (need == 0) return joined;
   std::wstring out(need, L'\0');
@@ -88,38 +88,46 @@ std::wstring FullPath(const std::wstring& path, const std::wstring& base) {
 
 std::wstring LongPath(const std::wstring& full) {
   if (StartsWith(full, L"\\\\?\\")) return full;
-  if (StartsWith(full, L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
-  return L"\\\\?\\" + full;
+  std::wstring out = L"\\\\?\\";
+  if (StartsWith(full, L"\\\\")) {
+    out += L"UNC";
+    out.append(full, 1);  // "\\server\share" becomes "\\?\UNC\server\share"
+  } else {
+    out += full;
+  }
+  return out;
 }
 
-static bool IsFolder(const std::wstring& path) {
-  DWORD a = GetFileAttributesW(path.c_str());
+static bool IsFolder(const wchar_t* path) {
+  DWORD a = GetFileAttributesW(path);
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool MakeFolderTree(const std::wstring& full) {
   std::wstring path = LongPath(full);
-  if (IsFolder(path)) return true;
+  if (IsFolder(path.c_str())) return true;
   // Components start after the \\?\X:\ or \\?\UNC\server\share\ head.
   size_t start = 4;
   if (path.compare(4, 4, L"UNC\\") == 0) {
     start = path.find(L'\\', 8);
     start = start == std::wstring::npos ? path.size() : path.find(L'\\', start + 1);
-    if (start == std::wstring::npos) return IsFolder(path);
+    if (start == std::wstring::npos) return IsFolder(path.c_str());
   } else {
     start = path.find(L'\\', 4);
     if (start == std::wstring::npos) return false;
   }
+  // Each parent in turn, cut off in place at its separator.
   for (size_t pos = start + 1; pos <= path.size(); ++pos) {
     if (pos != path.size() && path[pos] != L'\\') continue;
-    std::wstring part = path.substr(0, pos);
-    if (!CreateDirectoryW(part.c_str(), nullptr)) {
-      DWORD e = GetLastError();
-      if (e != ERROR_ALREADY_EXISTS || !IsFolder(part)) {
-        SetLastError(e == ERROR_ALREADY_EXISTS ? ERROR_DIRECTORY : e);
-        return false;
-      }
+    wchar_t saved = path[pos];
+    path[pos] = L'\0';
+    bool ok = CreateDirectoryW(path.c_str(), nullptr);
+    DWORD e = ok ? 0 : GetLastError();
+    if (e && (e != ERROR_ALREADY_EXISTS || !IsFolder(path.c_str()))) {
+      SetLastError(e == ERROR_ALREADY_EXISTS ? ERROR_DIRECTORY : e);
+      return false;
     }
+    path[pos] = saved;
   }
   return true;
 }
@@ -127,12 +135,17 @@ bool MakeFolderTree(const std::wstring& full) {
 bool RemoveTree(const std::wstring& dir) {
   bool ok = true;
   WIN32_FIND_DATAW fd;
-  HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &fd);
+  // One buffer for the pattern and then each child's path.
+  std::wstring child = dir;
+  child += L"\\*";
+  const size_t stem = child.size() - 1;
+  HANDLE h = FindFirstFileW(child.c_str(), &fd);
   if (h != INVALID_HANDLE_VALUE) {
     do {
       std::wstring_view name(fd.cFileName);
       if (name == L"." || name == L"..") continue;
-      std::wstring child = dir + L"\\" + fd.cFileName;
+      child.resize(stem);
+      child += name;
       if (fd.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
         SetFileAttributesW(child.c_str(), fd.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY);
       if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
@@ -149,21 +162,33 @@ bool RemoveTree(const std::wstring& dir) {
   return RemoveDirectoryW(dir.c_str()) && ok;
 }
 
-std::wstring SystemMessage(DWORD error) {
+void AppendSystemMessage(std::wstring* out, DWORD error) {
   wchar_t* text = nullptr;
   DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                            nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::wstring out;
-  if (n && text) out.assign(text, n);
-  if (text) LocalFree(text);
-  while (!out.empty() && (out.back() == L'\n' || out.back() == L'\r' || out.back() == L' ')) out.pop_back();
-  return out;
+  if (!text) return;
+  while (n > 0 && (text[n - 1] == L'\n' || text[n - 1] == L'\r' || text[n - 1] == L' ')) --n;
+  out->append(text, n);
+  LocalFree(text);
+}
+
+std::wstring WithSystemMessage(std::wstring text, DWORD error) {
+  text += L'\n';
+  AppendSystemMessage(&text, error);
+  return text;
 }
 
 std::wstring SystemFolder() {
   wchar_t buffer[MAX_PATH];
   UINT n = GetSystemDirectoryW(buffer, MAX_PATH);
   return n && n < MAX_PATH ? std::wstring(buffer, n) : std::wstring(L"C:\\Windows\\System32");
+}
+
+std::wstring SystemFile(const wchar_t* name) {
+  std::wstring path = SystemFolder();
+  path += L'\\';
+  path += name;
+  return path;
 }
 
 std::wstring LowerExtension(const std::wstring& path) {

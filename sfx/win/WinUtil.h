@@ -34,9 +34,13 @@ bool MakeFolderTree(const std::wstring& full);
 // links are removed without following them.
 bool RemoveTree(const std::wstring& longPath);
 
-// The system's text for an error code, without the trailing line break.
-std::wstring SystemMessage(DWORD error);
+// Appends the system's text for an error code, without its trailing line break.
+void AppendSystemMessage(std::wstring* text, DWORD error);
+// `text`, a line break and the system's text for `error`: how a failed call is reported.
+std::wstring WithSystemMessage(std::wstring text, DWORD error);
 std::wstring SystemFolder();
+// A file in the system folder.
+std::wstring SystemFile(const wchar_t* name);
 std::wstring LowerExtension(const std::wstring& path);
 
 }  // namespace sfx
