@@ -27,7 +27,7 @@ std::string Unescape(std::string_view v, bool percent) {
 }
 
 // Decimal integer; `fallback` for anything else.
-long long Number(const std::string& v, long long fallback) {
+long long Number(std::string_view v, long long fallback) {
   std::size_t i = 0;
   while (i < v.size() && v[i] == ' ') ++i;
   bool neg = i < v.size() && v[i] == '-';
@@ -91,59 +91,62 @@ const TextKey kTextKeys[] = {
     {key::kFinishMessage, &Config::finishMessage},         {key::kHelpText, &Config::helpText},
 };
 
-void Apply(Config& c, const std::string& key, const std::string& raw) {
-  const char* k = key.c_str();
-  bool shortcut = std::strcmp(k, key::kShortcut) == 0;
+void Apply(Config& c, std::string_view k, std::string_view raw) {
+  bool shortcut = k == key::kShortcut;
   std::string v = Unescape(raw, shortcut);
   if (shortcut) {
     c.shortcuts.push_back(ParseShortcut(v));
-  } else if (std::strcmp(k, key::kRunProgram) == 0) {
+  } else if (k == key::kRunProgram) {
     c.runPrograms.push_back(v);
-  } else if (std::strcmp(k, key::kErrorTitle) == 0) {
+  } else if (k == key::kErrorTitle) {
     c.errorTitle = v;
     c.hasErrorTitle = true;
   } else {
     long long n = Number(v, 0);
-    if (std::strcmp(k, key::kGuiMode) == 0) c.guiMode = n >= 0 && n <= 2 ? static_cast<int>(n) : 0;
-    else if (std::strcmp(k, key::kSelfDelete) == 0) c.selfDelete = n == 1;
-    else if (std::strcmp(k, key::kExtractDialogWidth) == 0) c.extractDialogWidth = n > 0 ? static_cast<int>(n) : 0;
-    else if (std::strcmp(k, key::kExtractPathWidth) == 0) c.extractPathWidth = n > 0 ? static_cast<int>(n) : 0;
-    else if (std::strcmp(k, key::kGuiFlags) == 0) c.guiFlags = n > 0 ? static_cast<std::uint32_t>(n) : 0;
+    if (k == key::kGuiMode) c.guiMode = n >= 0 && n <= 2 ? static_cast<int>(n) : 0;
+    else if (k == key::kSelfDelete) c.selfDelete = n == 1;
+    else if (k == key::kExtractDialogWidth) c.extractDialogWidth = n > 0 ? static_cast<int>(n) : 0;
+    else if (k == key::kExtractPathWidth) c.extractPathWidth = n > 0 ? static_cast<int>(n) : 0;
+    else if (k == key::kGuiFlags) c.guiFlags = n > 0 ? static_cast<std::uint32_t>(n) : 0;
     else
       for (const TextKey& t : kTextKeys)
-        if (std::strcmp(k, t.name) == 0) c.*t.field = v;
+        if (k == t.name) c.*t.field = v;
   }
 #ifndef SFXCORE_SMALL
-  c.entries.emplace_back(key, std::move(v));
+  c.entries.emplace_back(std::string(k), std::move(v));
 #endif
+}
+
+// The first line at or after the line start `p` that begins an entry (*len:
+// the length of its `Name="`), or the block's size when none does.
+std::size_t NextEntry(std::string_view block, std::size_t p, std::size_t* len) {
+  for (;;) {
+    if ((*len = EntryHead(block, p)) != 0) return p;
+    std::size_t nl = block.find('\n', p);
+    if (nl == std::string_view::npos) return block.size();
+    p = nl + 1;
+  }
 }
 
 }  // namespace
 
 Config ParseConfig(std::string_view block) {
   Config c;
-  // Entry starts: a line that begins with Name=".
-  struct Head { std::size_t line, value; std::string key; };
-  std::vector<Head> heads;
-  for (std::size_t p = 0; p < block.size();) {
-    std::size_t len = EntryHead(block, p);
-    if (len) heads.push_back({p, p + len, std::string(block.substr(p, len - 2))});
-    std::size_t nl = block.find('\n', p);
-    if (nl == std::string_view::npos) break;
-    p = nl + 1;
-  }
-  for (std::size_t i = 0; i < heads.size(); ++i) {
-    std::size_t limit = i + 1 < heads.size() ? heads[i + 1].line : block.size();
-    std::string_view span = block.substr(heads[i].value, limit - heads[i].value);
+  // An entry's value runs from its `Name="` to the line where the next entry starts.
+  std::size_t len = 0;
+  for (std::size_t p = NextEntry(block, 0, &len); p < block.size();) {
+    std::size_t head = p, headLen = len;
+    std::size_t nl = block.find('\n', head);
+    p = nl == std::string_view::npos ? block.size() : NextEntry(block, nl + 1, &len);
+    std::string_view span = block.substr(head + headLen, p - head - headLen);
     std::size_t quote = span.rfind('"');
     if (quote != std::string_view::npos) {
       span = span.substr(0, quote);
     } else {  // no closing quote: the rest of the line
-      std::size_t nl = span.find('\n');
-      span = span.substr(0, nl);
+      span = span.substr(0, span.find('\n'));
       if (!span.empty() && span.back() == '\r') span.remove_suffix(1);
     }
-    Apply(c, heads[i].key, std::string(span));
+    Apply(c, block.substr(head, headLen - 2), span);
   }
   if (!c.hasErrorTitle) c.errorTitle = c.title;
   return c;
