@@ -45,37 +45,34 @@ long long Number(std::string_view v, long long fallback) {
 }
 
 // CODE,{SrcFile},{CmdLine},{DestSubDir},{Desc},{Name},{WorkDir},{Icon}
-Shortcut ParseShortcut(const std::string& v) {
-  Shortcut s;
+void ParseShortcut(std::string_view v, Shortcut& s) {
   std::size_t comma = v.find(',');
   s.code = v.substr(0, comma);
   if (!s.code.empty() && (s.code[0] == 'D' || s.code[0] == 'S' || s.code[0] == 'P' || s.code[0] == 'T'))
     s.place = s.code[0];
   s.currentUser = !s.code.empty() && s.code.back() == 'u';
   std::string* fields[] = {&s.srcFile, &s.cmdLine, &s.destSubDir, &s.desc, &s.name, &s.workDir, &s.icon};
-  if (comma == std::string::npos) return s;
-  std::string_view rest(v);
-  rest.remove_prefix(comma + 1);
+  if (comma == std::string_view::npos) return;
+  std::string_view rest = v.substr(comma + 1);
   // Fields are "{...}" joined by ","; a field ends at "}," before "{" or at the final "}".
   for (std::string* f : fields) {
     if (rest.empty()) break;
+    std::size_t next;  // where the following field starts; npos: this one is the last
     if (rest[0] != '{') {  // unbraced field: up to the next comma
       std::size_t c = rest.find(',');
-      *f = std::string(rest.substr(0, c));
-      if (c == std::string_view::npos) break;
-      rest.remove_prefix(c + 1);
-      continue;
-    }
-    std::size_t close = rest.find("},{", 1);
-    if (close == std::string_view::npos) {
+      *f = rest.substr(0, c);
+      next = c == std::string_view::npos ? c : c + 1;
+    } else if (std::size_t close = rest.find("},{", 1); close != std::string_view::npos) {
+      *f = rest.substr(1, close - 1);
+      next = close + 2;
+    } else {
       std::size_t last = rest.rfind('}');
-      *f = std::string(rest.substr(1, last == std::string_view::npos || last == 0 ? std::string_view::npos : last - 1));
-      break;
+      *f = rest.substr(1, last == std::string_view::npos || last == 0 ? std::string_view::npos : last - 1);
+      next = std::string_view::npos;
     }
-    *f = std::string(rest.substr(1, close - 1));
-    rest.remove_prefix(close + 2);
+    if (next == std::string_view::npos) break;
+    rest.remove_prefix(next);
   }
-  return s;
 }
 
 struct TextKey {
@@ -95,7 +92,7 @@ void Apply(Config& c, std::string_view k, std::string_view raw) {
   bool shortcut = k == key::kShortcut;
   std::string v = Unescape(raw, shortcut);
   if (shortcut) {
-    c.shortcuts.push_back(ParseShortcut(v));
+    ParseShortcut(v, c.shortcuts.emplace_back());
   } else if (k == key::kRunProgram) {
     c.runPrograms.push_back(v);
   } else if (k == key::kErrorTitle) {
