@@ -416,7 +416,7 @@ Result Archive::Extract(Output& out, Progress& progress, Threads* threads) {
     std::size_t kept = resets.empty() ? 0 : 1;
     for (std::size_t r = 1; r < resets.size(); ++r)
       if (resets[r].unpackOffset - resets[kept - 1].unpackOffset >= kMinPart) resets[kept++] = resets[r];
-    resets.resize(kept);
+    resets.erase(resets.begin() + kept, resets.end());
     if (resets.size() < 2 || resets[0].unpackOffset != 0) {
       sh.units.push_back({fi, false, {0, 0}, i, j, {}});
     } else {
@@ -454,8 +454,8 @@ Result Archive::Extract(Output& out, Progress& progress, Threads* threads) {
     if (!sf.split) continue;
     SplitFile& f = *sh.splits[sf.split - 1];
     if (f.file) continue;
-    f.crcs.resize(f.left);
-    f.sizes.resize(f.left);
+    f.crcs.assign(f.left, 0);
+    f.sizes.assign(f.left, 0);
     Result made = CreateWithParent(out, a.entries[sf.entry].path, &f.file);
     if (!made.ok()) return made;
   }
