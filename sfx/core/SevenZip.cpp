@@ -522,10 +522,10 @@ struct FolderBuilder {
     const CoderInfo& c = folder.coders[coder];
     std::uint32_t firstIn = 0;
     for (std::uint32_t i = 0; i < coder; ++i) firstIn += folder.coders[i].numIn;
-    std::vector<std::unique_ptr<Stream>> inputs;
+    std::vector<std::unique_ptr<Stream>> inputs(c.numIn);
     for (std::uint32_t k = 0; k < c.numIn; ++k) {
       std::uint32_t in = firstIn + k;
-      std::unique_ptr<Stream> s;
+      std::unique_ptr<Stream>& s = inputs[k];
       bool found = false;
       std::uint64_t offset = packStart;
       for (std::size_t p = 0; p < folder.packedStreams.size(); offset += packSizes[p++]) {
@@ -542,7 +542,6 @@ struct FolderBuilder {
         }
       }
       if (!found) return StreamError::Data;
-      inputs.push_back(std::move(s));
     }
     return MakeDecoder(c.id, c.props, std::move(inputs), folder.unpackSizes[coder], out);
   }
