@@ -404,20 +404,18 @@ Result Archive::Extract(Output& out, Progress& progress, Threads* threads) {
     std::size_t j = i;
     while (j < sh.files.size() && sh.files[j].folder == fi) ++j;
     const FolderInfo& f = s.folders[fi];
-    std::vector<Lzma2Reset> resets;
-    if (shareFiles && f.coders.size() == 1 && f.coders[0].id == method::kLzma2 && f.packedStreams.size() == 1) {
-      std::uint64_t packStart = a.packBase;
-      for (std::size_t p = 0; p < f.firstPack; ++p) packStart += s.packSizes[p];
-      if (!ScanLzma2Resets(*a.file, packStart, s.packSizes[f.firstPack], f.UnpackSize(), &resets)) resets.clear();
-    }
     // Parts smaller than this cost more (a decoder each, two threads writing
     // one file) than the second thread gains: keep resets this far apart.
     constexpr std::uint64_t kMinPart = 8 << 20;
-    std::size_t kept = resets.empty() ? 0 : 1;
-    for (std::size_t r = 1; r < resets.size(); ++r)
-      if (resets[r].unpackOffset - resets[kept - 1].unpackOffset >= kMinPart) resets[kept++] = resets[r];
-    resets.erase(resets.begin() + kept, resets.end());
-    if (resets.size() < 2 || resets[0].unpackOffset != 0) {
+    std::vector<Lzma2Reset> resets;
+    bool split = false;
+    if (shareFiles && f.coders.size() == 1 && f.coders[0].id == method::kLzma2 && f.packedStreams.size() == 1) {
+      std::uint64_t packStart = a.packBase;
+      for (std::size_t p = 0; p < f.firstPack; ++p) packStart += s.packSizes[p];
+      split = ScanLzma2Resets(*a.file, packStart, s.packSizes[f.firstPack], f.UnpackSize(), kMinPart, &resets) &&
+              resets.size() >= 2;
+    }
+    if (!split) {
       sh.units.push_back({fi, false, {0, 0}, i, j, {}});
     } else {
       // A unit from each reset to the next; a file across a reset is split
