@@ -75,43 +75,60 @@ void ParseShortcut(std::string_view v, Shortcut& s) {
   }
 }
 
-struct TextKey {
+// The keys in one list: first those with a setting of their own, in the order
+// of Special, then the text fields.
+enum Special : std::uint8_t { kShortcutKey, kRunProgramKey, kGuiModeKey, kSelfDeleteKey, kDialogWidthKey,
+                              kPathWidthKey, kGuiFlagsKey };
+struct Key {
   const char* name;
-  std::string Config::*field;
+  std::string Config::*text;
 };
-const TextKey kTextKeys[] = {
-    {key::kInstallPath, &Config::installPath},             {key::kTitle, &Config::title},
-    {key::kBeginPrompt, &Config::beginPrompt},             {key::kExtractPathTitle, &Config::extractPathTitle},
-    {key::kExtractPathText, &Config::extractPathText},     {key::kExtractTitle, &Config::extractTitle},
-    {key::kExtractDialogText, &Config::extractDialogText}, {key::kExtractCancelText, &Config::extractCancelText},
-    {key::kCancelPrompt, &Config::cancelPrompt},           {key::kErrorTitle, &Config::errorTitle},
-    {key::kFinishMessage, &Config::finishMessage},         {key::kHelpText, &Config::helpText},
+constexpr Key kKeys[] = {
+    {key::kShortcut, nullptr},
+    {key::kRunProgram, nullptr},
+    {key::kGuiMode, nullptr},
+    {key::kSelfDelete, nullptr},
+    {key::kExtractDialogWidth, nullptr},
+    {key::kExtractPathWidth, nullptr},
+    {key::kGuiFlags, nullptr},
+    {key::kInstallPath, &Config::installPath},
+    {key::kTitle, &Config::title},
+    {key::kBeginPrompt, &Config::beginPrompt},
+    {key::kExtractPathTitle, &Config::extractPathTitle},
+    {key::kExtractPathText, &Config::extractPathText},
+    {key::kExtractTitle, &Config::extractTitle},
+    {key::kExtractDialogText, &Config::extractDialogText},
+    {key::kExtractCancelText, &Config::extractCancelText},
+    {key::kCancelPrompt, &Config::cancelPrompt},
+    {key::kErrorTitle, &Config::errorTitle},
+    {key::kFinishMessage, &Config::finishMessage},
+    {key::kHelpText, &Config::helpText},
 };
+constexpr std::size_t kKeyCount = sizeof kKeys / sizeof kKeys[0];
+static_assert(kKeys[kShortcutKey].name == key::kShortcut && kKeys[kGuiFlagsKey].name == key::kGuiFlags &&
+              kKeys[kGuiFlagsKey + 1].name == key::kInstallPath);
 
 void Apply(Config& c, std::string_view k, std::string_view raw) {
-  bool shortcut = k == key::kShortcut;
-  std::string v = Unescape(raw, shortcut);
-  if (shortcut) {
-    ParseShortcut(v, c.shortcuts.emplace_back());
-  } else if (k == key::kRunProgram) {
-    c.runPrograms.push_back(v);
-  } else if (k == key::kErrorTitle) {
-    c.errorTitle = v;
-    c.hasErrorTitle = true;
-  } else {
-    long long n = Number(v, 0);
-    if (k == key::kGuiMode) c.guiMode = n >= 0 && n <= 2 ? static_cast<int>(n) : 0;
-    else if (k == key::kSelfDelete) c.selfDelete = n == 1;
-    else if (k == key::kExtractDialogWidth) c.extractDialogWidth = n > 0 ? static_cast<int>(n) : 0;
-    else if (k == key::kExtractPathWidth) c.extractPathWidth = n > 0 ? static_cast<int>(n) : 0;
-    else if (k == key::kGuiFlags) c.guiFlags = n > 0 ? static_cast<std::uint32_t>(n) : 0;
-    else
-      for (const TextKey& t : kTextKeys)
-        if (k == t.name) c.*t.field = v;
-  }
+  std::size_t which = 0;
+  while (which < kKeyCount && k != kKeys[which].name) ++which;
+  std::string v = Unescape(raw, which == kShortcutKey);
 #ifndef SFXCORE_SMALL
-  c.entries.emplace_back(std::string(k), std::move(v));
+  c.entries.emplace_back(std::string(k), v);
 #endif
+  long long n = Number(v, 0);
+  switch (which) {
+    case kShortcutKey: ParseShortcut(v, c.shortcuts.emplace_back()); break;
+    case kRunProgramKey: c.runPrograms.push_back(v); break;
+    case kGuiModeKey: c.guiMode = n >= 0 && n <= 2 ? static_cast<int>(n) : 0; break;
+    case kSelfDeleteKey: c.selfDelete = n == 1; break;
+    case kDialogWidthKey: c.extractDialogWidth = n > 0 ? static_cast<int>(n) : 0; break;
+    case kPathWidthKey: c.extractPathWidth = n > 0 ? static_cast<int>(n) : 0; break;
+    case kGuiFlagsKey: c.guiFlags = n > 0 ? static_cast<std::uint32_t>(n) : 0; break;
+    default:
+      if (which == kKeyCount) break;  // unknown keys are ignored
+      c.*kKeys[which].text = v;
+      if (kKeys[which].text == &Config::errorTitle) c.hasErrorTitle = true;
+  }
 }
 
 // The first line at or after the line start `p` that begins an entry (*len:
