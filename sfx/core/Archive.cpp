@@ -112,18 +112,18 @@ Result Archive::Open(InputFile& file, std::uint64_t offset) {
     std::uint64_t fileSize = f.hasStream ? s.subSizes[sub++] : 0;
     if (f.isAnti) continue;  // deletion markers of an update: nothing to extract
     Entry e;
-    NameRule rule = CheckName(f.name, &e.path);
+    std::string name = std::move(f.name);  // the checked path is all that is kept: half the names' memory
+    NameRule rule = CheckName(name, &e.path);
     // "." names the target folder itself: a folder there is fine, a file is not.
     if (rule == NameRule::None && e.path.empty()) {
       if (f.isDir) continue;
       rule = NameRule::Empty;
     }
     if (rule != NameRule::None) {
-      Result unsafe(Problem::UnsafeName, f.name);
+      Result unsafe(Problem::UnsafeName, name);
       unsafe.rule = rule;
       return unsafe;
     }
-    std::string().swap(f.name);  // the checked path is all that is kept: half the names' memory
     e.isDirectory = f.isDir;
     e.size = fileSize;
     e.info = f.info;
