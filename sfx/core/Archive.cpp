@@ -112,18 +112,18 @@ Result Archive::Open(InputFile& file, std::uint64_t offset) {
     std::uint64_t fileSize = f.hasStream ? s.subSizes[sub++] : 0;
     if (f.isAnti) continue;  // deletion markers of an update: nothing to extract
     Entry e;
-    NameRule rule = CheckName(f.name, &e.path);
+    std::string name = std::move(f.name);  // the checked path is all that is kept: half the names' memory
+    NameRule rule = CheckName(name, &e.path);
     // "." names the target folder itself: a folder there is fine, a file is not.
     if (rule == NameRule::None && e.path.empty()) {
       if (f.isDir) continue;
       rule = NameRule::Empty;
     }
     if (rule != NameRule::None) {
-      Result unsafe(Problem::UnsafeName, f.name);
+      Result unsafe(Problem::UnsafeName, name);
       unsafe.rule = rule;
       return unsafe;
     }
-    std::string().swap(f.name);  // the checked path is all that is kept: half the names' memory
     e.isDirectory = f.isDir;
     e.size = fileSize;
     e.info = f.info;
@@ -404,20 +404,18 @@ Result Archive::Extract(Output& out, Progress& progress, Threads* threads) {
     std::size_t j = i;
     while (j < sh.files.size() && sh.files[j].folder == fi) ++j;
     const FolderInfo& f = s.folders[fi];
-    std::vector<Lzma2Reset> resets;
-    if (shareFiles && f.coders.size() == 1 && f.coders[0].id == method::kLzma2 && f.packedStreams.size() == 1) {
-      std::uint64_t packStart = a.packBase;
-      for (std::size_t p = 0; p < f.firstPack; ++p) packStart += s.packSizes[p];
-      if (!ScanLzma2Resets(*a.file, packStart, s.packSizes[f.firstPack], f.UnpackSize(), &resets)) resets.clear();
-    }
     // Parts smaller than this cost more (a decoder each, two threads writing
     // one file) than the second thread gains: keep resets this far apart.
     constexpr std::uint64_t kMinPart = 8 << 20;
-    std::size_t kept = resets.empty() ? 0 : 1;
-    for (std::size_t r = 1; r < resets.size(); ++r)
-      if (resets[r].unpackOffset - resets[kept - 1].unpackOffset >= kMinPart) resets[kept++] = resets[r];
-    resets.resize(kept);
-    if (resets.size() < 2 || resets[0].unpackOffset != 0) {
+    std::vector<Lzma2Reset> resets;
+    bool split = false;
+    if (shareFiles && f.coders.size() == 1 && f.coders[0].id == method::kLzma2 && f.packedStreams.size() == 1) {
+      std::uint64_t packStart = a.packBase;
+      for (std::size_t p = 0; p < f.firstPack; ++p) packStart += s.packSizes[p];
+      split = ScanLzma2Resets(*a.file, packStart, s.packSizes[f.firstPack], f.UnpackSize(), kMinPart, &resets) &&
+              resets.size() >= 2;
+    }
+    if (!split) {
       sh.units.push_back({fi, false, {0, 0}, i, j, {}});
     } else {
       // A unit from each reset to the next; a file across a reset is split
@@ -454,8 +452,8 @@ Result Archive::Extract(Output& out, Progress& progress, Threads* threads) {
     if (!sf.split) continue;
     SplitFile& f = *sh.splits[sf.split - 1];
     if (f.file) continue;
-    f.crcs.resize(f.left);
-    f.sizes.resize(f.left);
+    f.crcs.assign(f.left, 0);
+    f.sizes.assign(f.left, 0);
     Result made = CreateWithParent(out, a.entries[sf.entry].path, &f.file);
     if (!made.ok()) return made;
   }

@@ -27,7 +27,7 @@ std::string Unescape(std::string_view v, bool percent) {
 }
 
 // Decimal integer; `fallback` for anything else.
-long long Number(const std::string& v, long long fallback) {
+long long Number(std::string_view v, long long fallback) {
   std::size_t i = 0;
   while (i < v.size() && v[i] == ' ') ++i;
   bool neg = i < v.size() && v[i] == '-';
@@ -45,105 +45,122 @@ long long Number(const std::string& v, long long fallback) {
 }
 
 // CODE,{SrcFile},{CmdLine},{DestSubDir},{Desc},{Name},{WorkDir},{Icon}
-Shortcut ParseShortcut(const std::string& v) {
-  Shortcut s;
+void ParseShortcut(std::string_view v, Shortcut& s) {
   std::size_t comma = v.find(',');
   s.code = v.substr(0, comma);
   if (!s.code.empty() && (s.code[0] == 'D' || s.code[0] == 'S' || s.code[0] == 'P' || s.code[0] == 'T'))
     s.place = s.code[0];
   s.currentUser = !s.code.empty() && s.code.back() == 'u';
   std::string* fields[] = {&s.srcFile, &s.cmdLine, &s.destSubDir, &s.desc, &s.name, &s.workDir, &s.icon};
-  if (comma == std::string::npos) return s;
-  std::string_view rest(v);
-  rest.remove_prefix(comma + 1);
+  if (comma == std::string_view::npos) return;
+  std::string_view rest = v.substr(comma + 1);
   // Fields are "{...}" joined by ","; a field ends at "}," before "{" or at the final "}".
   for (std::string* f : fields) {
     if (rest.empty()) break;
+    std::size_t next;  // where the following field starts; npos: this one is the last
     if (rest[0] != '{') {  // unbraced field: up to the next comma
       std::size_t c = rest.find(',');
-      *f = std::string(rest.substr(0, c));
-      if (c == std::string_view::npos) break;
-      rest.remove_prefix(c + 1);
-      continue;
-    }
-    std::size_t close = rest.find("},{", 1);
-    if (close == std::string_view::npos) {
+      *f = rest.substr(0, c);
+      next = c == std::string_view::npos ? c : c + 1;
+    } else if (std::size_t close = rest.find("},{", 1); close != std::string_view::npos) {
+      *f = rest.substr(1, close - 1);
+      next = close + 2;
+    } else {
       std::size_t last = rest.rfind('}');
-      *f = std::string(rest.substr(1, last == std::string_view::npos || last == 0 ? std::string_view::npos : last - 1));
-      break;
+      *f = rest.substr(1, last == std::string_view::npos || last == 0 ? std::string_view::npos : last - 1);
+      next = std::string_view::npos;
     }
-    *f = std::string(rest.substr(1, close - 1));
-    rest.remove_prefix(close + 2);
+    if (next == std::string_view::npos) break;
+    rest.remove_prefix(next);
   }
-  return s;
 }
 
-struct TextKey {
+// The keys in one list: first those with a setting of their own, in the order
+// of Special, then the text fields.
+enum Special : std::uint8_t { kShortcutKey, kRunProgramKey, kGuiModeKey, kSelfDeleteKey, kDialogWidthKey,
+                              kPathWidthKey, kGuiFlagsKey };
+struct Key {
   const char* name;
-  std::string Config::*field;
+  std::string Config::*text;
 };
-const TextKey kTextKeys[] = {
-    {key::kInstallPath, &Config::installPath},             {key::kTitle, &Config::title},
-    {key::kBeginPrompt, &Config::beginPrompt},             {key::kExtractPathTitle, &Config::extractPathTitle},
-    {key::kExtractPathText, &Config::extractPathText},     {key::kExtractTitle, &Config::extractTitle},
-    {key::kExtractDialogText, &Config::extractDialogText}, {key::kExtractCancelText, &Config::extractCancelText},
-    {key::kCancelPrompt, &Config::cancelPrompt},           {key::kErrorTitle, &Config::errorTitle},
-    {key::kFinishMessage, &Config::finishMessage},         {key::kHelpText, &Config::helpText},
+constexpr Key kKeys[] = {
+    {key::kShortcut, nullptr},
+    {key::kRunProgram, nullptr},
+    {key::kGuiMode, nullptr},
+    {key::kSelfDelete, nullptr},
+    {key::kExtractDialogWidth, nullptr},
+    {key::kExtractPathWidth, nullptr},
+    {key::kGuiFlags, nullptr},
+    {key::kInstallPath, &Config::installPath},
+    {key::kTitle, &Config::title},
+    {key::kBeginPrompt, &Config::beginPrompt},
+    {key::kExtractPathTitle, &Config::extractPathTitle},
+    {key::kExtractPathText, &Config::extractPathText},
+    {key::kExtractTitle, &Config::extractTitle},
+    {key::kExtractDialogText, &Config::extractDialogText},
+    {key::kExtractCancelText, &Config::extractCancelText},
+    {key::kCancelPrompt, &Config::cancelPrompt},
+    {key::kErrorTitle, &Config::errorTitle},
+    {key::kFinishMessage, &Config::finishMessage},
+    {key::kHelpText, &Config::helpText},
 };
+constexpr std::size_t kKeyCount = sizeof kKeys / sizeof kKeys[0];
+static_assert(kKeys[kShortcutKey].name == key::kShortcut && kKeys[kGuiFlagsKey].name == key::kGuiFlags &&
+              kKeys[kGuiFlagsKey + 1].name == key::kInstallPath);
 
-void Apply(Config& c, const std::string& key, const std::string& raw) {
-  const char* k = key.c_str();
-  bool shortcut = std::strcmp(k, key::kShortcut) == 0;
-  std::string v = Unescape(raw, shortcut);
-  if (shortcut) {
-    c.shortcuts.push_back(ParseShortcut(v));
-  } else if (std::strcmp(k, key::kRunProgram) == 0) {
-    c.runPrograms.push_back(v);
-  } else if (std::strcmp(k, key::kErrorTitle) == 0) {
-    c.errorTitle = v;
-    c.hasErrorTitle = true;
-  } else {
-    long long n = Number(v, 0);
-    if (std::strcmp(k, key::kGuiMode) == 0) c.guiMode = n >= 0 && n <= 2 ? static_cast<int>(n) : 0;
-    else if (std::strcmp(k, key::kSelfDelete) == 0) c.selfDelete = n == 1;
-    else if (std::strcmp(k, key::kExtractDialogWidth) == 0) c.extractDialogWidth = n > 0 ? static_cast<int>(n) : 0;
-    else if (std::strcmp(k, key::kExtractPathWidth) == 0) c.extractPathWidth = n > 0 ? static_cast<int>(n) : 0;
-    else if (std::strcmp(k, key::kGuiFlags) == 0) c.guiFlags = n > 0 ? static_cast<std::uint32_t>(n) : 0;
-    else
-      for (const TextKey& t : kTextKeys)
-        if (std::strcmp(k, t.name) == 0) c.*t.field = v;
-  }
+void Apply(Config& c, std::string_view k, std::string_view raw) {
+  std::size_t which = 0;
+  while (which < kKeyCount && k != kKeys[which].name) ++which;
+  std::string v = Unescape(raw, which == kShortcutKey);
 #ifndef SFXCORE_SMALL
-  c.entries.emplace_back(key, std::move(v));
+  c.entries.emplace_back(std::string(k), v);
 #endif
+  long long n = Number(v, 0);
+  switch (which) {
+    case kShortcutKey: ParseShortcut(v, c.shortcuts.emplace_back()); break;
+    case kRunProgramKey: c.runPrograms.push_back(v); break;
+    case kGuiModeKey: c.guiMode = n >= 0 && n <= 2 ? static_cast<int>(n) : 0; break;
+    case kSelfDeleteKey: c.selfDelete = n == 1; break;
+    case kDialogWidthKey: c.extractDialogWidth = n > 0 ? static_cast<int>(n) : 0; break;
+    case kPathWidthKey: c.extractPathWidth = n > 0 ? static_cast<int>(n) : 0; break;
+    case kGuiFlagsKey: c.guiFlags = n > 0 ? static_cast<std::uint32_t>(n) : 0; break;
+    default:
+      if (which == kKeyCount) break;  // unknown keys are ignored
+      c.*kKeys[which].text = v;
+      if (kKeys[which].text == &Config::errorTitle) c.hasErrorTitle = true;
+  }
+}
+
+// The first line at or after the line start `p` that begins an entry (*len:
+// the length of its `Name="`), or the block's size when none does.
+std::size_t NextEntry(std::string_view block, std::size_t p, std::size_t* len) {
+  for (;;) {
+    if ((*len = EntryHead(block, p)) != 0) return p;
+    std::size_t nl = block.find('\n', p);
+    if (nl == std::string_view::npos) return block.size();
+    p = nl + 1;
+  }
 }
 
 }  // namespace
 
 Config ParseConfig(std::string_view block) {
   Config c;
-  // Entry starts: a line that begins with Name=".
-  struct Head { std::size_t line, value; std::string key; };
-  std::vector<Head> heads;
-  for (std::size_t p = 0; p < block.size();) {
-    std::size_t len = EntryHead(block, p);
-    if (len) heads.push_back({p, p + len, std::string(block.substr(p, len - 2))});
-    std::size_t nl = block.find('\n', p);
-    if (nl == std::string_view::npos) break;
-    p = nl + 1;
-  }
-  for (std::size_t i = 0; i < heads.size(); ++i) {
-    std::size_t limit = i + 1 < heads.size() ? heads[i + 1].line : block.size();
-    std::string_view span = block.substr(heads[i].value, limit - heads[i].value);
+  // An entry's value runs from its `Name="` to the line where the next entry starts.
+  std::size_t len = 0;
+  for (std::size_t p = NextEntry(block, 0, &len); p < block.size();) {
+    std::size_t head = p, headLen = len;
+    std::size_t nl = block.find('\n', head);
+    p = nl == std::string_view::npos ? block.size() : NextEntry(block, nl + 1, &len);
+    std::string_view span = block.substr(head + headLen, p - head - headLen);
     std::size_t quote = span.rfind('"');
     if (quote != std::string_view::npos) {
       span = span.substr(0, quote);
     } else {  // no closing quote: the rest of the line
-      std::size_t nl = span.find('\n');
-      span = span.substr(0, nl);
+      span = span.substr(0, span.find('\n'));
       if (!span.empty() && span.back() == '\r') span.remove_suffix(1);
     }
-    Apply(c, heads[i].key, std::string(span));
+    Apply(c, block.substr(head, headLen - 2), span);
   }
   if (!c.hasErrorTitle) c.errorTitle = c.title;
   return c;

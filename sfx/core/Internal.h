@@ -114,10 +114,11 @@ std::unique_ptr<Stream> MakeFilterStream(std::unique_ptr<Filter> filter, std::un
 struct Lzma2Reset {
   std::uint64_t packOffset, unpackOffset;  // within the pack stream / the output
 };
-// Lists the resets by walking the chunk headers (reads a few bytes per chunk);
+// Lists the resets by walking the chunk headers (reads a few bytes per chunk),
+// passing over those less than `minGap` unpacked bytes after the last listed;
 // false when the stream does not look like well-formed LZMA2.
 bool ScanLzma2Resets(InputFile& file, std::uint64_t packStart, std::uint64_t packSize, std::uint64_t unpackSize,
-                     std::vector<Lzma2Reset>* out);
+                     std::uint64_t minGap, std::vector<Lzma2Reset>* out);
 
 // LZMA dictionary sizes the decoders will ask for (for ArchiveSummary).
 std::uint64_t LzmaDictionarySize(const std::vector<std::uint8_t>& props);

@@ -151,7 +151,7 @@ std::unique_ptr<Stream> MakeLzma2Decoder(const std::vector<std::uint8_t>& props,
 namespace sfxcore {
 
 bool ScanLzma2Resets(InputFile& file, std::uint64_t packStart, std::uint64_t packSize, std::uint64_t unpackSize,
-                     std::vector<Lzma2Reset>* out) {
+                     std::uint64_t minGap, std::vector<Lzma2Reset>* out) {
   out->clear();
   std::uint64_t pos = 0, unpack = 0;
   while (unpack < unpackSize) {
@@ -173,7 +173,7 @@ bool ScanLzma2Resets(InputFile& file, std::uint64_t packStart, std::uint64_t pac
     } else {
       return false;
     }
-    if (reset) out->push_back({pos, unpack});
+    if (reset && (out->empty() || unpack - out->back().unpackOffset >= minGap)) out->push_back({pos, unpack});
     pos += advance;
     unpack += size;
   }

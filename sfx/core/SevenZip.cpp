@@ -174,27 +174,29 @@ bool SkipData(Reader& r) { return r.Take(r.Number()) != nullptr || r.ok(); }
   }
   std::uint32_t numBind = totalOut - 1;
   if (numBind > totalIn) return false;
-  for (std::uint32_t i = 0; i < numBind; ++i) {
+  // Sized first and filled in place: no growth code for these lists.
+  f->bindPairs.assign(numBind, {});
+  for (auto& bp : f->bindPairs) {
     std::uint64_t in = r.Number(), out = r.Number();
     if (in >= totalIn || out >= totalOut) return false;
-    f->bindPairs.emplace_back(static_cast<std::uint32_t>(in), static_cast<std::uint32_t>(out));
+    bp = {static_cast<std::uint32_t>(in), static_cast<std::uint32_t>(out)};
   }
   std::uint32_t numPacked = totalIn - numBind;
-  if (numPacked == 1) {
-    for (std::uint32_t i = 0; i < totalIn; ++i) {
+  f->packedStreams.assign(numPacked, 0);
+  if (numPacked == 1) {  // not stored: the one in stream no bind pair feeds
+    std::uint32_t i = 0;
+    for (;; ++i) {
+      if (i >= totalIn) return false;
       bool bound = false;
       for (auto& bp : f->bindPairs) bound = bound || bp.first == i;
-      if (!bound) {
-        f->packedStreams.push_back(i);
-        break;
-      }
+      if (!bound) break;
     }
-    if (f->packedStreams.empty()) return false;
+    f->packedStreams[0] = i;
   } else {
-    for (std::uint32_t i = 0; i < numPacked; ++i) {
+    for (auto& p : f->packedStreams) {
       std::uint64_t in = r.Number();
       if (in >= totalIn) return false;
-      f->packedStreams.push_back(static_cast<std::uint32_t>(in));
+      p = static_cast<std::uint32_t>(in);
     }
   }
   // Exactly one out stream stays unbound: the folder's output.
@@ -325,10 +327,13 @@ bool SkipData(Reader& r) { return r.Take(r.Number()) != nullptr || r.ok(); }
     type = r.Number();
   }
   if (!haveSub) {  // one substream per folder
-    for (FolderInfo& f : s->folders) {
-      s->subSizes.push_back(f.UnpackSize());
-      s->subHasCrc.push_back(f.hasCrc);
-      s->subCrc.push_back(f.crc);
+    std::size_t n = s->folders.size();
+    s->subSizes.assign(n, 0);
+    s->subHasCrc.assign(n, 0);
+    s->subCrc.assign(n, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+      const FolderInfo& f = s->folders[i];
+      s->subSizes[i] = f.UnpackSize(), s->subHasCrc[i] = f.hasCrc, s->subCrc[i] = f.crc;
     }
   }
   // Pack streams must exist for every folder.
@@ -509,22 +514,23 @@ namespace {
 struct FolderBuilder {
   InputFile& file;
   const FolderInfo& folder;
-  std::vector<std::uint64_t> packOffsets;  // absolute, for this folder's pack streams
-  std::vector<std::uint64_t> packSizes;
+  std::uint64_t packStart;          // absolute offset of the folder's first pack stream
+  const std::uint64_t* packSizes;   // the folder's pack streams' sizes
 
   StreamError Build(std::uint32_t coder, std::size_t depth, std::unique_ptr<Stream>* out) {
     if (depth > folder.coders.size()) return StreamError::Data;
     const CoderInfo& c = folder.coders[coder];
     std::uint32_t firstIn = 0;
     for (std::uint32_t i = 0; i < coder; ++i) firstIn += folder.coders[i].numIn;
-    std::vector<std::unique_ptr<Stream>> inputs;
+    std::vector<std::unique_ptr<Stream>> inputs(c.numIn);
     for (std::uint32_t k = 0; k < c.numIn; ++k) {
       std::uint32_t in = firstIn + k;
-      std::unique_ptr<Stream> s;
+      std::unique_ptr<Stream>& s = inputs[k];
       bool found = false;
-      for (std::size_t p = 0; p < folder.packedStreams.size(); ++p) {
+      std::uint64_t offset = packStart;
+      for (std::size_t p = 0; p < folder.packedStreams.size(); offset += packSizes[p++]) {
         if (folder.packedStreams[p] == in) {
-          s.reset(new FileRangeStream(file, packOffsets[p], packSizes[p]));
+          s.reset(new FileRangeStream(file, offset, packSizes[p]));
           found = true;
         }
       }
@@ -536,7 +542,6 @@ struct FolderBuilder {
         }
       }
       if (!found) return StreamError::Data;
-      inputs.push_back(std::move(s));
     }
     return MakeDecoder(c.id, c.props, std::move(inputs), folder.unpackSizes[coder], out);
   }
@@ -547,15 +552,9 @@ struct FolderBuilder {
 StreamError OpenFolder(InputFile& file, std::uint64_t packBase, const StreamsInfo& streams, std::size_t folderIndex,
                        std::unique_ptr<Stream>* out) {
   const FolderInfo& f = streams.folders[folderIndex];
-  FolderBuilder b{file, f, {}, {}};
-  std::uint64_t offset = packBase;
-  for (std::size_t i = 0; i < f.firstPack + f.packedStreams.size(); ++i) {
-    if (i >= f.firstPack) {
-      b.packOffsets.push_back(offset);
-      b.packSizes.push_back(streams.packSizes[i]);
-    }
-    offset += streams.packSizes[i];
-  }
+  std::uint64_t start = packBase;
+  for (std::size_t i = 0; i < f.firstPack; ++i) start += streams.packSizes[i];
+  FolderBuilder b{file, f, start, streams.packSizes.data() + f.firstPack};
   return b.Build(f.mainOut, 0, out);
 }
 
