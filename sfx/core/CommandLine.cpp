@@ -1,34 +1,18 @@
 // Command lines with expanded values that stay one argument each.
 #include "CommandLine.h"
 
+#include "CommandText.h"
+
 namespace sfxcore {
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool EndsWithNoCase(std::string_view text, std::string_view tail) {
   if (text.size() < tail.size()) return false;
   for (std::size_t i = 0; i < tail.size(); ++i)
-    if (Lower(text[text.size() - tail.size() + i]) != tail[i]) return false;
+    if (LowerAscii(text[text.size() - tail.size() + i]) != tail[i]) return false;
   return true;
-}
-
-// Appends a value; with `escapes` its quotes become \" (their backslashes
-// doubled). Returns how many backslashes it ends with.
-std::size_t AppendValue(std::string& out, std::string_view value, bool escapes) {
-  std::size_t run = 0;
-  for (char c : value) {
-    if (c == '\\') {
-      ++run;
-    } else {
-      if (c == '"' && escapes) out.append(run + 1, '\\');
-      run = 0;
-    }
-    out += c;
-  }
-  return run;
 }
 
 // cmd strips the first and the last quote of a /c or /k command that starts
@@ -39,7 +23,7 @@ void ShieldCmdCommand(std::string& line) {
   bool quoted = false;
   for (std::size_t i = 0; i + 1 < line.size(); ++i) {
     if (line[i] == '"') quoted = !quoted;
-    if (quoted || line[i] != '/' || (Lower(line[i + 1]) != 'c' && Lower(line[i + 1]) != 'k')) continue;
+    if (quoted || line[i] != '/' || (LowerAscii(line[i + 1]) != 'c' && LowerAscii(line[i + 1]) != 'k')) continue;
     std::size_t start = i + 2;
     while (start < line.size() && IsBlank(line[start])) ++start;
     if (start >= line.size() || line[start] != '"') return;
@@ -47,7 +31,7 @@ void ShieldCmdCommand(std::string& line) {
     line += '"';
     bool hasS = false;
     for (std::size_t j = 0; j + 1 < i; ++j)
-      if (line[j] == '/' && Lower(line[j + 1]) == 's') hasS = true;
+      if (line[j] == '/' && LowerAscii(line[j + 1]) == 's') hasS = true;
     if (!hasS) line.insert(i, "/s ");
     return;
   }
@@ -105,13 +89,13 @@ bool ExpandArguments(std::string_view args, Reader reader, EnvLookup env, void* 
         // Backslashes before our opening quote must stay backslashes.
         if (escapes) line.append(textSlashes + valueSlashes, '\\');
         line += '"';
-        std::size_t trailing = AppendValue(line, value, escapes);
+        std::size_t trailing = AppendEscaped<char>(line, value, escapes);
         if (escapes) line.append(trailing, '\\');
         line += '"';
         textSlashes = valueSlashes = 0;
         continue;
       }
-      std::size_t trailing = AppendValue(line, value, escapes);
+      std::size_t trailing = AppendEscaped<char>(line, value, escapes);
       if (trailing == value.size()) {
         valueSlashes += trailing;
       } else {

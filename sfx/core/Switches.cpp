@@ -1,20 +1,17 @@
 // The installer's switches and the command line of its elevated restart.
 #include "Switches.h"
 
+#include "CommandText.h"
+
 namespace sfxcore {
 namespace {
-
-template <class Char>
-Char Lower(Char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<Char>(c - 'A' + 'a') : c;
-}
 
 // Switches are ASCII; `prefix` is lower case. On a match *rest is what follows it.
 template <class Char>
 bool StartsWithNoCase(std::basic_string_view<Char> s, const char* prefix, std::basic_string_view<Char>* rest) {
   std::size_t i = 0;
   for (; prefix[i]; ++i)
-    if (i >= s.size() || Lower(s[i]) != static_cast<Char>(prefix[i])) return false;
+    if (i >= s.size() || LowerAscii(s[i]) != static_cast<Char>(prefix[i])) return false;
   *rest = std::basic_string_view<Char>(s.data() + i, s.size() - i);
   return true;
 }
@@ -74,19 +71,9 @@ std::basic_string<Char> RestartParameters(std::basic_string_view<Char> folder, b
   std::basic_string<Char> line;
   AppendAscii(line, silent ? "-y \"" : "\"");
   AppendAscii(line, kHandOverSwitch);
-  // Backslashes before a quote, ours at the end included, are doubled; the
-  // folder's own quotes are escaped.
-  std::size_t slashes = 0;
-  for (Char c : folder) {
-    if (c == '\\') {
-      ++slashes;
-    } else {
-      if (c == '"') line.append(slashes + 1, Char('\\'));
-      slashes = 0;
-    }
-    line += c;
-  }
-  line.append(slashes, Char('\\'));
+  // The folder's quotes are escaped, and its trailing backslashes doubled
+  // before our closing quote.
+  line.append(AppendEscaped(line, folder, true), Char('\\'));
   line += Char('"');
   return line;
 }
