@@ -1,3 +1,5 @@
+#include "rsrc/Command.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "rsrc/Command.h"
 #include "rsrc/IconGroup.h"
 #include "rsrc/Internal.h"
 #include "rsrc/PeRebuild.h"

@@ -14,7 +14,6 @@ constexpr std::uint32_t kScnMemRead = 0x40000000;
 std::uint32_t OptSizeOfInitializedData(const PeLayout& l) { return l.optionalOffset + 8; }
 std::uint32_t OptSizeOfImage(const PeLayout& l) { return l.optionalOffset + 56; }
 
-
 // The section that holds the resources and nothing else, or null: the tree
 // starts it and no other directory entry points into it, and its bytes are its
 // own (no other section's raw data and no header reaches into them).
