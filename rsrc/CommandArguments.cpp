@@ -1,6 +1,6 @@
 #include "rsrc/Command.h"
 
-#include "rsrc/Internal.h"
+#include "rsrc/CommandPaths.h"
 
 namespace tarvelo::rsrc {
 namespace {

@@ -9,13 +9,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "rsrc/Bytes.h"
+#include "rsrc/CommandPaths.h"
 #include "rsrc/IconGroup.h"
-#include "rsrc/Internal.h"
 #include "rsrc/PeRebuild.h"
 #include "rsrc/VersionResource.h"
 
 namespace tarvelo::rsrc {
-
 namespace {
 
 class Fd {

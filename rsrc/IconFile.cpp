@@ -1,6 +1,6 @@
 #include "rsrc/IconFile.h"
 
-#include "rsrc/Internal.h"
+#include "rsrc/Bytes.h"
 
 namespace tarvelo::rsrc {
 namespace {

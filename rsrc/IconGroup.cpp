@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "rsrc/Internal.h"
+#include "rsrc/Bytes.h"
 
 namespace tarvelo::rsrc {
 

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "rsrc/Internal.h"
+#include "rsrc/Bytes.h"
+#include "rsrc/PeFields.h"
 
 namespace tarvelo::rsrc {
 namespace {

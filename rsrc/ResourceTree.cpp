@@ -4,7 +4,8 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "rsrc/Internal.h"
+#include "rsrc/Bytes.h"
+#include "rsrc/PeFields.h"
 
 namespace tarvelo::rsrc {
 namespace {

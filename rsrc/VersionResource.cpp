@@ -1,6 +1,6 @@
 #include "rsrc/VersionResource.h"
 
-#include "rsrc/Internal.h"
+#include "rsrc/Bytes.h"
 
 namespace tarvelo::rsrc {
 namespace {

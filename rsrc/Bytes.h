@@ -1,19 +1,14 @@
 #pragma once
-// What the engine's files share and nobody else needs: bounded little-endian
-// access, the PE fields the readers and the writer both touch, and the
-// command's words and paths. Not part of the engine's interface.
-#include <algorithm>
+// Bounded little-endian access for the engine's readers and writers; not part
+// of the engine's interface.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "rsrc/FormatError.h"
-#include "rsrc/PeLayout.h"
 
 namespace tarvelo::rsrc {
-
-// ---- little-endian access with bounds ----
 
 [[noreturn]] inline void PastEnd(const char* what) {
   throw FormatError(std::string(*what ? what : "a header field") + " lies past the end of the data");
@@ -50,32 +45,5 @@ inline void Append32(std::string& b, std::uint32_t v) {
 }
 
 inline std::uint64_t AlignUp(std::uint64_t v, std::uint64_t a) { return (v + a - 1) / a * a; }
-
-// ---- PE fields ----
-
-inline constexpr std::uint32_t kDirResource = 2;
-inline constexpr std::uint32_t kDirSecurity = 4;
-inline constexpr std::size_t kMaxSections = 96;
-
-inline std::uint32_t OptCheckSum(const PeLayout& l) { return l.optionalOffset + 64; }
-inline std::uint32_t CoffNumberOfSections(const PeLayout& l) { return l.peOffset + 6; }
-inline std::uint32_t CoffPointerToSymbolTable(const PeLayout& l) { return l.peOffset + 12; }
-
-// The addresses a section takes: the larger of its virtual and raw sizes.
-inline std::uint64_t VirtualSpan(const Section& s) { return std::max<std::uint64_t>(s.virtualSize, s.sizeOfRawData); }
-
-// ---- the command's words and paths ----
-
-inline std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
-inline std::string Folder(const std::string& path) {
-  auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 }  // namespace tarvelo::rsrc
