@@ -497,7 +497,8 @@ int Run(int argc, char** argv) {
       work.ArchiveFile = staging->Path(cli::Staging::kArchive);
       Progress packing(o.quiet, AnsiCodePage(), "");
       packing.ShowLocal("packing " + request.pipeline.FromDir);
-      cli::PackFolder(request.pipeline.FromDir, work.ArchiveFile, request.pipeline.Level,
+      cli::PackFolder(request.pipeline.FromDir, staging->Path(cli::Staging::kTree), work.ArchiveFile,
+                      request.pipeline.Level,
                       [&](int percent) { packing.Percent(percent); });
     }
   } catch (const cli::StepError& e) {
