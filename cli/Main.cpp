@@ -403,6 +403,15 @@ void CheckStagedRequest(const Request& r) {
   }
 }
 
+// The files the helpers will read, each opened once here without waiting: a
+// FIFO or a device in their place fails now instead of hanging a helper.
+void CheckInputFiles(const Request& r) {
+  std::vector<std::string> files = {r.settings.IconFileName};
+  if (r.sign) files.insert(files.end(), {r.sign->pkcs12, r.sign->passwordFile});
+  for (const std::string& f : files)
+    if (!f.empty()) File::OpenRegularForReading(f);
+}
+
 void PutVersionInfo(const Request& r, const InstallerSettings& work, const std::string& dataFile) {
   std::string data;
   try {
@@ -478,6 +487,12 @@ int Run(int argc, char** argv) {
   } catch (const std::exception& e) {
     Error(e.what());
     return kExitUsage;
+  }
+  try {
+    CheckInputFiles(request);
+  } catch (const std::exception& e) {
+    Error(e.what());
+    return kExitFailed;
   }
   if (staged && SameExistingFile(settings.SfxFile, settings.ArchiveFile)) {
     Error("refusing to write the installer over its own archive " + settings.ArchiveFile);
