@@ -235,6 +235,37 @@ TEST(FromDir, ALinkInsideIsPackedAsWhatItNames) {
   }
 }
 
+// Files are hard linked into the folder 7zz reads; across file systems they
+// are copied with their times and permissions, and the installer is the same.
+TEST(FromDir, ACopyAcrossFileSystemsPacksTheSameAsALink) {
+  ScratchDir dir;
+  struct stat here, shm;
+  if (stat("/dev/shm", &shm) != 0 || stat(dir.path().c_str(), &here) != 0 || here.st_dev == shm.st_dev)
+    GTEST_SKIP() << "no second file system at /dev/shm";
+  fs::path root = dir.path() / "app";
+  fs::create_directories(root / "lib");
+  WriteFile((root / "lib/data.bin").string(), testkit::NoiseBytes(70000));
+  WriteFile((root / "run.sh").string(), "#!/bin/sh\n");
+  fs::permissions(root / "run.sh", fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+  // Read-only: it gets its permissions only once it is filled.
+  fs::permissions(root / "lib", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                                    fs::perms::others_exec);
+  Link("lib/data.bin", root / "data.bin");
+  // The files are the runner's, as a build's are: same file system, linked.
+  if (geteuid() == 0) {
+    ASSERT_EQ(testkit::RunShell("chown -R -h 65534:65534 " + Quote(root.string())), 0);
+  }
+  const std::string far = "/dev/shm/" + dir.path().filename().string() + ".exe";
+  Result r = Cli(dir, "-q --from-dir app --output setup.exe");
+  ASSERT_EQ(r.code, 0) << r.err;
+  r = Cli(dir, "-q --from-dir app --output " + Quote(far));
+  std::string copied = fs::exists(far) ? ReadFile(far) : std::string();
+  fs::remove(far);
+  fs::permissions(root / "lib", fs::perms::owner_all);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(copied == ReadFile(dir / "setup.exe"));
+}
+
 // A neighbour swaps things between the scan and the packing: the tree 7zz
 // reads is made from the scanned files only, each checked again by handle.
 TEST(FromDir, WhatChangedSinceTheScanIsNeverStaged) {
