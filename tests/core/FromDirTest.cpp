@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -101,6 +102,9 @@ const std::vector<Offender>& Offenders() {
        [](const fs::path& r) { Link("gone.txt", r / "dangling"); }},
       {"pipe", ScanReason::Fifo, "pipe: a FIFO, not a regular file",
        [](const fs::path& r) { ASSERT_EQ(mkfifo((r / "pipe").c_str(), 0644), 0); }},
+      // Only root may make one; elsewhere the row is left out.
+      {"null", ScanReason::Device, "null: a device, not a regular file",
+       [](const fs::path& r) { mknod((r / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)); }},
       {"lib/sock", ScanReason::Socket, "lib/sock: a socket, not a regular file",
        [](const fs::path& r) { Socket(r / "lib/sock"); }},
       {"locked.txt", ScanReason::Unreadable, "locked.txt: cannot be read: Permission denied",
@@ -127,6 +131,8 @@ const std::vector<Offender>& Offenders() {
   return table;
 }
 
+bool Made(const fs::path& root, const Offender& o) { return fs::exists(fs::symlink_status(root / o.path)); }
+
 // app/ with good files and every offender; secret.txt and outside/ beside it.
 fs::path MakeHostileFolder(const ScratchDir& dir) {
   fs::path root = dir.path() / "app";
@@ -150,7 +156,7 @@ TEST(FolderScan, FindsEveryOffenderAndOnlyThem) {
   std::set<std::pair<std::string, ScanReason>> found, expected;
   for (const cli::ScanProblem& p : scan.problems) found.emplace(p.path, p.reason);
   for (const Offender& o : Offenders())
-    if (!o.onlyAsUser || geteuid() != 0) expected.emplace(o.path, o.reason);
+    if (Made(root, o) && (!o.onlyAsUser || geteuid() != 0)) expected.emplace(o.path, o.reason);
   EXPECT_EQ(found, expected);
   std::vector<std::string> entries;
   for (const cli::ScanEntry& e : scan.entries) entries.push_back(e.path);
@@ -172,8 +178,10 @@ TEST(FromDir, EveryOffendingPathIsListedInOneRunAndNothingIsWritten) {
     EXPECT_NE(r.err.find("tarvelo-cli: the folder app holds what cannot be packed, nothing was written:\n"),
               std::string::npos)
         << r.err;
-    for (const Offender& o : Offenders())
+    for (const Offender& o : Offenders()) {
+      if (!Made(root, o)) continue;
       EXPECT_NE(r.err.find("\n  " + o.line + "\n"), std::string::npos) << o.line << "\n" << r.err;
+    }
     EXPECT_EQ(r.err.find("readme"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("名前"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("secret\n"), std::string::npos) << r.err;
