@@ -18,7 +18,6 @@
 #include "config/Defaults.h"
 #include "output/Assembly.h"
 #include "output/IconStep.h"
-#include "output/InstallerCheck.h"
 #include "output/Preflight.h"
 #include "sfx/core/BlockFormat.h"
 #include "ui/Application.h"

@@ -94,13 +94,16 @@ TEST_F(WindowTest, TheFileDialogsCompletionListClosesWithEnter) {
   ModalDriver dialog([&](QWidget* w) {
     auto* edit = w->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     ASSERT_NE(edit, nullptr);
-    edit->clear();
-    QTest::keyClicks(edit, QStringLiteral("al"));
     if (edit->completer()) popup = edit->completer()->popup();
-    shown = QTest::qWaitFor([&] { return popup && popup->isVisible(); }, 3000);
-    QTest::keyClicks(edit, QStringLiteral("pha.7z"));
+    // the dialog reads the folder in the background: type until the list offers
+    for (int tries = 0; tries < 25 && !shown; ++tries) {
+      edit->clear();
+      QTest::keyClicks(edit, QStringLiteral("al"));
+      shown = QTest::qWaitFor([&] { return popup && popup->isVisible(); }, 200);
+    }
+    // the whole name, whatever the list put in meanwhile
+    edit->setText(QStringLiteral("alpha.7z"));
     QTest::keyClick(edit, Qt::Key_Return);
-    if (w->isVisible()) QTest::keyClick(w, Qt::Key_Return);
   }, [](QWidget* w) { return w == FrmMain->OpenDialog1; });
   QTest::mouseClick(FrmMain->Edt7zfilename->button(), Qt::LeftButton);
   ASSERT_TRUE(dialog.handled());
