@@ -539,7 +539,8 @@ QString TFrmMain::ProblemText(const tarvelo::RequestProblem& p) {
       why = QStringLiteral("指定的 ResHacker 不存在：%1");
       break;
   }
-  return why.arg(path, detail).trimmed() + QStringLiteral("\n\n未写入任何文件。");
+  why = why.contains(QStringLiteral("%2")) ? why.arg(path, detail) : why.arg(path);
+  return why.trimmed() + QStringLiteral("\n\n未写入任何文件。");
 }
 
 void TFrmMain::Fail(const QString& text) {
