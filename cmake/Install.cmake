@@ -53,13 +53,14 @@ set(CPACK_PACKAGE_NAME tarvelo)
 set(CPACK_PACKAGE_VENDOR "Tarvelo developers")
 set(CPACK_PACKAGE_CONTACT "Tarvelo developers <feedback@tarvelo.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Windows self-extracting installers from 7z archives")
-set(CPACK_PACKAGE_DESCRIPTION
+# One string: a list would join its pieces with ";" and a REPLACE of those
+# would eat the description's own.
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "Tarvelo writes a Windows installer from a 7z archive: its own self-extracting\n"
   "module, a configuration block and the archive, back to back. The window\n"
   "(tarvelo) holds the extraction folder, the texts of the installer's dialogs,\n"
   "the programs to run afterwards, shortcuts and an icon; tarvelo-cli makes the\n"
   "same request from scripts, and tarvelo-unsfx extracts an installer natively.")
-string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_PACKAGE_HOMEPAGE_URL "https://tarvelo.example/")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
@@ -68,6 +69,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "wine64, 7zip")
+# The window is in Chinese: without a Chinese font every label is a box, so
+# one is a dependency (fonts-wqy-zenhei is the third choice as setup.sh uses
+# it). Qt's own dialogs take their Chinese from qt6-translations-l10n; wine
+# runs the finish dialog's test.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk | fonts-wqy-microhei | fonts-wqy-zenhei")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, wine64, 7zip")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

@@ -67,13 +67,16 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
   pal.setColor(QPalette::Base, inactiveBorder);
   RzMemo1->setPalette(pal);
   RzMemo1->setPlainText(ReleaseNotes().join(QLatin1Char('\n')));
+  // Qt's default margin of 4 pixels leaves the longest note a few pixels
+  // short of the width beside the vertical scroll bar.
+  RzMemo1->document()->setDocumentMargin(2);
   RefuseDrops(RzMemo1);
 
   RzBitBtn1 = new BitmapButton(QStringLiteral("确定"), GlyphStrip(Glyph::CheckMark), this);
   RzBitBtn1->setObjectName(QStringLiteral("RzBitBtn1"));
   RzBitBtn1->setGeometry(254, 258, 75, 25);
 
-  setTabOrder(RzBitBtn1, RzMemo1);
+  setTabOrder(RzMemo1, RzBitBtn1);
   connect(RzBitBtn1, &QPushButton::clicked, this, [this] { done(1); });
 }
 

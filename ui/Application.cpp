@@ -50,7 +50,9 @@ QString TApplication::ErrorText(const QString& message) {
 }
 
 void TApplication::ShowException(const QString& message) {
-  QMessageBox box(QMessageBox::Critical, Title(), ErrorText(message), QMessageBox::Ok, activeWindow());
+  // Titled as the window the user sees, once there is one.
+  QMessageBox box(QMessageBox::Critical, FrmMain ? FrmMain->windowTitle() : Title(), ErrorText(message), QMessageBox::Ok,
+                  activeWindow());
   box.setObjectName(QStringLiteral("ExceptionBox"));
   box.exec();
 }

@@ -1,6 +1,12 @@
 #include "ui/CodeFrmFinish.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
 #include <QGuiApplication>
+#include <QMessageBox>
+#include <utility>
 #include <QScreen>
 #include <QShowEvent>
 
@@ -8,12 +14,25 @@
 #include "ui/Application.h"
 #include "ui/Artwork.h"
 #include "ui/Forms.h"
+#include "ui/TestPrefix.h"
 
 #include "platform/Process.h"
 
 using namespace tarvelo::ui;
 
 TFrmFinish* FrmFinish = nullptr;
+
+namespace {
+
+void StartDetached(const QString& wine, const QString& installer, const QProcessEnvironment& env) {
+  QProcess p;
+  p.setProgram(wine);
+  p.setArguments({installer});
+  p.setProcessEnvironment(env);
+  p.startDetached();
+}
+
+}  // namespace
 
 TFrmFinish::TFrmFinish(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("FrmFinish"));
@@ -41,15 +60,31 @@ TFrmFinish::TFrmFinish(QWidget* parent) : QDialog(parent) {
   BtnTest->setObjectName(QStringLiteral("BtnTest"));
   BtnTest->setGeometry(59, 66, 75, 25);
 
-  setTabOrder(BtnClose, BtnTest);
+  setTabOrder(BtnTest, BtnClose);
+  WineLoader = QString::fromStdString(tarvelo::ui::FindWineLoader());
 
   connect(BtnClose, &QPushButton::clicked, this, [this] { done(1); });
   connect(BtnTest, &QPushButton::clicked, this, Handler([this] { BtnTestClick(BtnTest); }));
 }
 
-void TFrmFinish::showEvent(QShowEvent* e) {
-  // Sized to the caption on one line; the group box cuts off a longer path.
+void TFrmFinish::SetSfxFileName(const QString& path) {
+  sfxFile_ = path;
+  LblSfxFileName->setToolTip(path);
+  ShowSfxFileName();
+}
+
+QString TFrmFinish::SfxFileName() const { return sfxFile_; }
+
+void TFrmFinish::ShowSfxFileName() {
+  // The file name is what the user looks for: a long path loses its middle.
+  const int room = RzGroupBox1->width() - LblSfxFileName->x() - 8;
+  LblSfxFileName->setText(QFontMetrics(LblSfxFileName->font()).elidedText(sfxFile_, Qt::ElideMiddle, room));
   LblSfxFileName->adjustSize();
+}
+
+void TFrmFinish::showEvent(QShowEvent* e) {
+  ShowSfxFileName();
+  BtnTest->setToolTip(WineLoader.isEmpty() ? QString::fromUtf8(tarvelo::ui::kWineMissingText) : QString());
   QWidget* main = parentWidget();
   QRect around = main ? main->frameGeometry() : screen()->availableGeometry();
   move(around.center() - QPoint(width() / 2, height() / 2));
@@ -63,14 +98,91 @@ std::string TFrmFinish::TestCommandLine(const QString& caption) {
 }
 
 void TFrmFinish::BtnTestClick(QObject*) {
-  // A program that cannot be started is not reported: the dialog stays as it is.
+  const QString installer = sfxFile_;
+  QFile file(installer);
+  const bool windows = file.open(QIODevice::ReadOnly) && file.read(2) == "MZ";
+  file.close();
+  if (windows) {
+    const QString wine = WineLoader;
+    if (wine.isEmpty()) {
+      QMessageBox box(QMessageBox::Information, windowTitle(), QString::fromUtf8(tarvelo::ui::kWineMissingText),
+                      QMessageBox::Ok, this);
+      box.setObjectName(QStringLiteral("NoWineBox"));
+      box.exec();
+      return;
+    }
+    StartInWine(wine, installer);
+    return;
+  }
+  // Anything else is started as it is. A program that cannot be started is
+  // not reported: the dialog stays as it is.
   std::string line;
   try {
-    line = TestCommandLine(LblSfxFileName->text());
+    line = TestCommandLine(installer);
   } catch (const tarvelo::CodePageError&) {
     return;
   }
-  tarvelo::platform::StartOptions options;
-  options.windowsProgramsThroughWine = true;
-  tarvelo::platform::StartCommandLine(line, options);
+  tarvelo::platform::StartCommandLine(line);
+}
+
+void TFrmFinish::StartInWine(const QString& wine, const QString& installer) {
+  const QString prefix = QString::fromStdString(tarvelo::ui::TestPrefixPath());
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("WINEPREFIX"), prefix);
+  // A new prefix would offer to download Mono and Gecko; an installer needs neither.
+  env.insert(QStringLiteral("WINEDLLOVERRIDES"), QStringLiteral("mscoree,mshtml="));
+  env.insert(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));
+
+  std::vector<std::string> families;
+  for (const QString& f : QFontDatabase::families()) families.push_back(f.toStdString());
+  const QString font = QString::fromStdString(tarvelo::ui::PickChineseFont(families));
+  // The font the prefix was set up with; a prefix set up for another one
+  // (or never) is set up again.
+  const QString marker = prefix + QStringLiteral("/tarvelo-font");
+  QFile done(marker);
+  const bool ready = done.open(QIODevice::ReadOnly) && QString::fromUtf8(done.readAll()) == font;
+  done.close();
+
+  if (ready || font.isEmpty()) {
+    StartDetached(wine, installer, env);
+    return;
+  }
+  if (prepare_) {  // already being set up: run once it is
+    waiting_ << installer;
+    return;
+  }
+  QDir().mkpath(QFileInfo(prefix).path());
+  const QString reg = QFileInfo(prefix).path() + QStringLiteral("/wine-fonts.reg");
+  QFile out(reg);
+  const std::string text = tarvelo::ui::FontReplacementRegistry(font.toStdString());
+  const std::u16string wide = QString::fromStdString(text).toStdU16String();
+  if (out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    out.write("\xFF\xFE", 2);  // regedit reads version 5 files as UTF-16
+    for (char16_t c : wide) {
+      const char pair[2] = {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
+      out.write(pair, 2);
+    }
+    out.close();
+  }
+  waiting_ = {installer};
+  prepare_ = new QProcess(this);
+  prepare_->setProgram(wine);
+  prepare_->setArguments({QStringLiteral("regedit"), QStringLiteral("/S"), reg});
+  prepare_->setProcessEnvironment(env);
+  prepare_->setStandardOutputFile(QProcess::nullDevice());
+  prepare_->setStandardErrorFile(QProcess::nullDevice());
+  auto finished = [this, wine, env, marker, font] {
+    if (prepare_->exitStatus() == QProcess::NormalExit && prepare_->exitCode() == 0) {
+      QFile m(marker);
+      if (m.open(QIODevice::WriteOnly | QIODevice::Truncate)) m.write(font.toUtf8());
+    }
+    prepare_->deleteLater();
+    prepare_ = nullptr;
+    for (const QString& installer : std::exchange(waiting_, {})) StartDetached(wine, installer, env);
+  };
+  connect(prepare_, &QProcess::finished, this, finished);
+  connect(prepare_, &QProcess::errorOccurred, this, [this, finished](QProcess::ProcessError e) {
+    if (e == QProcess::FailedToStart) finished();
+  });
+  prepare_->start();
 }

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
+#include <QProcess>
 
 #include "ui/Widgets.h"
 
@@ -18,8 +19,20 @@ class TFrmFinish : public QDialog {
   QLabel* LblSfxFileName;
   tarvelo::ui::BitmapButton* BtnTest;
 
-  // Starts the installer named by LblSfxFileName; does not wait for it.
+  // The installer to show and test: the label shows it on one line, elided
+  // in the middle when it is wider than the group box, and the whole path as
+  // its tooltip.
+  void SetSfxFileName(const QString& path);
+  QString SfxFileName() const;
+
+  // Starts the installer; does not wait for it. A Windows program runs under
+  // wine in Tarvelo's own prefix (made on first use, with Chinese fonts in
+  // place of the dialog fonts); without wine, a box says how to get it.
   void BtnTestClick(QObject* Sender);
+
+  // The wine loader the test uses, found when the dialog is made; empty
+  // without wine.
+  QString WineLoader;
 
   // The command line the test button starts: the caption, quoted by the
   // Windows rules so that a blank in the path cannot make another program run.
@@ -27,6 +40,14 @@ class TFrmFinish : public QDialog {
 
  protected:
   void showEvent(QShowEvent* e) override;
+
+ private:
+  void ShowSfxFileName();
+  void StartInWine(const QString& wine, const QString& installer);
+  QString sfxFile_;
+  // Sets up the prefix on first use; the installer starts when it is done.
+  QProcess* prepare_ = nullptr;
+  QStringList waiting_;
 };
 
 extern TFrmFinish* FrmFinish;

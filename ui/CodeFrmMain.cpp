@@ -2,8 +2,12 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCompleter>
+#include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QMessageBox>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QUrl>
@@ -14,7 +18,7 @@
 #include "config/Defaults.h"
 #include "output/Assembly.h"
 #include "output/IconStep.h"
-#include "output/InstallerCheck.h"
+#include "output/Preflight.h"
 #include "sfx/core/BlockFormat.h"
 #include "ui/Application.h"
 #include "ui/ABOUT.h"
@@ -358,18 +362,24 @@ void TFrmMain::BuildOtherPage() {
 }
 
 void TFrmMain::BuildTabChain() {
-  // Each parent's controls in turn; a page control's tabs take the focus
-  // before its page's controls.
-  QList<QWidget*> chain = {Edt7zfilename, EdtSfxFile, RzPageControl1->tabBar(), MemoRunProgram, EdtExtractDir, CbxDisplay, CbxSelfDelete,
-                           CbxGuiFlag_1, CbxGuiFlag_2, CbxGuiFlag_4, CbxGuiFlag_8, CbxGuiFlag_16, CbxGuiFlag_32,
-                           CbxGuiFlag_128, SEdtExtractDlgWidth, SEdtPathDlgWidth, EdtTitle, EdtBeginPrompt,
-                           EdtExtractPathText, EdtExtractPathTitle, EdtExtractTitle, EdtExtractDialogText,
-                           EdtExtractDialogCancelText, EdtCancelPrompt, EdtErrorTitle, EdtFinishMessage,
-                           EdtHelpMessage, EdtIconFileName, EdtResHackerExeFile, tabsheet9->tabBar()};
+  // Reading order: top to bottom, left to right within a row, a group's own
+  // fields before the controls below it; a page control's tabs before its
+  // page; then the buttons left to right.
+  QList<QWidget*> chain = {Edt7zfilename, EdtSfxFile, RzPageControl1->tabBar(),
+                           // 基本设置
+                           EdtExtractDir, CbxDisplay, CbxSelfDelete, MemoRunProgram,
+                           SEdtExtractDlgWidth, SEdtPathDlgWidth, CbxGuiFlag_4, CbxGuiFlag_16, CbxGuiFlag_2,
+                           CbxGuiFlag_32, CbxGuiFlag_8, CbxGuiFlag_128, CbxGuiFlag_1,
+                           // 文本显示设置
+                           EdtTitle, EdtBeginPrompt, EdtExtractPathTitle, EdtExtractPathText, EdtExtractTitle,
+                           EdtExtractDialogText, EdtExtractDialogCancelText, EdtCancelPrompt, EdtErrorTitle,
+                           EdtFinishMessage, EdtHelpMessage,
+                           // 其它设置
+                           EdtIconFileName, EdtResHackerExeFile, tabsheet9->tabBar()};
   for (const ShortcutPage& s : Shortcut)
-    chain << s.CbxDestDirTYpe << s.CbxDestDirIsAllUser << s.CombxSrcFile << s.EdtCmdLine << s.EdtDestSubDir
+    chain << s.CbxDestDirTYpe << s.CbxDestDirIsAllUser << s.EdtDestSubDir << s.CombxSrcFile << s.EdtCmdLine
           << s.EdtDesc << s.EdtName << s.EdtWorkDir;
-  chain << BtnCreate << BtnAbout << BtnSetSilenceInst;
+  chain << BtnSetSilenceInst << BtnAbout << BtnCreate;
   for (int i = 1; i < chain.size(); ++i) setTabOrder(chain[i - 1], chain[i]);
   tabChain_ = chain;
 }
@@ -467,40 +477,154 @@ tarvelo::InstallerSettings TFrmMain::ReadSettings() const {
 
 // ---- the create command
 
+namespace {
+
+QString FromAnsi(const std::string& text) {
+  try {
+    return QString::fromStdString(AnsiCodePage().ToUtf8(text));
+  } catch (const std::exception&) {
+    return QString::fromLatin1(text);
+  }
+}
+
+}  // namespace
+
+QString TFrmMain::ProblemText(const tarvelo::RequestProblem& p) {
+  using K = tarvelo::RequestProblem::Kind;
+  const QString path = FromAnsi(p.path);
+  const QString detail = FromAnsi(p.detail);
+  QString why;
+  switch (p.kind) {
+    case K::NoArchive:
+      return QStringLiteral("请先选择 7z 压缩文件。");
+    case K::ArchiveMissing:
+      why = QStringLiteral("7z 压缩文件不存在：%1");
+      break;
+    case K::ArchiveUnreadable:
+      why = QStringLiteral("无法读取 7z 压缩文件：%1\n%2");
+      break;
+    case K::ArchiveNotAFile:
+      why = QStringLiteral("7z 压缩文件不是普通文件：%1");
+      break;
+    case K::ArchiveRejected:
+      why = QStringLiteral("自解压模块无法安装这个压缩文件：%1\n%2");
+      break;
+    case K::SettingRefused:
+      why = QStringLiteral("自解压模块会读错这一项设置：%1\n%2");
+      break;
+    case K::NoOutput:
+      return QStringLiteral("请先填写自解压文件的路径。");
+    case K::OutputFolderMissing:
+      why = QStringLiteral("自解压文件所在的文件夹不存在：%1");
+      break;
+    case K::OutputFolderReadOnly:
+      why = QStringLiteral("无法在这个文件夹中写入自解压文件：%1\n%2");
+      break;
+    case K::OutputNotAFile:
+      why = QStringLiteral("自解压文件的路径不是普通文件：%1");
+      break;
+    case K::OutputIsInput:
+      why = QStringLiteral("自解压文件不能覆盖创建时要读取的文件：%1");
+      break;
+    case K::IconMissing:
+      why = QStringLiteral("图标文件不存在：%1");
+      break;
+    case K::IconUnreadable:
+      why = QStringLiteral("无法读取图标文件：%1\n%2");
+      break;
+    case K::NotAnIcon:
+      why = QStringLiteral("这个文件不是图标文件 (.ico)：%1");
+      break;
+    case K::EditorMissing:
+      why = QStringLiteral("指定的 ResHacker 不存在：%1");
+      break;
+  }
+  why = why.contains(QStringLiteral("%2")) ? why.arg(path, detail) : why.arg(path);
+  return why.trimmed() + QStringLiteral("\n\n未写入任何文件。");
+}
+
+void TFrmMain::Fail(const QString& text) {
+  RzStatusBar1->setText(QStringLiteral("创建失败"));
+  QMessageBox box(QMessageBox::Critical, windowTitle(), text, QMessageBox::Ok, this);
+  box.setObjectName(QStringLiteral("ExceptionBox"));
+  box.exec();
+}
+
+bool TFrmMain::CreateInstaller() {
+  tarvelo::InstallerSettings settings;
+  try {
+    settings = ReadSettings();
+  } catch (const std::exception& e) {
+    Fail(QStringLiteral("路径中有系统代码页无法表示的字符：\n%1\n\n未写入任何文件。").arg(QString::fromUtf8(e.what())));
+    return false;
+  }
+  // Everything that can be checked is, before a file is opened for writing.
+  try {
+    if (auto problem = tarvelo::CheckRequest(settings)) {
+      Fail(ProblemText(*problem));
+      return false;
+    }
+  } catch (const std::exception& e) {
+    Fail(QStringLiteral("无法检查自解压文件：\n%1\n\n未写入任何文件。").arg(FromAnsi(e.what())));
+    return false;
+  }
+  tarvelo::StatusSink status = [this](const tarvelo::AnsiText& text) { RzStatusBar1->setText(FromAnsi(text)); };
+  // Qt has no call that handles exactly one event; this one handles what is
+  // pending and never blocks.
+  tarvelo::UiPump pump = [] { QCoreApplication::processEvents(); };
+  const QString keep = QFile::exists(QString::fromStdString(AnsiCodePage().ToUtf8(settings.SfxFile)))
+                           ? QStringLiteral("原有的文件保持不变。")
+                           : QStringLiteral("未写入任何文件。");
+  try {
+    // Made beside the output and renamed into place once every step has
+    // succeeded: a failure halfway (a full disk, an editor that fails)
+    // leaves the previous file as it was.
+    tarvelo::OutputStaging staging(settings.SfxFile);
+    tarvelo::InstallerSettings work = settings;
+    work.SfxFile = staging.File();
+    tarvelo::AssembleInstaller(work, status, pump);
+    if (!work.IconFileName.empty()) {
+      // The window waits for the editor, so that its outcome can be told.
+      tarvelo::IconStepOutcome icon = tarvelo::ReplaceIconAndWait(work, status);
+      if (icon.result != tarvelo::IconStepResult::Replaced) {
+        const QString detail = icon.result == tarvelo::IconStepResult::NoIcon ? QStringLiteral("图标文件不见了")
+                                                                              : FromAnsi(icon.detail);
+        Fail(QStringLiteral("无法修改图标：%1\n%2\n\n%3")
+                 .arg(FromAnsi(settings.IconFileName), detail, keep));
+        return false;
+      }
+    }
+    staging.Publish();
+  } catch (const std::exception& e) {
+    Fail(QStringLiteral("无法写入自解压文件：%1\n%2\n\n%3")
+             .arg(FromAnsi(settings.SfxFile), FromAnsi(e.what()), keep));
+    return false;
+  }
+  RzStatusBar1->setText(QStringLiteral("结束生成"));
+  FrmFinish->SetSfxFileName(FromAnsi(settings.SfxFile));
+  // A window closed during the copy: the dialog closes again at once.
+  if (!closeAfterRequest_) FrmFinish->exec();
+  return true;
+}
+
 void TFrmMain::BtnCreateClick(QObject*) {
   BtnCreate->setEnabled(false);
   running_ = true;
   try {
-    const tarvelo::InstallerSettings settings = ReadSettings();
-    // An installer the module could never run is refused before the output
-    // is touched; an archive that cannot be opened stays the assembly's own
-    // silent failure.
-    if (auto problem = tarvelo::CheckInstaller(settings);
-        problem && problem->kind != tarvelo::InstallerProblem::Kind::ArchiveUnreadable) {
-      if (auto* app = qobject_cast<tarvelo::ui::TApplication*>(QCoreApplication::instance()))
-        app->ShowException(QString::fromStdString(AnsiCodePage().ToUtf8(problem->message)));
-      throw tarvelo::ui::Abort();
-    }
-    tarvelo::StatusSink status = [this](const tarvelo::AnsiText& text) {
-      RzStatusBar1->setText(QString::fromStdString(AnsiCodePage().ToUtf8(text)));
-    };
-    // Qt has no call that handles exactly one event; this one handles what is
-    // pending and never blocks.
-    tarvelo::UiPump pump = [] { QCoreApplication::processEvents(); };
-    tarvelo::AssembleInstaller(settings, status, pump);
-    tarvelo::ReplaceIcon(settings, status);
-    FrmFinish->LblSfxFileName->setText(QString::fromStdString(AnsiCodePage().ToUtf8(settings.SfxFile)));
-    // A window closed during the copy: the dialog closes again at once.
-    if (!closeAfterRequest_) FrmFinish->exec();
-  } catch (...) {
-    // Failures end the request silently: the status line keeps its last text.
+    CreateInstaller();
+  } catch (const std::exception& e) {
+    Fail(FromAnsi(e.what()));
   }
   running_ = false;
   BtnCreate->setEnabled(true);
   if (closeAfterRequest_) {
     closeAfterRequest_ = false;
     close();
+    return;
   }
+  // Disabling the button moved the focus on; Enter creates again.
+  BtnCreate->setFocus(Qt::OtherFocusReason);
+  if (isVisible()) activateWindow();
 }
 
 void TFrmMain::closeEvent(QCloseEvent* e) {
@@ -572,7 +696,12 @@ QString TFrmMain::RunFileDialog(QFileDialog* dialog) {
     dialog->selectFile(QString());
   }
   dialog->selectNameFilter(dialog->nameFilters().value(0));
-  if (dialog->exec() != QDialog::Accepted) return {};
+  const int result = dialog->exec();
+  // The name field's completion list is a window of its own: Enter accepts
+  // the dialog but would leave the list standing over the main window.
+  for (QCompleter* c : dialog->findChildren<QCompleter*>())
+    if (c->popup()) c->popup()->hide();
+  if (result != QDialog::Accepted) return {};
   const QStringList chosen = dialog->selectedFiles();
   if (chosen.isEmpty() || chosen.first().isEmpty()) return {};
   dialog->setProperty(kRememberedName, chosen.first());

@@ -13,6 +13,7 @@
 #include <array>
 
 #include "config/InstallerSettings.h"
+#include "output/Preflight.h"
 #include "ui/Widgets.h"
 
 class TFrmMain : public QWidget {
@@ -40,6 +41,9 @@ class TFrmMain : public QWidget {
   // path that the code page cannot hold throws, so that no file by another
   // name is ever written.
   tarvelo::InstallerSettings ReadSettings() const;
+
+  // What the error box says of a request refused before any file was written.
+  static QString ProblemText(const tarvelo::RequestProblem& problem);
 
   // Controls. Top level.
   QGroupBox* RzGroupBox1;
@@ -134,6 +138,10 @@ class TFrmMain : public QWidget {
   void BuildTabChain();
   void BuildDialogs();
   void ConnectHandlers();
+  // The create command's steps; false when one failed (and said so).
+  bool CreateInstaller();
+  // The status line says the request failed; the error box says why.
+  void Fail(const QString& text);
 
   // Tab and Shift+Tab go through this list (Qt's own chain cannot hold a page
   // control's tabs between two controls outside it).

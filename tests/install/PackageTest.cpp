@@ -55,11 +55,17 @@ TEST_F(Package, ControlFields) {
   EXPECT_EQ(Field("Package"), "tarvelo");
   EXPECT_EQ(Field("Version"), TARVELO_VERSION);
   EXPECT_EQ(Field("Architecture"), "amd64");
-  EXPECT_EQ(Field("Recommends"), "wine64, 7zip");
-  // from dpkg-shlibdeps: the C library and Qt's widgets at least
+  // Qt's own dialogs in Chinese; wine for the finish dialog's test
+  EXPECT_EQ(Field("Recommends"), "qt6-translations-l10n, wine64, 7zip");
+  // from dpkg-shlibdeps: the C library and Qt's widgets at least; and a
+  // Chinese font, without which every label of the window is a box
   const std::string depends = Field("Depends");
-  for (const char* lib : {"libc6", "libqt6widgets6", "libstdc++6"})
+  for (const char* lib : {"libc6", "libqt6widgets6", "libstdc++6", "fonts-noto-cjk | fonts-wqy-microhei | fonts-wqy-zenhei"})
     EXPECT_NE(depends.find(lib), std::string::npos) << depends;
+  // the long description keeps its punctuation
+  const std::string description = Field("Description");
+  EXPECT_NE(description.find("shortcuts and an icon; tarvelo-cli makes the"), std::string::npos) << description;
+  EXPECT_NE(description.find("self-extracting\n module"), std::string::npos) << description;
 }
 
 TEST_F(Package, Contents) {
@@ -103,7 +109,10 @@ TEST_F(Package, CheckersFindNothingWrong) {
   }
   Ran lintian = testsupport::Run({"lintian", "--tag-display-limit", "0", *deb_});
   std::istringstream lines(lintian.out);
-  for (std::string line; std::getline(lines, line);) EXPECT_NE(line.rfind("E: ", 0), 0u) << line;
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_NE(line.rfind("E: ", 0), 0u) << line;
+    EXPECT_NE(line.rfind("W: ", 0), 0u) << line;
+  }
   EXPECT_TRUE(lintian.status == 0 || lintian.status == 2) << lintian.out << lintian.err;
 }
 

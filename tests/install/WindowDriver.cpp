@@ -3,7 +3,7 @@
 // TARVELO_DRIVE_ARCHIVE, _SFX and _ICON, presses BtnCreate, presses 关闭 in
 // the finish dialog and closes the window. It prints what the window showed:
 //   editor-placeholder <EdtResHackerExeFile's placeholder>
-//   finish <LblSfxFileName's text>
+//   finish <the path the finish dialog shows (LblSfxFileName's tooltip: its text may be elided)>
 #include <stdlib.h>
 
 #include <QApplication>
@@ -55,7 +55,7 @@ class Driver : public QObject {
     } else if (stage_ == 1) {
       QWidget* finish = Shown("FrmFinish");
       if (!finish) return;
-      std::printf("finish %s\n", finish->findChild<QLabel*>("LblSfxFileName")->text().toLocal8Bit().constData());
+      std::printf("finish %s\n", finish->findChild<QLabel*>("LblSfxFileName")->toolTip().toLocal8Bit().constData());
       ClickLater(finish->findChild<QPushButton*>("BtnClose"));
       stage_ = 2;
     } else if (stage_ == 2 && !Shown("FrmFinish")) {

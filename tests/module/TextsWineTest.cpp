@@ -110,8 +110,8 @@ TEST_F(TextsTest, BuiltInTextsFollowTheUiLanguageAndTheBlockWins) {
     std::string starts;  // the box's text begins so
     std::string button;  // wine's own caption of the box's button: the language took
   } cases[] = {
-      {kChinese, plain, {"/?"}, sfxcore::kInstalled, "用法：安装程序 [选项]\n\n-y 或 /S\t静默安装", "确定"},
-      {kEnglish, plain, {"/?"}, sfxcore::kInstalled, "Usage: setup [options]\n\n-y or /S\tSilent", "OK"},
+      {kChinese, plain, {"/?"}, sfxcore::kInstalled, "用法：安装程序 [选项]\n\n-y 或 /S\n    静默安装", "确定"},
+      {kEnglish, plain, {"/?"}, sfxcore::kInstalled, "Usage: setup [options]\n\n-y or /S\n    Silent", "OK"},
       {kChinese, damaged, {}, sfxcore::kDamaged, "CRC 校验失败，文件已损坏：a.txt\n", "确定"},
       {kEnglish, damaged, {}, sfxcore::kDamaged, "CRC mismatch, the file is damaged: a.txt\n", "OK"},
       {kEnglish, plain, {"-x"}, sfxcore::kDamaged, "Unknown command-line argument: -x\n\nUsage: setup", "OK"},

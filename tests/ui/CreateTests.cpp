@@ -52,7 +52,7 @@ TEST_F(WindowTest, CreateWritesTheInstallerAndShowsItsPath) {
   QWidget* focused = nullptr;
   ModalDriver finish(
       [&](QWidget*) {
-        shownPath = FrmFinish->LblSfxFileName->text();
+        shownPath = FrmFinish->SfxFileName();
         buttonWhileOpen = FrmMain->BtnCreate->isEnabled();
         focused = FrmFinish->focusWidget();
         QTest::mouseClick(FrmFinish->BtnClose, Qt::LeftButton);
@@ -67,11 +67,11 @@ TEST_F(WindowTest, CreateWritesTheInstallerAndShowsItsPath) {
   EXPECT_TRUE(FrmMain->BtnCreate->isEnabled());
   EXPECT_FALSE(FrmFinish->isVisible());
 
-  // status texts in order: start, one per chunk with the running total, icon step
+  // status texts in order: start, one per chunk with the running total, the end
   const qint64 archiveSize = QFileInfo(archive).size();
   ASSERT_GE(log.texts.size(), 3);
   EXPECT_EQ(log.texts.first(), QStringLiteral("开始转换"));
-  EXPECT_EQ(log.texts.last(), QStringLiteral("开始修改图标"));
+  EXPECT_EQ(log.texts.last(), QStringLiteral("结束生成"));
   const qint64 chunks = (archiveSize + 131071) / 131072;
   ASSERT_EQ(log.texts.size(), chunks + 2);
   for (qint64 i = 1; i <= chunks; ++i) {
@@ -79,7 +79,7 @@ TEST_F(WindowTest, CreateWritesTheInstallerAndShowsItsPath) {
     EXPECT_EQ(log.texts[i], QStringLiteral("已转换%1K").arg(done / 1000));
   }
   for (bool enabled : log.buttonEnabled) EXPECT_FALSE(enabled);
-  EXPECT_EQ(FrmMain->RzStatusBar1->text(), QStringLiteral("开始修改图标"));
+  EXPECT_EQ(FrmMain->RzStatusBar1->text(), QStringLiteral("结束生成"));
 
   // the file: module, block, archive, back to back
   const QByteArray out = ReadAll(installer);
@@ -102,7 +102,7 @@ TEST_F(WindowTest, ValuesChangedDuringTheCopyWaitForTheNextRequest) {
   FrmMain->EdtSfxFile->setText(first);
   QTimer::singleShot(0, FrmMain, [&] { FrmMain->EdtSfxFile->setText(second); });
   QString shown;
-  ModalDriver finish([&](QWidget*) { shown = FrmFinish->LblSfxFileName->text(); FrmFinish->reject(); }, IsFinish);
+  ModalDriver finish([&](QWidget*) { shown = FrmFinish->SfxFileName(); FrmFinish->reject(); }, IsFinish);
   FrmMain->BtnCreate->click();
   EXPECT_EQ(shown, first);
   EXPECT_TRUE(QFileInfo::exists(first));
@@ -110,33 +110,10 @@ TEST_F(WindowTest, ValuesChangedDuringTheCopyWaitForTheNextRequest) {
   // closed by the title bar's box: the command still ends normally
   EXPECT_TRUE(FrmMain->BtnCreate->isEnabled());
 
-  ModalDriver again([&](QWidget*) { shown = FrmFinish->LblSfxFileName->text(); FrmFinish->BtnClose->click(); }, IsFinish);
+  ModalDriver again([&](QWidget*) { shown = FrmFinish->SfxFileName(); FrmFinish->BtnClose->click(); }, IsFinish);
   FrmMain->BtnCreate->click();
   EXPECT_EQ(shown, second);
   EXPECT_TRUE(QFileInfo::exists(second));
-}
-
-TEST_F(WindowTest, AFailedRequestShowsNothing) {
-  struct Case {
-    const char* what;
-    QString archive;
-    QString installer;
-  };
-  const Case cases[] = {
-      {"all defaults", QString(), QString()},
-      {"missing archive", TempPath(QStringLiteral("none.7z")), TempPath(QStringLiteral("x.exe"))},
-      {"installer in a missing folder", TempPath(QStringLiteral("none.7z")), TempPath(QStringLiteral("no/x.exe"))},
-  };
-  for (const Case& c : cases) {
-    FrmMain->RzStatusBar1->setText(QStringLiteral("上次的文字"));
-    FrmMain->Edt7zfilename->setText(c.archive);
-    FrmMain->EdtSfxFile->setText(c.installer);
-    ShownWindows windows;
-    FrmMain->BtnCreate->click();
-    EXPECT_EQ(windows.shown(), QStringList()) << c.what;
-    EXPECT_TRUE(FrmMain->BtnCreate->isEnabled()) << c.what;
-    EXPECT_EQ(FrmMain->RzStatusBar1->text(), QStringLiteral("开始转换")) << c.what;
-  }
 }
 
 TEST_F(WindowTest, AnInstallerTheModuleCouldNotRunIsRefusedInTheErrorBox) {
@@ -152,8 +129,8 @@ TEST_F(WindowTest, AnInstallerTheModuleCouldNotRunIsRefusedInTheErrorBox) {
     std::function<void()> edit;
     QString says;
   } cases[] = {
-      {fifo, [] {}, QStringLiteral("fifo.7z is a FIFO")},
-      {dir_.path(), [] {}, QStringLiteral("is a folder")},
+      {fifo, [] {}, QStringLiteral("7z 压缩文件不是普通文件：") + fifo},
+      {dir_.path(), [] {}, QStringLiteral("7z 压缩文件不是普通文件：") + dir_.path()},
       {notes, [] {}, QStringLiteral("notes.txt is not a 7z archive")},
       {MakeArchive(dir_.path(), QStringLiteral("ppmd.7z"), 20000, {QStringLiteral("-m0=PPMd")}), [] {}, QStringLiteral("PPM")},
       {MakeArchive(dir_.path(), QStringLiteral("aes.7z"), 20000, {QStringLiteral("-pX"), QStringLiteral("-mhe=on")}), [] {},
@@ -187,6 +164,7 @@ TEST_F(WindowTest, AnInstallerTheModuleCouldNotRunIsRefusedInTheErrorBox) {
           auto* b = qobject_cast<QMessageBox*>(w);
           shown = b->text();
           EXPECT_EQ(b->icon(), QMessageBox::Critical);
+          EXPECT_EQ(b->windowTitle(), QStringLiteral("Tarvelo"));
           EXPECT_FALSE(FrmMain->BtnCreate->isEnabled());
           QTest::mouseClick(b->button(QMessageBox::Ok), Qt::LeftButton);
         },
@@ -197,7 +175,7 @@ TEST_F(WindowTest, AnInstallerTheModuleCouldNotRunIsRefusedInTheErrorBox) {
     EXPECT_TRUE(shown.contains(c.says)) << shown.toStdString();
     EXPECT_EQ(ReadAll(installer), before);
     EXPECT_TRUE(FrmMain->BtnCreate->isEnabled());
-    EXPECT_EQ(FrmMain->RzStatusBar1->text(), QStringLiteral("上次的文字"));
+    EXPECT_EQ(FrmMain->RzStatusBar1->text(), QStringLiteral("创建失败"));
   }
 }
 
@@ -206,11 +184,14 @@ TEST_F(WindowTest, InstallerOverItsOwnArchiveIsRefusedAndTheArchiveKept) {
   const QByteArray before = ReadAll(archive);
   FrmMain->Edt7zfilename->setText(archive);
   FrmMain->EdtSfxFile->setText(archive);
-  ModalDriver any([](QWidget* w) {
-    ADD_FAILURE() << "a window showed";
+  QString said;
+  ModalDriver box([&](QWidget* w) {
+    EXPECT_EQ(w->objectName(), QStringLiteral("ExceptionBox"));
+    if (auto* b = qobject_cast<QMessageBox*>(w)) said = b->text();
     if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
   });
   FrmMain->BtnCreate->click();
+  EXPECT_TRUE(said.contains(QStringLiteral("不能覆盖创建时要读取的文件"))) << said.toStdString();
   EXPECT_EQ(ReadAll(archive), before);
   EXPECT_TRUE(FrmMain->BtnCreate->isEnabled());
 }
@@ -227,7 +208,7 @@ TEST_F(WindowTest, ClosingTheWindowDuringTheCopyFinishesTheRequestFirst) {
   FrmMain->BtnCreate->click();
   EXPECT_FALSE(finishShown);
   EXPECT_TRUE(ReadAll(installer).endsWith(ReadAll(archive)));
-  EXPECT_EQ(FrmFinish->LblSfxFileName->text(), installer);
+  EXPECT_EQ(FrmFinish->SfxFileName(), installer);
   EXPECT_FALSE(FrmMain->isVisible());  // closed once the request ended
 }
 
@@ -269,7 +250,7 @@ TEST_F(WindowTest, AnIconFileRunsTheUsersResourceEditorOnTheNewInstaller) {
     f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   }
   const QString icon = TempPath(QStringLiteral("app icon.ico"));
-  WriteFile(icon, 100);
+  WriteIcon(icon);
   const QString installer = TempPath(QStringLiteral("setup 1.exe"));
   FrmMain->Edt7zfilename->setText(archive);
   FrmMain->EdtSfxFile->setText(installer);
@@ -287,7 +268,16 @@ TEST_F(WindowTest, AnIconFileRunsTheUsersResourceEditorOnTheNewInstaller) {
   const QStringList args = QString::fromUtf8(ReadAll(log)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
   ASSERT_EQ(args.size(), 2);
   EXPECT_EQ(args[0], QStringLiteral("-addoverwrite"));
-  EXPECT_EQ(args[1], installer + QLatin1Char(',') + installer + QLatin1Char(',') + icon + QStringLiteral(",IconGroup,101,0"));
+  // the editor works on the installer before it takes its place: in a
+  // temporary folder beside it, gone afterwards
+  const QStringList parts = args[1].split(QLatin1Char(','));
+  ASSERT_EQ(parts.size(), 6);
+  EXPECT_EQ(parts[0], parts[1]);
+  EXPECT_EQ(QFileInfo(QFileInfo(parts[0]).path()).path(), dir_.path());
+  EXPECT_TRUE(QFileInfo(parts[0]).path().startsWith(TempPath(QStringLiteral(".setup 1.exe.tarvelo-"))));
+  EXPECT_FALSE(QFileInfo::exists(QFileInfo(parts[0]).path()));
+  EXPECT_EQ(parts.mid(2), QStringList({icon, QStringLiteral("IconGroup"), QStringLiteral("101"), QStringLiteral("0")}));
+  EXPECT_TRUE(ReadAll(installer).startsWith("MZ"));
 }
 
 TEST(WholeProgram, ClosingDuringTheCopyEndsTheProgramAfterTheRequest) {

@@ -3,6 +3,7 @@
 // across pages, and Enter on a focused button.
 #include <QComboBox>
 #include <QImage>
+#include <QSet>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -15,7 +16,7 @@ using tarvelo::ui::GroupBox;
 namespace {
 
 TEST_F(WindowTest, GroupBoxCaptionSitsInTheTopEdgeOfItsFrame) {
-  FrmFinish->LblSfxFileName->setText(QStringLiteral("/tmp/setup.exe"));
+  FrmFinish->SetSfxFileName(QStringLiteral("/tmp/setup.exe"));
   const QGroupBox* boxes[] = {FrmMain->RzGroupBox1, FrmMain->RzGroupBox2, FrmMain->RzGroupBox3, FrmFinish->RzGroupBox1};
   for (const QGroupBox* b : boxes) {
     SCOPED_TRACE(b->title().toStdString());
@@ -76,40 +77,76 @@ QString StopName(QWidget* w) {
   return w ? w->objectName() : QStringLiteral("(none)");
 }
 
-TEST_F(WindowTest, TabChainFollowsTheTablesOnEveryPage) {
+// Where a focus stop is on the screen: a page control's tab bar by its
+// current tab, which is where the eye is.
+QRect ScreenRect(QWidget* w) {
+  QRect r = w->rect();
+  if (auto* bar = qobject_cast<QTabBar*>(w)) r = bar->tabRect(bar->currentIndex());
+  return QRect(w->mapToGlobal(r.topLeft()), r.size());
+}
+
+// Reading order between two stops in turn: the next one further right in the
+// same row (their vertical middles within each other's extent), or in a
+// lower row.
+bool ReadsBefore(const QRect& a, const QRect& b) {
+  const bool sameRow = (a.top() <= b.center().y() && b.center().y() <= a.bottom()) ||
+                       (b.top() <= a.center().y() && a.center().y() <= b.bottom());
+  return sameRow ? b.left() > a.left() : b.center().y() > a.center().y();
+}
+
+// Every control of the window that Tab may reach as the window stands.
+QSet<QString> Reachable() {
+  QSet<QString> all;
+  for (QWidget* w : FrmMain->findChildren<QWidget*>())
+    if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() &&
+        !qobject_cast<QDialog*>(w->window()) && w->window() == FrmMain)
+      all << StopName(w);
+  return all;
+}
+
+TEST_F(WindowTest, TabWalksEveryPageInReadingOrderThenTheButtonsLeftToRight) {
   FrmMain->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(FrmMain));
   // the window opens with the focus in the archive field
   EXPECT_EQ(StopName(QApplication::focusWidget()), QStringLiteral("Edt7zfilename"));
-
-  const QStringList head = {"Edt7zfilename", "EdtSfxFile", "RzPageControl1"};
-  const QStringList tail = {"BtnCreate", "BtnAbout", "BtnSetSilenceInst", "Edt7zfilename"};
-  const QStringList pages[] = {
-      {"MemoRunProgram", "EdtExtractDir", "CbxDisplay", "CbxSelfDelete", "CbxGuiFlag_1", "CbxGuiFlag_2", "CbxGuiFlag_4",
-       "CbxGuiFlag_8", "CbxGuiFlag_16", "CbxGuiFlag_32", "CbxGuiFlag_128", "SEdtExtractDlgWidth", "SEdtPathDlgWidth"},
-      {"EdtTitle", "EdtBeginPrompt", "EdtExtractPathText", "EdtExtractPathTitle", "EdtExtractTitle",
-       "EdtExtractDialogText", "EdtExtractDialogCancelText", "EdtCancelPrompt", "EdtErrorTitle", "EdtFinishMessage",
-       "EdtHelpMessage"},
-      {"EdtIconFileName", "EdtResHackerExeFile", "tabsheet9", "CbxDestDirTYpe1", "CbxDestDirIsAllUser1",
-       "CombxSrcFile1", "EdtCmdLine1", "EdtDestSubDir1", "EdtDesc1", "EdtName1", "EdtWorkDir1"},
+  struct View {
+    int page;
+    int shortcut;  // the shortcut page shown on 其它设置
   };
-  for (int p = 0; p < 3; ++p) {
-    SCOPED_TRACE(p);
-    FrmMain->RzPageControl1->setCurrentIndex(p);
+  QList<View> views = {{0, 0}, {1, 0}};
+  for (int k = 0; k < 5; ++k) views << View{2, k};
+  for (const View& v : views) {
+    SCOPED_TRACE(testing::Message() << "page " << v.page << " shortcut " << v.shortcut);
+    FrmMain->RzPageControl1->setCurrentIndex(v.page);
+    FrmMain->tabsheet9->setCurrentIndex(v.shortcut);
     FrmMain->Edt7zfilename->setFocus(Qt::TabFocusReason);
-    const QStringList want = head + pages[p] + tail;
-    QStringList seen = {StopName(QApplication::focusWidget())};
-    for (int i = 1; i < want.size(); ++i) {
+    QList<QWidget*> stops = {QApplication::focusWidget()};
+    for (int guard = 0; guard < 100; ++guard) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-      seen << StopName(QApplication::focusWidget());
+      if (StopName(QApplication::focusWidget()) == QStringLiteral("Edt7zfilename")) break;
+      stops << QApplication::focusWidget();
     }
-    EXPECT_EQ(seen, want);
+    QStringList names;
+    for (QWidget* w : stops) names << StopName(w);
+    const std::string walked = names.join(QLatin1Char(' ')).toStdString();
+    // every stop once, and every control that takes Tab among them
+    EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), names.size()) << walked;
+    EXPECT_EQ(QSet<QString>(names.begin(), names.end()), Reachable()) << walked;
+    // the buttons last, left to right
+    ASSERT_GE(names.size(), 3);
+    EXPECT_EQ(names.mid(names.size() - 3),
+              QStringList({QStringLiteral("BtnSetSilenceInst"), QStringLiteral("BtnAbout"), QStringLiteral("BtnCreate")}));
+    for (int i = 1; i < stops.size(); ++i)
+      EXPECT_TRUE(ReadsBefore(ScreenRect(stops[i - 1]), ScreenRect(stops[i])))
+          << names[i - 1].toStdString() << " then " << names[i].toStdString() << " in " << walked;
+    // Shift+Tab walks the same stops backwards
+    QStringList back;
+    for (int i = 0; i < stops.size() - 1; ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+      back.prepend(StopName(QApplication::focusWidget()));
+    }
+    EXPECT_EQ(back, names.mid(1)) << walked;
   }
-  // the page control's tabs take the focus on its tab bar
-  FrmMain->RzPageControl1->setCurrentIndex(0);
-  FrmMain->EdtSfxFile->setFocus(Qt::TabFocusReason);
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-  EXPECT_EQ(QApplication::focusWidget(), FrmMain->RzPageControl1->tabBar());
 }
 
 TEST_F(WindowTest, EnterOnAFocusedButtonPressesIt) {

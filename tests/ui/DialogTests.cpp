@@ -97,15 +97,27 @@ TEST_F(WindowTest, FinishDialogLayout) {
   EXPECT_TRUE(FrmFinish->LblSfxFileName->font().bold());
   EXPECT_FALSE(FrmFinish->BtnClose->isDefault());
   EXPECT_FALSE(FrmFinish->BtnTest->autoDefault());
-  // a long path is cut at the group box, the label does not wrap
-  FrmFinish->LblSfxFileName->setText(QString(300, QLatin1Char('x')));
-  ModalDriver look([](QWidget*) {
-    EXPECT_FALSE(FrmFinish->LblSfxFileName->wordWrap());
-    EXPECT_GT(FrmFinish->LblSfxFileName->width(), FrmFinish->RzGroupBox1->width());
+  // a long path loses its middle, not its file name; the whole path is the
+  // tooltip; the label does not wrap and stays inside the group box
+  const QString path = QStringLiteral("/home/user/") + QString(40, QLatin1Char('d')) + QStringLiteral("/项目/") +
+                       QString(40, QLatin1Char('e')) + QStringLiteral("/我的安装程序-1.2.exe");
+  FrmFinish->SetSfxFileName(path);
+  ModalDriver look([&](QWidget*) {
+    const QLabel* l = FrmFinish->LblSfxFileName;
+    EXPECT_FALSE(l->wordWrap());
+    EXPECT_LE(l->geometry().right(), FrmFinish->RzGroupBox1->contentsRect().right());
+    EXPECT_TRUE(l->text().startsWith(QStringLiteral("/home/user/"))) << l->text().toStdString();
+    EXPECT_TRUE(l->text().endsWith(QStringLiteral("/我的安装程序-1.2.exe"))) << l->text().toStdString();
+    EXPECT_TRUE(l->text().contains(QChar(0x2026)));
+    EXPECT_EQ(l->toolTip(), path);
     EXPECT_EQ(FrmFinish->size(), QSize(405, 100));
     FrmFinish->BtnClose->click();
   });
   EXPECT_EQ(FrmFinish->exec(), 1);
+  EXPECT_EQ(FrmFinish->SfxFileName(), path);
+  // a short one shows whole
+  FrmFinish->SetSfxFileName(QStringLiteral("/tmp/a b/setup.exe"));
+  EXPECT_EQ(FrmFinish->LblSfxFileName->text(), QStringLiteral("/tmp/a b/setup.exe"));
 }
 
 // A script that appends a line to a log each time it runs.
@@ -130,7 +142,7 @@ TEST_F(WindowTest, TestButtonStartsTheInstallerNamedEvenWithBlanks) {
   WriteScript(decoy, wrong);
   EXPECT_EQ(TFrmFinish::TestCommandLine(installer), "\"" + installer.toStdString() + "\"");
 
-  FrmFinish->LblSfxFileName->setText(installer);
+  FrmFinish->SetSfxFileName(installer);
   ModalDriver press([](QWidget*) {
     for (int i = 0; i < 3; ++i) QTest::mouseClick(FrmFinish->BtnTest, Qt::LeftButton);
     EXPECT_TRUE(FrmFinish->isVisible());  // the dialog stays open
@@ -141,7 +153,7 @@ TEST_F(WindowTest, TestButtonStartsTheInstallerNamedEvenWithBlanks) {
   for (int waited = 0; waited < 5000 && LinesIn(ran) < 3; waited += 20) QTest::qWait(20);
   EXPECT_EQ(LinesIn(ran), 3);
   EXPECT_FALSE(QFileInfo::exists(wrong));
-  EXPECT_EQ(FrmFinish->LblSfxFileName->text(), installer);
+  EXPECT_EQ(FrmFinish->SfxFileName(), installer);
 
   // a Linux name may hold double quotes and ampersands; they cannot end the
   // quoted path or add arguments of their own
@@ -149,7 +161,7 @@ TEST_F(WindowTest, TestButtonStartsTheInstallerNamedEvenWithBlanks) {
   const QString odd = TempPath(QStringLiteral("a \"b\" & c/set\"up"));
   const QString ranOdd = TempPath(QStringLiteral("odd.log"));
   WriteScript(odd, ranOdd);
-  FrmFinish->LblSfxFileName->setText(odd);
+  FrmFinish->SetSfxFileName(odd);
   FrmFinish->BtnTestClick(nullptr);
   for (int waited = 0; waited < 5000 && LinesIn(ranOdd) < 1; waited += 20) QTest::qWait(20);
   EXPECT_EQ(LinesIn(ranOdd), 1);
@@ -157,7 +169,7 @@ TEST_F(WindowTest, TestButtonStartsTheInstallerNamedEvenWithBlanks) {
 }
 
 TEST_F(WindowTest, TestButtonWithAMissingInstallerReportsNothing) {
-  FrmFinish->LblSfxFileName->setText(TempPath(QStringLiteral("gone.exe")));
+  FrmFinish->SetSfxFileName(TempPath(QStringLiteral("gone.exe")));
   ShownWindows windows;
   FrmFinish->BtnTestClick(nullptr);
   EXPECT_EQ(windows.shown(), QStringList());
@@ -197,7 +209,7 @@ TEST_F(WindowTest, BitmapButtonsShowAGreyGlyphWhenDisabledAndLightUpUnderTheMous
 }
 
 TEST_F(WindowTest, FinishDialogOpensOverTheMainWindow) {
-  FrmFinish->LblSfxFileName->setText(QStringLiteral("/x/y.exe"));
+  FrmFinish->SetSfxFileName(QStringLiteral("/x/y.exe"));
   QPoint finishCentre, mainCentre;
   ModalDriver look([&](QWidget*) {
     finishCentre = FrmFinish->frameGeometry().center();

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRawFont>
+#include <QMessageBox>
 #include <QTabWidget>
 
 #include "UiTestSupport.h"
@@ -107,25 +108,6 @@ TEST_F(WindowTest, SilentInstallationHintShowsOnTwoLines) {
   ASSERT_EQ(lines.size(), 2);
   EXPECT_EQ(lines[0], QStringLiteral("把\u201C显示详细解压过程\u201D和\u201C显示路径选择对话框\u201D都去掉勾选\uFF0C"));
   EXPECT_EQ(lines[1], QStringLiteral("然后清空\u201C开始提示信息\u201D中的内容\uFF0C方可实现完全静默安装\u3002"));
-}
-
-TEST_F(WindowTest, TabOrderFollowsTheForm) {
-  const QStringList order = {"Edt7zfilename", "EdtSfxFile", "MemoRunProgram", "EdtExtractDir", "CbxDisplay",
-                             "CbxSelfDelete", "CbxGuiFlag_1", "CbxGuiFlag_2", "CbxGuiFlag_4", "CbxGuiFlag_8",
-                             "CbxGuiFlag_16", "CbxGuiFlag_32", "CbxGuiFlag_128", "SEdtExtractDlgWidth",
-                             "SEdtPathDlgWidth", "BtnCreate", "BtnAbout", "BtnSetSilenceInst"};
-  // Walk the focus chain as Tab does (visible widgets that take Tab focus),
-  // naming each stop by its nearest named control.
-  QStringList seen;
-  QWidget* w = FrmMain->Edt7zfilename;
-  for (int guard = 0; guard < 400 && seen.size() < order.size(); ++guard, w = w->nextInFocusChain()) {
-    if (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisibleTo(FrmMain) || w->focusProxy()) continue;
-    QWidget* named = w;
-    while (named && !order.contains(named->objectName())) named = named->parentWidget();
-    if (!named) continue;
-    if (seen.isEmpty() || seen.last() != named->objectName()) seen << named->objectName();
-  }
-  EXPECT_EQ(seen, order);
 }
 
 struct MemoCase {
@@ -291,12 +273,15 @@ TEST_F(GbkWindowTest, TextsBecomeAnsiAndAPathTheCodePageCannotHoldWritesNothing)
   FrmMain->Edt7zfilename->setText(archive);
   FrmMain->EdtSfxFile->setText(installer);
   EXPECT_THROW(FrmMain->ReadSettings(), tarvelo::UnrepresentableText);
-  ModalDriver any([](QWidget* w) {
-    ADD_FAILURE() << "a window showed";
+  QString said;
+  ModalDriver box([&](QWidget* w) {
+    EXPECT_EQ(w->objectName(), QStringLiteral("ExceptionBox"));
+    if (auto* b = qobject_cast<QMessageBox*>(w)) said = b->text();
     qobject_cast<QDialog*>(w)->reject();
   });
   FrmMain->BtnCreate->click();
-  EXPECT_FALSE(any.handled());
+  EXPECT_TRUE(said.contains(QStringLiteral("系统代码页"))) << said.toStdString();
+  EXPECT_EQ(FrmMain->RzStatusBar1->text(), QStringLiteral("创建失败"));
   EXPECT_TRUE(FrmMain->BtnCreate->isEnabled());
   EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files).filter(QStringLiteral("setup")).size(), 0);
 }

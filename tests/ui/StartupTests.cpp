@@ -64,7 +64,7 @@ TEST_F(WindowTest, AnExceptionLeavingAHandlerIsShownAndTheProgramGoesOn) {
   QTest::mouseClick(&button, Qt::LeftButton);
   ASSERT_TRUE(box.handled());
   EXPECT_EQ(text, QStringLiteral("cannot open the file."));
-  EXPECT_EQ(caption, App().Title());
+  EXPECT_EQ(caption, FrmMain->windowTitle());  // titled as the window
   EXPECT_EQ(icon, QMessageBox::Critical);
   EXPECT_FALSE(ok.isEmpty());
   // the program goes on: the same handler runs again, the window still works

@@ -108,3 +108,19 @@ QString MakeArchive(const QString& dir, const QString& name, qint64 payloadSize,
   EXPECT_EQ(ran.status, 0) << ran.out << ran.err;
   return archive;
 }
+
+void WriteIcon(const QString& path) {
+  // one 1 x 1 image, 32 bits: directory, BITMAPINFOHEADER, pixel, AND mask
+  QByteArray ico;
+  auto u16 = [&](int v) { ico.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); };
+  auto u32 = [&](int v) { u16(v & 0xFFFF); u16((v >> 16) & 0xFFFF); };
+  u16(0), u16(1), u16(1);
+  ico.append(char(1)).append(char(1)).append(char(0)).append(char(0));
+  u16(1), u16(32), u32(48), u32(22);
+  u32(40), u32(1), u32(2), u16(1), u16(32);
+  for (int i = 0; i < 6; ++i) u32(0);
+  u32(0x00FF8000), u32(0);
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(ico);
+}

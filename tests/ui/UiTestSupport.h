@@ -74,6 +74,8 @@ class ShownWindows : public QObject {
 // Writes size bytes of a repeatable pseudo-random pattern.
 void WriteFile(const QString& path, qint64 size, unsigned seed = 1);
 QByteArray ReadAll(const QString& path);
+// A small but real icon file: one 1 x 1 image.
+void WriteIcon(const QString& path);
 // A 7z archive of one file of the given size, made by 7zz with `switches`
 // (by default stored, uncompressed).
 QString MakeArchive(const QString& dir, const QString& name, qint64 payloadSize,

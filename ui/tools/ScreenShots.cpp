@@ -1,10 +1,13 @@
 // Creates the program's windows as the program does, and writes PNG pictures
-// of the three pages, a shortcut page, the finish dialog and the About box
+// of the three pages, a shortcut page, the finish dialog (and with a long
+// path), an error box and the About box
 // into the directory given. Run by scripts/ui-screens.sh under Xvfb.
 #include <QDir>
+#include <QMessageBox>
 #include <QTimer>
 #include <cstdio>
 
+#include "config/CodePage.h"
 #include "ui/ABOUT.h"
 #include "ui/Application.h"
 #include "ui/CodeFrmFinish.h"
@@ -55,10 +58,24 @@ int main(int argc, char** argv) {
     ok &= Save(FrmMain, out, "main-shortcut2.png");
     FrmMain->RzPageControl1->setCurrentIndex(0);
 
-    FrmFinish->LblSfxFileName->setText(FrmMain->EdtSfxFile->text());
+    FrmFinish->SetSfxFileName(FrmMain->EdtSfxFile->text());
     FrmFinish->show();
     ok &= Save(FrmFinish, out, "finish.png");
+    // a path wider than the box loses its middle, never the file name
+    FrmFinish->SetSfxFileName(home + QStringLiteral("/工作/客户项目/2024 年度/正式发布版本/安装程序/app-1.0-安装程序.exe"));
+    ok &= Save(FrmFinish, out, "finish-long-path.png");
     FrmFinish->hide();
+
+    // a mistyped archive: refused before the installer is touched
+    tarvelo::RequestProblem missing{tarvelo::RequestProblem::Kind::ArchiveMissing,
+                                    tarvelo::AnsiCodePage().FromUtf8(
+                                        (home + QStringLiteral("/发布/app-1.O.7z")).toStdString()),
+                                    {}};
+    QMessageBox box(QMessageBox::Critical, FrmMain->windowTitle(), TFrmMain::ProblemText(missing), QMessageBox::Ok,
+                    FrmMain);
+    box.show();
+    ok &= Save(&box, out, "error-missing-archive.png");
+    box.hide();
     AboutBox->show();
     ok &= Save(AboutBox, out, "about.png");
     AboutBox->hide();

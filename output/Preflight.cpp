@@ -1,0 +1,167 @@
+#include "output/Preflight.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "output/FileIo.h"
+#include "output/IconStep.h"
+#include "output/InstallerCheck.h"
+#include "platform/Platform.h"
+
+namespace tarvelo {
+namespace {
+
+using Kind = RequestProblem::Kind;
+
+RequestProblem Problem(Kind kind, std::string path, std::string detail = {}) {
+  return {kind, std::move(path), std::move(detail)};
+}
+
+std::string Folder(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A file opened for reading without blocking on a FIFO, closed on every path.
+class ReadFd {
+ public:
+  explicit ReadFd(const std::string& path) {
+    do fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    while (fd_ < 0 && errno == EINTR);
+  }
+  ~ReadFd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int fd() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+};
+
+std::optional<RequestProblem> CheckArchive(const InstallerSettings& s) {
+  const std::string& path = s.ArchiveFile;
+  if (path.empty()) return Problem(Kind::NoArchive, path);
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0)
+    return errno == ENOENT || errno == ENOTDIR ? Problem(Kind::ArchiveMissing, path)
+                                                : Problem(Kind::ArchiveUnreadable, path, std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) return Problem(Kind::ArchiveNotAFile, path);
+  {
+    ReadFd in(path);
+    if (in.fd() < 0) return Problem(Kind::ArchiveUnreadable, path, std::strerror(errno));
+  }
+  // What the module would make of it, and of the block.
+  if (auto p = CheckInstaller(s)) {
+    using IK = InstallerProblem::Kind;
+    switch (p->kind) {
+      case IK::ArchiveUnreadable:
+        return Problem(Kind::ArchiveUnreadable, path, p->message);
+      case IK::ArchiveNotAFile:
+        return Problem(Kind::ArchiveNotAFile, path);
+      case IK::NotSevenZip:
+      case IK::ArchiveRefused:
+        return Problem(Kind::ArchiveRejected, path, p->message);
+      case IK::BlockTooLarge:
+      case IK::ValueMisread:
+        return Problem(Kind::SettingRefused, p->subject, p->message);
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<RequestProblem> CheckOutput(const InstallerSettings& s) {
+  const std::string& out = s.SfxFile;
+  if (out.empty()) return Problem(Kind::NoOutput, out);
+  if (out.back() == '/') return Problem(Kind::OutputNotAFile, out);
+  const std::string folder = Folder(out);
+  struct stat st;
+  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return Problem(Kind::OutputFolderMissing, folder);
+  if (access(folder.c_str(), W_OK | X_OK) != 0) return Problem(Kind::OutputFolderReadOnly, folder, std::strerror(errno));
+  if (lstat(out.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
+    return Problem(Kind::OutputNotAFile, out);
+  if (stat(out.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return Problem(Kind::OutputNotAFile, out);
+  // The files the request reads, and the program itself.
+  std::string editor = s.ResHackerExeFile;
+  try {
+    if (editor.empty()) editor = DefaultEditorPath();
+  } catch (const std::exception&) {
+  }
+  for (const std::string& input : {s.ArchiveFile, s.IconFileName, editor, std::string("/proc/self/exe")}) {
+    if (!SameExistingFile(out, input)) continue;
+    std::string name = input;
+    if (char* real = realpath(input.c_str(), nullptr)) {
+      name = real;
+      free(real);
+    }
+    return Problem(Kind::OutputIsInput, name);
+  }
+  return std::nullopt;
+}
+
+std::optional<RequestProblem> CheckIcon(const InstallerSettings& s) {
+  const std::string& path = s.IconFileName;
+  if (path.empty()) return std::nullopt;
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0)
+    return errno == ENOENT || errno == ENOTDIR ? Problem(Kind::IconMissing, path)
+                                                : Problem(Kind::IconUnreadable, path, std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) return Problem(Kind::NotAnIcon, path);
+  ReadFd in(path);
+  if (in.fd() < 0) return Problem(Kind::IconUnreadable, path, std::strerror(errno));
+  char head[6];
+  ssize_t n;
+  do n = ::pread(in.fd(), head, sizeof head, 0);
+  while (n < 0 && errno == EINTR);
+  if (n < 0) return Problem(Kind::IconUnreadable, path, std::strerror(errno));
+  if (!LooksLikeIcon(std::string(head, static_cast<std::size_t>(n)), static_cast<unsigned long long>(st.st_size)))
+    return Problem(Kind::NotAnIcon, path);
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool LooksLikeIcon(const std::string& head, unsigned long long size) {
+  if (head.size() < 6) return false;
+  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(head[i]); };
+  const unsigned count = byte(4) | (byte(5) << 8);
+  return byte(0) == 0 && byte(1) == 0 && byte(2) == 1 && byte(3) == 0 && count > 0 && size >= 6 + 16ull * count;
+}
+
+std::optional<RequestProblem> CheckRequest(const InstallerSettings& settings) {
+  if (auto p = CheckArchive(settings)) return p;
+  if (auto p = CheckOutput(settings)) return p;
+  if (auto p = CheckIcon(settings)) return p;
+  if (!settings.IconFileName.empty() && !settings.ResHackerExeFile.empty() &&
+      !platform::FileExists(settings.ResHackerExeFile))
+    return Problem(Kind::EditorMissing, settings.ResHackerExeFile);
+  return std::nullopt;
+}
+
+OutputStaging::OutputStaging(const std::string& output) : output_(output) {
+  std::size_t slash = output.rfind('/');
+  const std::string base = slash == std::string::npos ? output : output.substr(slash + 1);
+  std::string tmpl = (slash == std::string::npos ? std::string() : output.substr(0, slash + 1)) + "." + base +
+                     ".tarvelo-XXXXXX";
+  if (tmpl.size() + 16 >= PATH_MAX) ThrowIoError("cannot make a temporary folder beside", output, ENAMETOOLONG);
+  if (!mkdtemp(tmpl.data())) ThrowIoError("cannot make a temporary folder beside", output, errno);
+  folder_ = tmpl;
+  file_ = folder_ + "/installer.exe";
+}
+
+OutputStaging::~OutputStaging() {
+  std::error_code ec;
+  std::filesystem::remove_all(folder_, ec);
+}
+
+void OutputStaging::Publish() {
+  if (rename(file_.c_str(), output_.c_str()) != 0) ThrowIoError("cannot write the installer", output_, errno);
+}
+
+}  // namespace tarvelo

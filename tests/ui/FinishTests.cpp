@@ -1,0 +1,158 @@
+// The finish dialog's test under wine (the decisions, natively), the file
+// dialog's completion list, the About box's width and the installer's help.
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScrollBar>
+
+#include "UiTestSupport.h"
+#include "sfx/win/TextsTable.h"
+#include "ui/TestPrefix.h"
+
+namespace {
+
+using namespace tarvelo::ui;
+
+TEST(TestPrefix, IsTarvelosOwnInTheUsersDataFolder) {
+  EXPECT_EQ(TestPrefixPath("/home/u/.local/share"), "/home/u/.local/share/tarvelo/wineprefix");
+  qputenv("XDG_DATA_HOME", "/data/u");
+  EXPECT_EQ(TestPrefixPath(), "/data/u/tarvelo/wineprefix");
+  qunsetenv("XDG_DATA_HOME");
+  const std::string home = qgetenv("HOME").toStdString();
+  EXPECT_EQ(TestPrefixPath(), home + "/.local/share/tarvelo/wineprefix");
+  EXPECT_NE(TestPrefixPath(), home + "/.wine");  // never the user's own
+}
+
+TEST(TestPrefix, PicksAnInstalledChineseFontInOrder) {
+  EXPECT_EQ(PickChineseFont({"DejaVu Sans", "WenQuanYi Zen Hei", "Noto Sans CJK SC"}), "Noto Sans CJK SC");
+  EXPECT_EQ(PickChineseFont({"WenQuanYi Zen Hei Mono", "WenQuanYi Zen Hei"}), "WenQuanYi Zen Hei");
+  EXPECT_EQ(PickChineseFont({"DejaVu Sans", "Liberation Serif"}), "");
+  EXPECT_EQ(PickChineseFont({}), "");
+}
+
+TEST(TestPrefix, RegistryReplacesTheDialogFontsByTheChineseOne) {
+  const std::string reg = FontReplacementRegistry("WenQuanYi Zen Hei");
+  EXPECT_EQ(reg.rfind("Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n", 0), 0u);
+  for (const char* face : {"MS Shell Dlg", "MS Shell Dlg 2", "Tahoma", "SimSun", "宋体", "Microsoft YaHei", "微软雅黑"})
+    EXPECT_NE(reg.find(std::string("\r\n\"") + face + "\"=\"WenQuanYi Zen Hei\"\r\n"), std::string::npos) << face;
+  // a name cannot end its string
+  EXPECT_NE(FontReplacementRegistry("A \"B\" \\C").find("=\"A \\\"B\\\" \\\\C\"\r\n"), std::string::npos);
+}
+
+TEST(TestPrefix, FindsWineWhereDebianPutsIt) {
+  QTemporaryDir dir;
+  const QString bin = dir.filePath(QStringLiteral("bin"));
+  QDir().mkpath(bin);
+  const std::string none = dir.filePath(QStringLiteral("no-wine64")).toStdString();
+  EXPECT_EQ(FindWineLoader(none, bin.toStdString()), "");
+  QFile wine(bin + QStringLiteral("/wine"));
+  ASSERT_TRUE(wine.open(QIODevice::WriteOnly));
+  wine.close();
+  EXPECT_EQ(FindWineLoader(none, "relative:" + bin.toStdString()), "") << "not executable";
+  wine.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+  EXPECT_EQ(FindWineLoader(none, "relative:" + bin.toStdString()), (bin + QStringLiteral("/wine")).toStdString());
+  EXPECT_EQ(FindWineLoader((bin + QStringLiteral("/wine")).toStdString(), ""), (bin + QStringLiteral("/wine")).toStdString());
+}
+
+TEST_F(WindowTest, WithoutWineTheTestButtonSaysHowToGetIt) {
+  const QString installer = TempPath(QStringLiteral("setup.exe"));
+  {
+    QFile f(installer);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("MZ\x90\0", 4);
+  }
+  FrmFinish->WineLoader.clear();
+  FrmFinish->SetSfxFileName(installer);
+  QString said, tip;
+  ModalDriver box([&](QWidget* w) {
+    said = qobject_cast<QMessageBox*>(w)->text();
+    qobject_cast<QDialog*>(w)->accept();
+  }, [](QWidget* w) { return w->objectName() == QStringLiteral("NoWineBox"); });
+  FrmFinish->BtnTestClick(nullptr);
+  ModalDriver finish([&](QWidget*) {
+    tip = FrmFinish->BtnTest->toolTip();
+    FrmFinish->BtnClose->click();
+  }, [](QWidget* w) { return w == FrmFinish; });
+  FrmFinish->exec();
+  EXPECT_TRUE(said.contains(QStringLiteral("apt install wine64"))) << said.toStdString();
+  EXPECT_EQ(tip, said);
+}
+
+TEST_F(WindowTest, TheFileDialogsCompletionListClosesWithEnter) {
+  const QString folder = TempPath(QStringLiteral("pick"));
+  QDir().mkpath(folder);
+  for (const char* name : {"alpha.7z", "alpine.7z", "beta.7z"}) WriteFile(folder + QLatin1Char('/') + name, 10);
+  FrmMain->OpenDialog1->setDirectory(folder);
+  FrmMain->OpenDialog1->setProperty("tarveloFileName", folder + QStringLiteral("/beta.7z"));
+  QPointer<QAbstractItemView> popup;
+  bool shown = false;
+  ModalDriver dialog([&](QWidget* w) {
+    auto* edit = w->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(edit, nullptr);
+    if (edit->completer()) popup = edit->completer()->popup();
+    // the dialog reads the folder in the background: type until the list offers
+    for (int tries = 0; tries < 25 && !shown; ++tries) {
+      edit->clear();
+      QTest::keyClicks(edit, QStringLiteral("al"));
+      shown = QTest::qWaitFor([&] { return popup && popup->isVisible(); }, 200);
+    }
+    // the whole name, whatever the list put in meanwhile
+    edit->setText(QStringLiteral("alpha.7z"));
+    QTest::keyClick(edit, Qt::Key_Return);
+  }, [](QWidget* w) { return w == FrmMain->OpenDialog1; });
+  QTest::mouseClick(FrmMain->Edt7zfilename->button(), Qt::LeftButton);
+  ASSERT_TRUE(dialog.handled());
+  const bool left = popup && popup->isVisible();
+  if (popup) popup->hide();  // a list left standing would hold the input of the tests after this one
+  if (!shown) GTEST_SKIP() << "the completion list never showed";
+  EXPECT_EQ(FrmMain->Edt7zfilename->text(), folder + QStringLiteral("/alpha.7z"));
+  EXPECT_FALSE(left);
+}
+
+TEST_F(WindowTest, AboutBoxNeedsNoHorizontalScrollBar) {
+  bool fits = false;
+  int longest = 0, room = 0;
+  ModalDriver look([&](QWidget*) {
+    QPlainTextEdit* memo = AboutBox->RzMemo1;
+    const QFontMetrics fm(memo->font());
+    for (const QString& line : TAboutBox::ReleaseNotes()) longest = qMax(longest, fm.horizontalAdvance(line));
+    room = memo->viewport()->width();
+    fits = memo->horizontalScrollBar()->maximum() == 0 && !memo->horizontalScrollBar()->isVisible();
+    AboutBox->RzBitBtn1->click();
+  }, [](QWidget* w) { return w == AboutBox; });
+  AboutBox->exec();
+  EXPECT_TRUE(fits) << "longest line " << longest << " px in " << room << " px";
+}
+
+TEST(InstallerHelp, SwitchesStandOnTheirOwnLinesWithoutTabColumns) {
+  struct Help {
+    const char* zh;
+    const char* en;
+  };
+  std::vector<Help> help;
+#define TAKE_HELP(id, zh, en) \
+  if (std::string(#id) == "kHelp") help.push_back({zh, en});
+  SFX_TEXTS(TAKE_HELP)
+#undef TAKE_HELP
+  ASSERT_EQ(help.size(), 1u);
+  for (const char* text : {help[0].zh, help[0].en}) {
+    const QStringList lines = QString::fromUtf8(text).split(QLatin1Char('\n'));
+    EXPECT_FALSE(QString::fromUtf8(text).contains(QLatin1Char('\t')));
+    int switches = 0;
+    for (int i = 0; i < lines.size(); ++i) {
+      if (!lines[i].startsWith(QLatin1Char('-'))) continue;
+      ++switches;
+      // the description on the next line, indented
+      ASSERT_LT(i + 1, lines.size());
+      EXPECT_TRUE(lines[i + 1].startsWith(QStringLiteral("    "))) << lines[i + 1].toStdString();
+    }
+    EXPECT_EQ(switches, 4);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,222 @@
+// The create command refuses, reports and keeps: every check before the
+// output is opened, the installer made beside its place and renamed in, each
+// failure in the error box and on the status line, the focus back on 开始创建.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "UiTestSupport.h"
+#include "output/Preflight.h"
+
+namespace {
+
+bool IsFinish(QWidget* w) { return w == FrmFinish; }
+bool IsBox(QWidget* w) { return w->objectName() == QStringLiteral("ExceptionBox"); }
+
+// Every name in the folder, hidden ones too, with each file's bytes.
+QMap<QString, QByteArray> Snapshot(const QString& dir) {
+  QMap<QString, QByteArray> all;
+  for (const QFileInfo& f : QDir(dir).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+    all.insert(f.fileName(), f.isFile() ? ReadAll(f.filePath()) : QByteArray("<not a file>"));
+  return all;
+}
+
+// Presses 开始创建 and takes the error box that must follow: its text, after
+// checking that it is the window's.
+QString CreateAndReadTheBox() {
+  QString text;
+  ModalDriver box(
+      [&](QWidget* w) {
+        auto* b = qobject_cast<QMessageBox*>(w);
+        text = b->text();
+        EXPECT_EQ(b->icon(), QMessageBox::Critical);
+        EXPECT_EQ(b->windowTitle(), FrmMain->windowTitle());
+        EXPECT_EQ(FrmMain->RzStatusBar1->text(), QStringLiteral("创建失败"));  // said before the box is read
+        QTest::keyClick(b, Qt::Key_Return);
+      },
+      IsBox);
+  ModalDriver finish([](QWidget*) { ADD_FAILURE() << "the finish dialog showed"; FrmFinish->reject(); }, IsFinish);
+  FrmMain->BtnCreate->setFocus();
+  QTest::keyClick(FrmMain->BtnCreate, Qt::Key_Return);
+  EXPECT_TRUE(box.handled()) << "no error box";
+  return text;
+}
+
+TEST_F(WindowTest, EveryRefusedRequestSaysWhyAndTouchesNoFile) {
+  const QString work = TempPath(QStringLiteral("work"));
+  QDir().mkpath(work);
+  const QString archive = MakeArchive(work, QStringLiteral("app.7z"), 5000);
+  const QString installer = work + QStringLiteral("/setup.exe");
+  WriteFile(installer, 96611, 3);  // an installer from an earlier run
+  const QString icon = work + QStringLiteral("/app.ico");
+  WriteIcon(icon);
+  const QString notIcon = work + QStringLiteral("/picture.ico");
+  WriteFile(notIcon, 500);
+  const QString unreadable = work + QStringLiteral("/locked.7z");
+  QFile::copy(archive, unreadable);
+  QFile::setPermissions(unreadable, QFileDevice::WriteOwner);
+  const QString readOnly = TempPath(QStringLiteral("readonly"));
+  QDir().mkpath(readOnly);
+  QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+  const bool root = geteuid() == 0;  // root reads and writes past the permissions
+
+  struct Case {
+    const char* what;
+    QString archive, installer, icon, editor;
+    QStringList says;  // the reason and the file it names
+  };
+  const QString missing = work + QStringLiteral("/mistyped.7z");
+  const QList<Case> cases = {
+      {"a mistyped archive", missing, installer, {}, {}, {QStringLiteral("7z 压缩文件不存在"), missing}},
+      {"no archive", {}, installer, {}, {}, {QStringLiteral("请先选择 7z 压缩文件")}},
+      {"a folder for an archive", work, installer, {}, {}, {QStringLiteral("不是普通文件"), work}},
+      {"no installer path", archive, {}, {}, {}, {QStringLiteral("请先填写自解压文件的路径")}},
+      {"a missing output folder", archive, work + QStringLiteral("/no such/setup.exe"), {}, {},
+       {QStringLiteral("文件夹不存在"), work + QStringLiteral("/no such")}},
+      {"a folder for an installer", archive, work, {}, {}, {QStringLiteral("自解压文件的路径不是普通文件"), work}},
+      {"the archive as the installer", archive, archive, {}, {}, {QStringLiteral("不能覆盖"), archive}},
+      {"the icon as the installer", archive, icon, icon, {}, {QStringLiteral("不能覆盖"), icon}},
+      {"a missing icon", archive, installer, work + QStringLiteral("/gone.ico"), {},
+       {QStringLiteral("图标文件不存在"), work + QStringLiteral("/gone.ico")}},
+      {"a file that is no icon", archive, installer, notIcon, {}, {QStringLiteral("不是图标文件"), notIcon}},
+      {"a named editor that is not there", archive, installer, icon, work + QStringLiteral("/ResHacker.exe"),
+       {QStringLiteral("ResHacker 不存在"), work + QStringLiteral("/ResHacker.exe")}},
+  };
+  QList<Case> all = cases;
+  if (!root) {
+    all << Case{"an unreadable archive", unreadable, installer, {}, {}, {QStringLiteral("无法读取 7z 压缩文件"), unreadable,
+                                                                         QStringLiteral("Permission denied")}};
+    all << Case{"a folder that cannot be written", archive, readOnly + QStringLiteral("/setup.exe"), {}, {},
+                {QStringLiteral("无法在这个文件夹中写入"), readOnly, QStringLiteral("Permission denied")}};
+  }
+  for (const Case& c : all) {
+    SCOPED_TRACE(c.what);
+    const auto before = Snapshot(work);
+    const auto beforeReadOnly = Snapshot(readOnly);
+    FrmMain->Edt7zfilename->setText(c.archive);
+    FrmMain->EdtSfxFile->setText(c.installer);
+    FrmMain->EdtIconFileName->setText(c.icon);
+    FrmMain->EdtResHackerExeFile->setText(c.editor);
+    const QString said = CreateAndReadTheBox();
+    for (const QString& s : c.says) EXPECT_TRUE(said.contains(s)) << said.toStdString() << "\n lacks " << s.toStdString();
+    EXPECT_EQ(Snapshot(work), before);
+    EXPECT_EQ(Snapshot(readOnly), beforeReadOnly);
+    EXPECT_EQ(FrmMain->RzStatusBar1->text(), QStringLiteral("创建失败"));
+    EXPECT_TRUE(FrmMain->BtnCreate->isEnabled());
+    EXPECT_EQ(FrmMain->focusWidget(), FrmMain->BtnCreate);
+  }
+  QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// A full disk halfway through the archive: the file size limit makes the
+// write fail as a full disk does.
+TEST_F(WindowTest, AFailureWhileWritingLeavesThePreviousInstallerAsItWas) {
+  const QString archive = MakeArchive(dir_.path(), QStringLiteral("big.7z"), 900 * 1024);
+  const QString installer = TempPath(QStringLiteral("setup.exe"));
+  WriteFile(installer, 96611, 9);
+  const auto before = Snapshot(dir_.path());
+  FrmMain->Edt7zfilename->setText(archive);
+  FrmMain->EdtSfxFile->setText(installer);
+
+  struct rlimit old;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  struct rlimit small = old;
+  small.rlim_cur = 400 * 1024;
+  auto* oldHandler = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const QString said = CreateAndReadTheBox();
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, oldHandler);
+
+  EXPECT_TRUE(said.contains(QStringLiteral("无法写入自解压文件"))) << said.toStdString();
+  EXPECT_TRUE(said.contains(installer)) << said.toStdString();
+  EXPECT_TRUE(said.contains(QStringLiteral("原有的文件保持不变"))) << said.toStdString();
+  EXPECT_EQ(Snapshot(dir_.path()), before);  // nor is a temporary file left
+  EXPECT_EQ(FrmMain->RzStatusBar1->text(), QStringLiteral("创建失败"));
+}
+
+// An editor that writes what it was given and ends as told.
+QString WriteEditor(const QString& path, const QString& log, const QString& end) {
+  QFile f(path);
+  EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(QStringLiteral("#!/bin/sh\necho \"$@\" > '%1'\necho 'cannot load the icon' >&2\n%2\n").arg(log, end).toUtf8());
+  f.close();
+  f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  return path;
+}
+
+TEST_F(WindowTest, AnEditorThatFailsIsReportedAndNothingIsReplaced) {
+  const QString archive = MakeArchive(dir_.path(), QStringLiteral("i.7z"), 20 * 1024);
+  const QString icon = TempPath(QStringLiteral("app.ico"));
+  WriteIcon(icon);
+  const QString installer = TempPath(QStringLiteral("setup.exe"));
+  WriteFile(installer, 1000, 5);
+  const QString log = TempPath(QStringLiteral("editor.log"));
+  FrmMain->Edt7zfilename->setText(archive);
+  FrmMain->EdtSfxFile->setText(installer);
+  FrmMain->EdtIconFileName->setText(icon);
+  for (const QString& end : {QStringLiteral("exit 3"), QStringLiteral("kill -9 $$")}) {
+    SCOPED_TRACE(end.toStdString());
+    QFile::remove(log);
+    FrmMain->EdtResHackerExeFile->setText(WriteEditor(TempPath(QStringLiteral("editor")), log, end));
+    const auto before = Snapshot(dir_.path());
+    const QString said = CreateAndReadTheBox();
+    EXPECT_TRUE(QFileInfo::exists(log)) << "the editor did not run";
+    EXPECT_TRUE(said.contains(QStringLiteral("无法修改图标"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(icon)) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("原有的文件保持不变"))) << said.toStdString();
+    auto after = Snapshot(dir_.path());
+    after.remove(QStringLiteral("editor.log"));
+    auto was = before;
+    was.remove(QStringLiteral("editor.log"));
+    EXPECT_EQ(after, was);
+    EXPECT_EQ(FrmMain->RzStatusBar1->text(), QStringLiteral("创建失败"));
+  }
+  // one that succeeds: the finish dialog, and the status says it is done
+  FrmMain->EdtResHackerExeFile->setText(WriteEditor(TempPath(QStringLiteral("editor")), log, QStringLiteral("exit 0")));
+  QString status;
+  ModalDriver finish([&](QWidget*) { status = FrmMain->RzStatusBar1->text(); FrmFinish->BtnClose->click(); }, IsFinish);
+  FrmMain->BtnCreate->click();
+  EXPECT_TRUE(finish.handled());
+  EXPECT_EQ(status, QStringLiteral("结束生成"));
+  EXPECT_TRUE(ReadAll(installer).endsWith(ReadAll(archive)));
+}
+
+TEST_F(WindowTest, AfterARunEnterCreatesAgain) {
+  FrmMain->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(FrmMain));
+  const QString archive = MakeArchive(dir_.path(), QStringLiteral("e.7z"), 300 * 1024);
+  const QString installer = TempPath(QStringLiteral("e.exe"));
+  FrmMain->Edt7zfilename->setText(archive);
+  FrmMain->EdtSfxFile->setText(installer);
+  int finished = 0;
+  FrmMain->BtnCreate->setFocus();
+  for (int run = 0; run < 2; ++run) {
+    ModalDriver finish([&](QWidget*) { ++finished; QTest::keyClick(FrmFinish->BtnClose, Qt::Key_Return); }, IsFinish);
+    ModalDriver about([](QWidget*) { ADD_FAILURE() << "the About box opened"; AboutBox->reject(); },
+                      [](QWidget* w) { return w == AboutBox; });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    // the window system gives the main window back its activation
+    QTest::qWaitFor([] { return QApplication::activeWindow() == FrmMain; }, 2000);
+    QWidget* f = QApplication::focusWidget();
+    EXPECT_EQ(f, FrmMain->BtnCreate) << "after run " << run << ": " << (f ? f->objectName().toStdString() : "none")
+                                     << " in " << (f ? f->window()->objectName().toStdString() : "");
+  }
+  EXPECT_EQ(finished, 1 + 1);
+}
+
+TEST(Preflight, AnIconIsKnownByItsDirectory) {
+  const std::string one("\0\0\1\0\1\0", 6), none("\0\0\1\0\0\0", 6), cursor("\0\0\2\0\1\0", 6);
+  EXPECT_TRUE(tarvelo::LooksLikeIcon(one, 22));
+  EXPECT_FALSE(tarvelo::LooksLikeIcon(one, 21));  // no room for its entry
+  EXPECT_FALSE(tarvelo::LooksLikeIcon(none, 100));
+  EXPECT_FALSE(tarvelo::LooksLikeIcon(cursor, 100));
+  EXPECT_FALSE(tarvelo::LooksLikeIcon("MZ\x90\0\3\0", 100));
+  EXPECT_FALSE(tarvelo::LooksLikeIcon(std::string("\0\0\1", 3), 100));
+}
+
+}  // namespace
