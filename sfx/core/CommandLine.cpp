@@ -66,7 +66,8 @@ bool CmdRefuses(std::string_view text) {
 }
 
 bool BestFitSplits(char16_t wide, char ansi) {
-  return wide >= 0x80 && static_cast<unsigned char>(ansi) < 0x80 && ansi != '?' && (ansi == '\\' || !Harmless(ansi, true));
+  const bool becameAscii = wide >= 0x80 && static_cast<unsigned char>(ansi) < 0x80;
+  return becameAscii && ansi != '?' && (ansi == '\\' || !Harmless(ansi, true));
 }
 
 Reader ReaderOf(std::string_view program) {
