@@ -41,10 +41,12 @@ using AnsiCheck = bool (*)(const std::string& value);
 // Expands %NAME% and %T in `arguments` (as ExpandValue does). A value that
 // stands outside quotes is inserted quoted unless every character is
 // harmless to the reader (ASCII letters and digits, \ . _ - :, and / where
-// cmd does not read the line); inside quotes its own quotes are escaped;
+// cmd does not read the line; an empty value is quoted so it stays an
+// argument); inside quotes its own quotes are escaped;
 // backslashes that end up before a quote are doubled (not for scripts, which
 // cmd reads without escapes). A quote that would open right where a span
-// touching a value closed continues that span, so no argument holds "".
+// closed next to a value continues that span, so no argument holds "" (the
+// entry's own "" between two words of its own is left as written).
 // For Reader::Cmd with a value in it, a command after /c, /k or /r that
 // starts with a quote gets /s and an outer pair of quotes, so cmd's quote
 // stripping cannot change it. Returns false, with the value in *refused, when
