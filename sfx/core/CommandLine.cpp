@@ -15,15 +15,35 @@ bool EndsWithNoCase(std::string_view text, std::string_view tail) {
   return true;
 }
 
-// cmd strips the first and the last quote of a /c or /k command that starts
-// with one (unless a narrow set of conditions holds), which would turn what
-// was quoted into bare syntax. With /s and an outer pair it always strips
-// exactly that pair, so cmd sees the command as written.
+// What no reader takes for a separator, a quote or syntax: ASCII letters and
+// digits, \ . _ - :, and / unless cmd reads the line (its built-ins take /x
+// anywhere in a word for a switch). Nothing beyond ASCII: cmd has counted
+// some such characters as separators, and what best fit makes of them
+// depends on the code page, so quoting them costs nothing and risks nothing.
+bool Harmless(char c, bool cmd) {
+  const char lower = LowerAscii(c);
+  return (lower >= 'a' && lower <= 'z') || (c >= '0' && c <= '9') || c == '\\' || c == '.' || c == '_' ||
+         c == '-' || c == ':' || (c == '/' && !cmd);
+}
+
+// An empty value needs quotes to stay an argument.
+bool AllHarmless(std::string_view value, bool cmd) {
+  if (value.empty()) return false;
+  for (char c : value)
+    if (!Harmless(c, cmd)) return false;
+  return true;
+}
+
+// cmd strips the first and the last quote of a /c, /k or /r command that
+// starts with one (unless a narrow set of conditions holds), which would turn
+// what was quoted into bare syntax. With /s and an outer pair it always
+// strips exactly that pair, so cmd sees the command as written.
 void ShieldCmdCommand(std::string& line) {
   bool quoted = false;
   for (std::size_t i = 0; i + 1 < line.size(); ++i) {
     if (line[i] == '"') quoted = !quoted;
-    if (quoted || line[i] != '/' || (LowerAscii(line[i + 1]) != 'c' && LowerAscii(line[i + 1]) != 'k')) continue;
+    const char option = LowerAscii(line[i + 1]);
+    if (quoted || line[i] != '/' || (option != 'c' && option != 'k' && option != 'r')) continue;
     std::size_t start = i + 2;
     while (start < line.size() && IsBlank(line[start])) ++start;
     if (start >= line.size() || line[start] != '"') return;
@@ -38,6 +58,17 @@ void ShieldCmdCommand(std::string& line) {
 }
 
 }  // namespace
+
+bool CmdRefuses(std::string_view text) {
+  for (char c : text)
+    if (c == '"' || c == '%' || c == '!' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
+  return false;
+}
+
+bool BestFitSplits(char16_t wide, char ansi) {
+  const bool becameAscii = wide >= 0x80 && static_cast<unsigned char>(ansi) < 0x80;
+  return becameAscii && ansi != '?' && (ansi == '\\' || !Harmless(ansi, true));
+}
 
 Reader ReaderOf(std::string_view program) {
   if (EndsWithNoCase(program, ".bat") || EndsWithNoCase(program, ".cmd")) return Reader::Script;
@@ -65,58 +96,77 @@ void SplitCommand(std::string_view value, std::string* program, std::string* arg
   *arguments = std::string(value.substr(end));
 }
 
-bool CmdExpands(std::string_view text) { return text.find_first_of("\"%!") != std::string_view::npos; }
-
 bool ExpandArguments(std::string_view args, Reader reader, EnvLookup env, void* envContext,
-                     const std::string& installDir, std::string* out, std::string* refused) {
-  // cmd ends a quoted stretch at every quote; the C runtime skips \" .
-  const bool cmdQuotes = reader != Reader::Program;
-  // Doubled backslashes before a quote mean one to the C runtime, two to a script.
+                     const std::string& installDir, AnsiCheck ansiSplits, std::string* out, std::string* refused) {
+  // cmd reads the line first: every quote toggles, % and ! expand even in quotes.
+  const bool cmd = reader != Reader::Program;
+  // The program's runtime reads backslashes before a quote; cmd running a script does not.
   const bool escapes = reader != Reader::Script;
   std::string line, value;
-  bool quoted = false, expanded = false;
-  std::size_t textSlashes = 0;   // the text's own backslashes just written
-  std::size_t valueSlashes = 0;  // a value's trailing backslashes just written
+  bool quoted = false;      // inside a span the entry's own quotes opened
+  bool expanded = false;
+  bool afterValue = false;  // no character of the entry's own but quotes since the last value
+  // A span's closing quote is held back: a value, or a quote opening right
+  // after a value, continues the span instead, as "" inside an argument is a
+  // quote to one runtime and nothing to another.
+  bool held = false;
+  std::size_t ownSlashes = 0;      // the entry's backslashes just written: its own \" keeps its meaning
+  std::size_t literalSlashes = 0;  // backslashes just written that must stay backslashes before a quote
+  auto quote = [&] {
+    if (escapes) line.append(literalSlashes, '\\');
+    line += '"';
+    ownSlashes = literalSlashes = 0;
+  };
+  auto release = [&] {
+    if (held) quote();
+    held = false;
+  };
   for (std::size_t i = 0; i < args.size();) {
     if (std::size_t n = ExpandAt(args, i, env, envContext, &installDir, &value)) {
       i += n;
       expanded = true;
-      if (cmdQuotes && CmdExpands(value)) {
+      if ((cmd && CmdRefuses(value)) || (ansiSplits && ansiSplits(value))) {
         *refused = value;
         return false;
       }
-      if (!quoted && value.find_first_of(" \t\"&|<>^()") != std::string::npos) {
-        // Backslashes before our opening quote must stay backslashes.
-        if (escapes) line.append(textSlashes + valueSlashes, '\\');
-        line += '"';
-        std::size_t trailing = AppendEscaped<char>(line, value, escapes);
-        if (escapes) line.append(trailing, '\\');
-        line += '"';
-        textSlashes = valueSlashes = 0;
-        continue;
-      }
-      std::size_t trailing = AppendEscaped<char>(line, value, escapes);
-      if (trailing == value.size()) {
-        valueSlashes += trailing;
-      } else {
-        textSlashes = 0;
-        valueSlashes = trailing;
-      }
+      // The entry's backslashes before a value escape nothing.
+      literalSlashes += ownSlashes;
+      ownSlashes = 0;
+      const bool wrap = held || (!quoted && !AllHarmless(value, cmd));
+      if (wrap && !held) quote();
+      literalSlashes = AppendEscaped<char>(line, value, escapes, literalSlashes);
+      held = wrap;
+      afterValue = true;
       continue;
     }
     char c = args[i++];
+    if (c == '"' && (cmd || ownSlashes % 2 == 0)) {
+      quoted = !quoted;
+      if (quoted && held && afterValue) {
+        held = false;
+        continue;
+      }
+      release();
+      // The entry's own closing quote waits too, unless its backslashes escape something before it.
+      held = !quoted && ownSlashes == 0;
+      if (!held) quote();
+      continue;
+    }
+    release();
+    afterValue = false;
     if (c == '"') {
-      // The text's own \" keeps its meaning; a value's backslashes before it double.
-      if (escapes) line.append(valueSlashes, '\\');
-      if (cmdQuotes || textSlashes % 2 == 0) quoted = !quoted;
-      textSlashes = valueSlashes = 0;
-    } else if (c == '\\') {
-      ++textSlashes;
+      // The entry's own \" keeps its meaning; literal backslashes before it double.
+      quote();
+      continue;
+    }
+    if (c == '\\') {
+      ++ownSlashes;
     } else {
-      textSlashes = valueSlashes = 0;
+      ownSlashes = literalSlashes = 0;
     }
     line += c;
   }
+  release();
   if (reader == Reader::Cmd && expanded) ShieldCmdCommand(line);
   *out = std::move(line);
   return true;

@@ -14,11 +14,12 @@ Char LowerAscii(Char c) {
 }
 
 // Appends `value`; with `escapes` its quotes become \" (the backslashes
-// before them doubled). Returns how many backslashes it ends with: doubled,
-// they stay backslashes before a closing quote.
+// before them doubled, `run` of them already written). Returns how many
+// backslashes it ends with: doubled, they stay backslashes before a closing
+// quote.
 template <class Char>
-std::size_t AppendEscaped(std::basic_string<Char>& out, std::basic_string_view<Char> value, bool escapes) {
-  std::size_t run = 0;
+std::size_t AppendEscaped(std::basic_string<Char>& out, std::basic_string_view<Char> value, bool escapes,
+                          std::size_t run = 0) {
   for (Char c : value) {
     if (c == '\\') {
       ++run;

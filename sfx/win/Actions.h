@@ -6,6 +6,8 @@
 #include <string>
 
 #include "Core.h"
+// After Core.h, which keeps windows.h from renaming the core's CreateFile.
+#include "CommandLine.h"
 
 namespace sfx {
 
@@ -15,8 +17,20 @@ struct ActionError {
 };
 
 // A command line refused (exit 4): a value expanded into it holds
-// characters cmd would read as syntax.
+// characters cmd would read as syntax, or that split it once converted to
+// the ANSI code page.
 ActionError RefusedValue(const std::string& command, const std::string& value);
+
+// True when a program that reads the ANSI code page would see `text` split
+// differently (best fit allowed, as Windows converts its command line).
+bool AnsiSplits(const std::wstring& text);
+// The same for a UTF-8 value: the core's AnsiCheck.
+bool ValueAnsiSplits(const std::string& value);
+
+// A program's or a shortcut target's path, which goes quoted into the line:
+// refused (exit 4) when its ANSI image splits, or when a script's path holds
+// what cmd cannot carry.
+ActionError CheckProgramPath(const std::wstring& path, sfxcore::Reader reader);
 
 // A new folder under %TEMP% with a name from the system's cryptographic
 // generator. Empty on failure (GetLastError() tells why).

@@ -94,32 +94,48 @@ Started Start(const std::wstring& program, const std::wstring& args, const std::
   return s;
 }
 
-// Expands one entry. Refused (exit 4) when cmd would read a value, or a
-// script's path, as syntax.
+// Expands one entry. Refused (exit 4) when a value, or the program's path,
+// would be read as syntax or split the line.
 ActionError Prepare(const std::string& entry, const std::wstring& installDir, std::wstring* program,
                     std::wstring* args) {
-  ActionError result;
   std::string programText, restText;
   sfxcore::SplitCommand(entry, &programText, &restText);
   program->clear();
-  if (programText.empty()) return result;
+  if (programText.empty()) return ActionError();
   std::string dir = Narrow(installDir), expandedArgs, refused;
   std::string expandedProgram = sfxcore::ExpandValue(programText, LookupEnvironment, nullptr, &dir);
   sfxcore::Reader reader = sfxcore::ReaderOf(expandedProgram);
-  if (!sfxcore::ExpandArguments(restText, reader, LookupEnvironment, nullptr, dir, &expandedArgs, &refused)) {
+  if (!sfxcore::ExpandArguments(restText, reader, LookupEnvironment, nullptr, dir, ValueAnsiSplits, &expandedArgs,
+                                &refused)) {
     return RefusedValue(entry, refused);
   }
   *program = Resolve(Widen(expandedProgram), installDir);
   *args = Widen(expandedArgs);
-  if (reader == sfxcore::Reader::Script && sfxcore::CmdExpands(Narrow(*program))) {
-    result.exitCode = sfxcore::kCannotRun;
-    result.message = text::Get(text::kUnsafeCommand);
-    result.message += *program;
-  }
-  return result;
+  return CheckProgramPath(*program, reader);
 }
 
 }  // namespace
+
+bool AnsiSplits(const std::wstring& text) {
+  for (wchar_t c : text) {
+    char ansi[8] = {'?'};
+    WideCharToMultiByte(CP_ACP, 0, &c, 1, ansi, sizeof ansi, nullptr, nullptr);
+    if (sfxcore::BestFitSplits(c, ansi[0])) return true;
+  }
+  return false;
+}
+
+bool ValueAnsiSplits(const std::string& value) { return AnsiSplits(Widen(value)); }
+
+ActionError CheckProgramPath(const std::wstring& path, sfxcore::Reader reader) {
+  ActionError e;
+  if (AnsiSplits(path) || (reader == sfxcore::Reader::Script && sfxcore::CmdRefuses(Narrow(path)))) {
+    e.exitCode = sfxcore::kCannotRun;
+    e.message = text::Get(text::kUnsafeCommand);
+    e.message += path;
+  }
+  return e;
+}
 
 ActionError RefusedValue(const std::string& command, const std::string& value) {
   ActionError e;

@@ -79,17 +79,18 @@ bool MakeAt(int folderId, const std::wstring& subDir, const std::wstring& name, 
   return true;
 }
 
-// A shortcut's arguments are a command line too: its values stay one
-// argument each, and one that cmd would read as syntax refuses the shortcut.
+// A shortcut's target and arguments are a command line too: its values stay
+// one argument each, and one that would be read as syntax or split the line
+// refuses the shortcut.
 ActionError Arguments(const sfxcore::Shortcut& s, const std::wstring& target, const std::wstring& installDir,
                       std::wstring* args) {
-  ActionError result;
   std::string expanded, refused;
-  if (!sfxcore::ExpandArguments(s.cmdLine, sfxcore::ReaderOf(Narrow(target)), LookupEnvironment, nullptr,
-                                Narrow(installDir), &expanded, &refused))
-    result = RefusedValue(s.cmdLine, refused);
+  const sfxcore::Reader reader = sfxcore::ReaderOf(Narrow(target));
+  if (!sfxcore::ExpandArguments(s.cmdLine, reader, LookupEnvironment, nullptr, Narrow(installDir), ValueAnsiSplits,
+                                &expanded, &refused))
+    return RefusedValue(s.cmdLine, refused);
   *args = Widen(expanded);
-  return result;
+  return CheckProgramPath(target, reader);
 }
 
 std::wstring Target(const sfxcore::Shortcut& s, const std::wstring& installDir) {

@@ -21,10 +21,10 @@
   X(kMissingDir, "参数 -o 后缺少文件夹。", "A folder must follow -o.")                                             \
   X(kCannotMakeTemp, "无法创建临时文件夹：", "Cannot create a temporary folder: ")                                 \
   X(kCannotStart, "无法启动程序：", "Cannot start the program: ")                                                  \
-  X(kUnsafeCommand, "脚本路径中含有 cmd 会解释的字符（%、! 或 \"），不能安全地启动：",                             \
-    "The script's path holds a character cmd would interpret (%, ! or \"), so it cannot start safely: ")          \
-  X(kUnsafeValue, "命令中展开的值含有 cmd 会解释的字符（\"、% 或 !），不能安全地启动：",                           \
-    "A value expanded into the command holds a character cmd would interpret (\", % or !), so it cannot start safely: ") \
+  X(kUnsafeCommand, "程序路径中含有 cmd 会解释的字符（%、! 或 \"），或在 ANSI 代码页中会变成引号或分隔符的字符，不能安全地启动：", \
+    "The program's path holds a character cmd would interpret (%, ! or \") or one the ANSI code page turns into a quote or separator, so it cannot start safely: ") \
+  X(kUnsafeValue, "命令中展开的值含有 cmd 会解释的字符（\"、%、! 或控制字符），或在 ANSI 代码页中会变成引号或分隔符的字符，不能安全地启动：", \
+    "A value expanded into the command holds a character cmd would interpret (\", %, ! or a control character) or one the ANSI code page turns into a quote or separator, so it cannot start safely: ") \
   X(kCannotLink, "无法创建快捷方式：", "Cannot create the shortcut: ")                                             \
   X(kEmptyPath, "请输入要解压到的文件夹。", "Please enter the folder to extract to.")                              \
   X(kBrowseTitle, "选择要解压到的文件夹", "Choose the folder to extract to")                                       \

@@ -31,18 +31,26 @@ class CommandTest : public WineTest {
     if (HasFatalFailure()) return;
     setenv("TVL_PROBE_OUT", WinPath(Work("probe.txt")).c_str(), 1);
     setenv("TVL_SCRIPT_OUT", WinPath(Work("script.txt")).c_str(), 1);
+    setenv("TVL_ARGV_OUT", WinPath(Work("argv.txt")).c_str(), 1);
   }
 
 
-  // An archive with the probe program and two scripts: run.cmd appends its
+  // An archive with the probe programs and three scripts: run.cmd appends its
   // first argument, exactly as cmd hands it over, to %TVL_SCRIPT_OUT%;
-  // first.cmd leaves first.txt in its folder.
+  // args.cmd appends its first three, numbered; first.cmd leaves first.txt in
+  // its folder. argv.exe records its arguments as a wide and as an ANSI
+  // program reads them; obsolete.log is there to be deleted.
   fs::path MakeArchive() {
     fs::path tree = Work("tree");
     fs::create_directories(tree);
     fs::copy_file(kBin / "module-test-probe.exe", tree / "probe.exe", fs::copy_options::overwrite_existing);
+    fs::copy_file(kBin / "module-test-argv.exe", tree / "argv.exe", fs::copy_options::overwrite_existing);
     WriteFile(tree / "run.cmd", "@echo %1>>\"%TVL_SCRIPT_OUT%\"\r\n");
+    WriteFile(tree / "args.cmd",
+              "@echo 1=%1>>\"%TVL_SCRIPT_OUT%\"\r\n@echo 2=%2>>\"%TVL_SCRIPT_OUT%\"\r\n"
+              "@echo 3=%3>>\"%TVL_SCRIPT_OUT%\"\r\n");
     WriteFile(tree / "first.cmd", "@echo ran>\"%~dp0first.txt\"\r\n");
+    WriteFile(tree / "obsolete.log", "from the archive");
     fs::path archive = Work("a.7z");
     EXPECT_EQ(RunProcess({"7zz", "a", "-bd", "-y", archive.string(), tree.string() + "/*"}, Work("7zz.log")), 0)
         << ReadFile(Work("7zz.log"));
@@ -106,6 +114,98 @@ TEST_P(FolderWithSyntax, ReachesEveryProgramAsOneArgumentAndRunsNothingElse) {
 
 INSTANTIATE_TEST_SUITE_P(Names, FolderWithSyntax, ::testing::Values("R&D (x86)", "a&mkdir X", "b^c (d) & e"),
                          [](const auto& info) { return "name" + std::to_string(info.index); });
+
+// cmd's del splits at , ; = too: installed into "victim,x", the deletion must
+// not reach the sibling folder "victim".
+TEST_F(CommandTest, DeletionInAFolderWithACommaKeepsTheSiblingsFiles) {
+  fs::path archive = MakeArchive();
+  fs::path sibling = Work("victim"), target = Work("victim,x");
+  fs::create_directories(sibling);
+  WriteFile(sibling / "obsolete.log", "the sibling's");
+  WriteFile(sibling / "keep.txt", "the sibling's");
+  fs::path exe = MakeInstaller(",\"ExtractDir\":" + JsonString(WinPath(target)) +
+                                   RunPrograms({"cmd /c del /q %T\\obsolete.log"}),
+                               archive);
+  ASSERT_EQ(RunInstaller(exe), 0) << ReadFile(SuitePrefix()->log());
+  EXPECT_FALSE(fs::exists(target / "obsolete.log")) << "the entry did not run";
+  EXPECT_TRUE(fs::exists(target / "probe.exe"));
+  EXPECT_EQ(ReadFile(sibling / "obsolete.log"), "the sibling's");
+  EXPECT_EQ(ReadFile(sibling / "keep.txt"), "the sibling's");
+}
+
+// Folder names that cmd splits without quotes (, ; = and blanks) reach a
+// script as one argument, through a script entry and through cmd /C. (Wine's
+// cmd knows no /r; the core's tests show it is read as /c.)
+class FolderCmdSplits : public CommandTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(FolderCmdSplits, ReachesAScriptAsOneArgument) {
+  fs::path archive = MakeArchive();
+  fs::path target = Work(GetParam());
+  std::string dir = WinPath(target);
+  fs::path exe = MakeInstaller(",\"ExtractDir\":" + JsonString(dir) +
+                                   RunPrograms({"args.cmd %T", "cmd /C \"%T\\args.cmd\" %T", "args.cmd x=%T;y"}),
+                               archive);
+  ASSERT_EQ(RunInstaller(exe), 0) << ReadFile(SuitePrefix()->log());
+  const std::string quoted = "\"" + dir + "\"";
+  EXPECT_EQ(Lines(ReadFile(Work("script.txt"))),
+            (std::vector<std::string>{"1=" + quoted, "2=", "3=", "1=" + quoted, "2=", "3=", "1=x", "2=" + quoted,
+                                      "3=y"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, FolderCmdSplits,
+                         ::testing::Values("a,b;c=d", "victim,x", "semi;colon", "eq=sign", "two  blanks"),
+                         [](const auto& info) { return "name" + std::to_string(info.index); });
+
+// A program gets the folder as one argument whether it reads its command
+// line wide or in the ANSI code page: alone, inside a word, twice side by
+// side, before a backslash.
+class FolderArgv : public CommandTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(FolderArgv, ReachesWideAndAnsiProgramsAsOneArgument) {
+  fs::path archive = MakeArchive();
+  fs::path target = Work(GetParam());
+  std::string dir = WinPath(target);
+  fs::path exe = MakeInstaller(",\"ExtractDir\":" + JsonString(dir) +
+                                   RunPrograms({"argv.exe %T", "argv.exe --dir=%T tail", "argv.exe \"%T\"\"%T\"",
+                                                "argv.exe %T\\"}),
+                               archive);
+  ASSERT_EQ(RunInstaller(exe), 0) << ReadFile(SuitePrefix()->log());
+  const std::vector<std::vector<std::string>> runs = {{dir}, {"--dir=" + dir, "tail"}, {dir + dir}, {dir + "\\"}};
+  std::vector<std::string> want;
+  std::vector<std::string> lines = Lines(ReadFile(Work("argv.txt")));
+  ASSERT_FALSE(lines.empty());
+  for (const auto& args : runs) {
+    want.push_back(lines[0]);  // acp=...
+    for (const char* kind : {"W:", "A:"})
+      for (const std::string& a : args) want.push_back(kind + a);
+    want.push_back("--");
+  }
+  EXPECT_EQ(lines, want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, FolderArgv,
+                         ::testing::Values("a,b;c=d", "R&D (x86)", "caf\xC3\xA9 \xC3\xBC", "x y"),
+                         [](const auto& info) { return "name" + std::to_string(info.index); });
+
+// A full-width quote is no quote in the wide line, but Windows' best fit
+// makes it one for an ANSI program: a run that would hand it to one, as a
+// value or in the program's own path, is refused before anything is written
+// or run.
+TEST_F(CommandTest, BestFitQuoteInTheFolderIsRefused) {
+  fs::path archive = MakeArchive();
+  fs::path outside = Work("bin");
+  fs::create_directories(outside);
+  fs::copy_file(kBin / "module-test-argv.exe", outside / "argv.exe");
+  fs::path target = Work("say\xEF\xBC\x82x");
+  for (const std::string& entry : {"\"" + WinPath(outside / "argv.exe") + "\" %T", std::string("argv.exe")}) {
+    fs::path exe = MakeInstaller(",\"ExtractDir\":" + JsonString(WinPath(target)) + RunPrograms({entry}), archive);
+    EXPECT_EQ(RunInstaller(exe), 4) << entry << "\n" << ReadFile(Work("argv.txt"));
+    EXPECT_FALSE(fs::exists(target)) << entry << ": written before the refusal";
+    EXPECT_FALSE(fs::exists(Work("argv.txt"))) << entry;
+    fs::remove_all(target);
+    fs::remove(Work("argv.txt"));
+  }
+}
 
 // A value cmd would read as syntax even inside quotes: the whole run is
 // refused before anything is written or run, so no half installation.
