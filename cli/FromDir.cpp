@@ -1,11 +1,113 @@
 #include "cli/FromDir.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 #include "cli/Steps.h"
 #include "platform/Process.h"
 
 namespace tarvelo::cli {
+namespace {
+
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(Fd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
+  Fd& operator=(Fd&&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+int OpenBelow(int dir, const std::string& name, int flags, mode_t mode = 0) {
+  int fd;
+  do fd = ::openat(dir, name.c_str(), flags | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
+  while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+std::pair<std::string, std::string> Split(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {std::string(), path};
+  return {path.substr(0, slash), path.substr(slash + 1)};
+}
+
+// The folders on the way to the last one asked for, each opened from the one
+// before with O_NOFOLLOW and kept: entries come parents first, so the next
+// one mostly lies in the same folder.
+class FolderChain {
+ public:
+  explicit FolderChain(int root) : root_(root) {}
+
+  // The folder at `path` (relative, "" for the root); -1 with errno set.
+  int Open(const std::string& path) {
+    while (!held_.empty() && !(path == held_.back().first || path.rfind(held_.back().first + "/", 0) == 0))
+      held_.pop_back();
+    std::size_t at = held_.empty() ? 0 : held_.back().first.size() + 1;
+    while (at < path.size() + 1 && !path.empty()) {
+      std::size_t end = std::min(path.find('/', at), path.size());
+      int fd = OpenBelow(held_.empty() ? root_ : held_.back().second.get(), path.substr(at, end - at),
+                         O_PATH | O_DIRECTORY);
+      if (fd < 0) return -1;
+      held_.emplace_back(path.substr(0, end), Fd(fd));
+      at = end + 1;
+    }
+    return held_.empty() ? root_ : held_.back().second.get();
+  }
+
+ private:
+  int root_;
+  std::vector<std::pair<std::string, Fd>> held_;
+};
+
+[[noreturn]] void Changed(const ScanEntry& e) {
+  throw StepError(kExitFailed, "the folder changed while it was being packed (" + PrintablePath(e.path) +
+                                   "); nothing was written");
+}
+
+[[noreturn]] void CannotStage(const std::string& tree, const std::string& path, int err) {
+  throw StepError(kExitFailed, "cannot prepare " + PrintablePath(path) + " for packing in " + tree + ": " +
+                                   std::strerror(err));
+}
+
+// The bytes of `in` into the new file `name` in `dir`, with the source's
+// permissions and modification time.
+void CopyInto(int in, int dir, const std::string& name, const ScanEntry& e, const std::string& tree) {
+  Fd out(OpenBelow(dir, name, O_WRONLY | O_CREAT | O_EXCL, 0600));
+  if (out.get() < 0) CannotStage(tree, e.path, errno);
+  bool plain = false;
+  for (;;) {
+    ssize_t n = plain ? 0 : copy_file_range(in, nullptr, out.get(), nullptr, 1 << 30, 0);
+    if (!plain && n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) plain = true;
+    if (plain) {
+      char buffer[65536];
+      n = ::read(in, buffer, sizeof buffer);
+      for (ssize_t done = 0; n > 0 && done < n;) {
+        ssize_t w = ::write(out.get(), buffer + done, static_cast<std::size_t>(n - done));
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) CannotStage(tree, e.path, w < 0 ? errno : ENOSPC);
+        done += w;
+      }
+    }
+    if (n == 0) break;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) CannotStage(tree, e.path, errno);
+  }
+  const struct timespec times[2] = {e.modified, e.modified};
+  if (fchmod(out.get(), e.mode & 07777) != 0 || futimens(out.get(), times) != 0) CannotStage(tree, e.path, errno);
+}
+
+}  // namespace
 
 std::string FirstLine(const std::string& text, const std::string& fallback) {
   std::size_t at = 0;
@@ -23,13 +125,109 @@ std::string FirstLine(const std::string& text, const std::string& fallback) {
 
 std::vector<std::string> PackArguments(const std::string& archive, int level) {
   return {"7zz", "a", "-t7z", "-mx=" + std::to_string(level), "-ms=on", "-mmt=2", "-mtm=on", "-mtc=off", "-mta=off",
-          "-stl", "-y", "-bso0", "-bsp1", "--", archive, "*"};
+          "-snl", "-stl", "-y", "-bso0", "-bsp1", "--", archive, "*"};
 }
 
-void PackFolder(const std::string& folder, const std::string& archive, int level,
+std::string DescribeReason(const ScanProblem& p) {
+  switch (p.reason) {
+    case ScanReason::LinkOutside: return "a symbolic link to a place outside the folder";
+    case ScanReason::LinkLoop: return "a symbolic link that leads round in a loop";
+    case ScanReason::LinkBroken: return "a symbolic link to nothing";
+    case ScanReason::Fifo: return "a FIFO, not a regular file";
+    case ScanReason::Device: return "a device, not a regular file";
+    case ScanReason::Socket: return "a socket, not a regular file";
+    case ScanReason::Unreadable: return std::string("cannot be read: ") + std::strerror(p.error);
+    case ScanReason::Backslash: return "the name holds '\\', a folder separator on Windows";
+    case ScanReason::ControlCharacter: return "the name holds a control character";
+    case ScanReason::NotUtf8: return "the name is not valid UTF-8";
+  }
+  return "cannot be packed";
+}
+
+std::string PrintablePath(const std::string& path) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (std::size_t i = 0; i < path.size();) {
+    unsigned char c = static_cast<unsigned char>(path[i]);
+    std::size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    bool control = c < 0x20 || c == 0x7F || (c == 0xC2 && i + 1 < path.size() && (path[i + 1] & 0xE0) == 0x80);
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (!control && i + len <= path.size() && (len == 1 || IsValidUtf8(path.substr(i, len)))) {
+      out.append(path, i, len);
+      i += len;
+      continue;
+    } else {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+    ++i;
+  }
+  return out;
+}
+
+void StageFolder(int folderFd, const FolderScan& scan, const std::string& tree) {
+  if (mkdir(tree.c_str(), 0700) != 0) CannotStage(tree, ".", errno);
+  Fd treeFd(::open(tree.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (treeFd.get() < 0) CannotStage(tree, ".", errno);
+  FolderChain from(folderFd), to(treeFd.get());
+  std::vector<const ScanEntry*> folders;
+  for (const ScanEntry& e : scan.entries) {
+    auto [sourceDir, sourceName] = Split(e.source);
+    auto [dir, name] = Split(e.path);
+    int in = from.Open(sourceDir);
+    if (in < 0) Changed(e);
+    int out = to.Open(dir);
+    if (out < 0) CannotStage(tree, e.path, errno);
+    if (e.folder) {
+      struct stat st;
+      if (fstatat(in, sourceName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) ||
+          st.st_dev != e.device || st.st_ino != e.inode)
+        Changed(e);
+      if (mkdirat(out, name.c_str(), 0700) != 0) CannotStage(tree, e.path, errno);
+      folders.push_back(&e);
+      continue;
+    }
+    Fd file(OpenBelow(in, sourceName, O_RDONLY | O_NONBLOCK));
+    struct stat st;
+    if (file.get() < 0 || fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != e.device ||
+        st.st_ino != e.inode)
+      Changed(e);
+    // The very file opened, by its handle: nothing can be swapped in between.
+    const std::string handle = "/proc/self/fd/" + std::to_string(file.get());
+    if (linkat(AT_FDCWD, handle.c_str(), out, name.c_str(), AT_SYMLINK_FOLLOW) != 0)
+      CopyInto(file.get(), out, name, e, tree);
+  }
+  // Last, and innermost first: filling a folder changes its time, a read-only
+  // one could not be filled.
+  for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
+    const ScanEntry& e = **it;
+    auto [dir, name] = Split(e.path);
+    int out = to.Open(dir);
+    const struct timespec times[2] = {e.modified, e.modified};
+    if (out < 0 || fchmodat(out, name.c_str(), e.mode & 07777, 0) != 0 ||
+        utimensat(out, name.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
+      CannotStage(tree, e.path, errno);
+  }
+}
+
+void PackFolder(const std::string& folder, const std::string& tree, const std::string& archive, int level,
                 const std::function<void(int)>& percent) {
+  // The folder the user named is taken as it is, a link to it included.
+  Fd root(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC));
+  if (root.get() < 0) throw StepError(kExitFailed, "cannot read the folder " + folder + ": " + std::strerror(errno));
+  FolderScan scan = ScanFolder(root.get());
+  if (!scan.problems.empty()) {
+    std::string message = "the folder " + folder + " holds what cannot be packed, nothing was written:";
+    for (const ScanProblem& p : scan.problems)
+      message += "\n  " + (p.path.empty() ? std::string(".") : PrintablePath(p.path)) + ": " + DescribeReason(p);
+    throw StepError(kExitFailed, message);
+  }
+  StageFolder(root.get(), scan, tree);
+
   platform::RunProgramOptions options;
-  options.workingDirectory = folder;
+  options.workingDirectory = tree;
   // 7zz redraws "NN% ..." with backspaces; the number before a '%' is the progress.
   std::string digits;
   int last = -1;

@@ -65,7 +65,15 @@ Options:
                     solid LZMA2 with the filters 7zz picks by content, names
                     relative to DIR, modification times and attributes kept,
                     files in a fixed order; the archive is a temporary file
-                    beside the output, removed afterwards
+                    beside the output, removed afterwards. The folder is
+                    scanned first and packed only as scanned: a symbolic link
+                    to a place inside DIR is packed as the file or folder it
+                    names; a link that leads outside DIR (an absolute one, or
+                    one that climbs above DIR), a link loop or a link to
+                    nothing, a FIFO, device or socket, a file that cannot be
+                    read, and a name with '\', a control character or bytes
+                    that are not UTF-8 are refused (exit 2), every such path
+                    listed, and nothing is written
   --level N         7zz's compression level for --from-dir, 0 (store) to 9
                     (overrides Level; default 5)
   --output FILE     the installer to write (overrides SfxFile)
@@ -119,9 +127,15 @@ and the signing time are taken from it instead of the clock; the archive from
 a folder takes its times from the files. A time-stamped signature
 (--timestamp-url) can never be reproduced: the authority adds its own time.
 
+Input files (--icon, --sign-pkcs12, --sign-password-file, the settings and
+version files) must be regular files; a FIFO or device is refused at once.
+Helper programs are looked up on the absolute entries of PATH only.
+
 Exit codes: 0 done; 1 usage or settings error (also a version number that does
-not parse, a missing folder, certificate or password file); 2 the request
-failed (the installer could not be written, the icon could not be replaced);
+not parse, a missing folder, certificate or password file, a NUL in a text);
+2 the request failed (the installer could not be written, the icon could not
+be replaced, the folder holds what cannot be packed, an input file is not a
+regular file);
 3 a program a step needs is not installed (7zz: package 7zip; osslsigncode);
 4 7zz could not pack the folder; 5 the version information could not be put
 in; 6 osslsigncode could not sign.
@@ -403,6 +417,15 @@ void CheckStagedRequest(const Request& r) {
   }
 }
 
+// The files the helpers will read, each opened once here without waiting: a
+// FIFO or a device in their place fails now instead of hanging a helper.
+void CheckInputFiles(const Request& r) {
+  std::vector<std::string> files = {r.settings.IconFileName};
+  if (r.sign) files.insert(files.end(), {r.sign->pkcs12, r.sign->passwordFile});
+  for (const std::string& f : files)
+    if (!f.empty()) File::OpenRegularForReading(f);
+}
+
 void PutVersionInfo(const Request& r, const InstallerSettings& work, const std::string& dataFile) {
   std::string data;
   try {
@@ -479,6 +502,12 @@ int Run(int argc, char** argv) {
     Error(e.what());
     return kExitUsage;
   }
+  try {
+    CheckInputFiles(request);
+  } catch (const std::exception& e) {
+    Error(e.what());
+    return kExitFailed;
+  }
   if (staged && SameExistingFile(settings.SfxFile, settings.ArchiveFile)) {
     Error("refusing to write the installer over its own archive " + settings.ArchiveFile);
     return kExitFailed;
@@ -497,7 +526,8 @@ int Run(int argc, char** argv) {
       work.ArchiveFile = staging->Path(cli::Staging::kArchive);
       Progress packing(o.quiet, AnsiCodePage(), "");
       packing.ShowLocal("packing " + request.pipeline.FromDir);
-      cli::PackFolder(request.pipeline.FromDir, work.ArchiveFile, request.pipeline.Level,
+      cli::PackFolder(request.pipeline.FromDir, staging->Path(cli::Staging::kTree), work.ArchiveFile,
+                      request.pipeline.Level,
                       [&](int percent) { packing.Percent(percent); });
     }
   } catch (const cli::StepError& e) {

@@ -17,6 +17,13 @@ using nlohmann::json;
   throw SettingsError("field " + field + ": " + cause);
 }
 
+// A NUL would end the text early wherever it is read as a C string (the
+// module's block, the version resource, a command line): refused, not cut.
+const std::string& NoNul(const std::string& text, const std::string& field) {
+  if (text.find('\0') != std::string::npos) Fail(field, "it holds a NUL character (\\u0000)");
+  return text;
+}
+
 const char* KindOf(const json& v) {
   switch (v.type()) {
     case json::value_t::null: return "null";
@@ -59,7 +66,7 @@ class Reader {
   static AnsiText Convert(const json& v, const std::string& field, const CodePage& page) {
     if (!v.is_string()) Fail(field, std::string("expected a string, found ") + KindOf(v));
     try {
-      return page.FromUtf8(v.get_ref<const std::string&>());
+      return page.FromUtf8(NoNul(v.get_ref<const std::string&>(), field));
     } catch (const CodePageError& e) {
       Fail(field, e.what());
     }
@@ -167,7 +174,7 @@ void TakeVersionFields(json& doc, VersionFields& fields) {
     auto it = doc.find(f.name);
     if (it == doc.end()) continue;
     if (!it->is_string()) Fail(f.name, std::string("expected a string, found ") + KindOf(*it));
-    fields.*f.member = it->get<std::string>();
+    fields.*f.member = NoNul(it->get_ref<const std::string&>(), f.name);
     doc.erase(it);
   }
   try {

@@ -1,8 +1,11 @@
 #include "cli/Staging.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,12 +24,68 @@ constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 // async-signal-safe calls.
 char gFolder[PATH_MAX];
 char gFiles[std::size(kNames)][PATH_MAX];
+char gTree[PATH_MAX];
 volatile sig_atomic_t gArmed = 0;
 struct sigaction gPrevious[std::size(kSignals)];
+
+// Empties and removes the folder at `path` with async-signal-safe calls and
+// no memory of our own beyond the stack: one folder open at a time, entered by
+// name and left by "..", until the top is reached again; a folder emptied
+// below is removed when its parent is listed again.
+void RemoveTree(const char* path) {
+  int top = open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  struct stat topId;
+  if (top < 0 || fstat(top, &topId) != 0) {
+    if (top >= 0) close(top);
+    return;
+  }
+  int fd = top;
+  // Something that cannot be removed must not keep us here for ever.
+  for (long steps = 0; steps < (1L << 22); ++steps) {
+    bool entered = false;
+    char buffer[4096];
+    lseek(fd, 0, SEEK_SET);
+    ssize_t n;
+    while (!entered && (n = getdents64(fd, buffer, sizeof buffer)) > 0) {
+      for (ssize_t at = 0; at < n && !entered;) {
+        auto* d = reinterpret_cast<struct dirent64*>(buffer + at);
+        at += d->d_reclen;
+        const char* name = d->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+        if (unlinkat(fd, name, 0) == 0 || unlinkat(fd, name, AT_REMOVEDIR) == 0) continue;
+        int sub = openat(fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (sub < 0) continue;
+        if (fd != top) close(fd);
+        fd = sub;
+        entered = true;
+      }
+    }
+    if (entered) continue;
+    if (fd == top) break;
+    int up = openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    close(fd);
+    struct stat id;
+    if (up < 0 || fstat(up, &id) != 0) {
+      if (up >= 0) close(up);
+      fd = top;
+      break;
+    }
+    if (id.st_dev == topId.st_dev && id.st_ino == topId.st_ino) {
+      close(up);
+      fd = top;
+    } else {
+      fd = up;
+    }
+  }
+  if (fd != top) close(fd);
+  close(top);
+  rmdir(path);
+}
 
 void RemoveOnSignal(int sig) {
   if (gArmed) {
     for (const char* f : gFiles) unlink(f);
+    RemoveTree(gTree);
     rmdir(gFolder);
   }
   signal(sig, SIG_DFL);
@@ -53,6 +112,7 @@ Staging::Staging(const std::string& output) : output_(output) {
   folder_ = tmpl;
   std::strcpy(gFolder, folder_.c_str());
   for (std::size_t i = 0; i < std::size(kNames); ++i) std::strcpy(gFiles[i], Path(kNames[i]).c_str());
+  std::strcpy(gTree, Path(kTree).c_str());
   gArmed = 1;
   struct sigaction sa;
   std::memset(&sa, 0, sizeof sa);

@@ -14,6 +14,8 @@ class Staging {
   static constexpr const char* kInstaller = "installer.exe";
   static constexpr const char* kSigned = "signed.exe";
   static constexpr const char* kVersion = "version.bin";
+  // The folder 7zz packs: what the scan of the user's folder found.
+  static constexpr const char* kTree = "tree";
 
   // Throws StepError (kExitFailed) when the folder cannot be made.
   explicit Staging(const std::string& output);

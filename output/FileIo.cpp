@@ -38,6 +38,28 @@ File File::OpenForReading(const std::string& path) {
   return File(fd, path);
 }
 
+File File::OpenRegularForReading(const std::string& path) {
+  if (path.empty()) ThrowIoError("cannot open", path, ENOENT);
+  int fd;
+  do fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) ThrowIoError("cannot open", path, errno);
+  File file(fd, path);
+  struct stat st;
+  if (fstat(fd, &st) != 0) ThrowIoError("cannot open", path, errno);
+  if (!S_ISREG(st.st_mode)) {
+    const char* kind = S_ISDIR(st.st_mode)                        ? "a folder"
+                       : S_ISFIFO(st.st_mode)                     ? "a FIFO"
+                       : S_ISSOCK(st.st_mode)                     ? "a socket"
+                       : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
+                                                                  : "something else";
+    throw IoError(path + " is " + kind + ", not a regular file");
+  }
+  // Reads from here on wait for the disk as usual.
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return file;
+}
+
 std::size_t File::ReadFull(void* buffer, std::size_t size) {
   auto* p = static_cast<char*>(buffer);
   std::size_t done = 0;

@@ -91,8 +91,10 @@ bool IsExecutableFile(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
-// A name without a slash is looked up on PATH; the current directory is not
-// searched on purpose.
+// A name without a slash is looked up on PATH. Only absolute entries count:
+// an empty or relative one means "wherever we happen to be", which for a
+// builder is often a folder of untrusted files (the one being packed, a
+// checkout), so it is skipped rather than resolved.
 std::string Locate(const std::string& name) {
   if (name.empty() || name.find('/') != std::string::npos) return name;
   const char* path = std::getenv("PATH");
@@ -101,7 +103,7 @@ std::string Locate(const std::string& name) {
     auto colon = dirs.find(':');
     std::string_view dir = dirs.substr(0, colon);
     dirs = colon == std::string_view::npos ? std::string_view() : dirs.substr(colon + 1);
-    if (dir.empty()) continue;
+    if (dir.empty() || dir[0] != '/') continue;
     std::string candidate = std::string(dir) + "/" + name;
     if (IsExecutableFile(candidate)) return candidate;
   }
@@ -199,10 +201,18 @@ pid_t WaitFor(pid_t pid, int* status) {
   }
 }
 
-// The full path of a program on PATH, or empty when there is none.
+// The absolute path of a program (a name looked up on PATH, a relative path
+// taken from our folder), or empty when there is none. Absolute, as the child
+// changes folder before it executes it.
 std::string FindOnPath(const std::string& name) {
   std::string found = Locate(name);
-  return found.find('/') != std::string::npos && IsExecutableFile(found) ? found : std::string();
+  if (found.find('/') == std::string::npos || !IsExecutableFile(found)) return {};
+  if (found[0] == '/') return found;
+  char* here = getcwd(nullptr, 0);
+  if (!here) return {};
+  std::string absolute = std::string(here) + "/" + found;
+  std::free(here);
+  return absolute;
 }
 
 }  // namespace

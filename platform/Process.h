@@ -55,7 +55,10 @@ struct RunOutcome {
 RunOutcome RunCommandLine(std::string_view line, const StartOptions& options = {});
 
 // For helper programs whose arguments are ours to give (file names may hold
-// anything): argv as it is, argv[0] looked up on PATH, no command line.
+// anything): argv as it is, no command line. argv[0] is made an absolute path
+// before anything else (a name without a slash is looked up on the absolute
+// PATH entries only; a relative path is taken from our own folder), so the
+// working folder below never decides which program runs.
 struct RunProgramOptions {
   std::string workingDirectory;  // empty: ours
   // Gets the program's standard output as it comes, in pieces of any size;

@@ -187,3 +187,41 @@ TEST(RunProgram, ArgumentsAsGivenOutputAndErrorsApartAndHowItEnded) {
 }
 
 }  // namespace
+
+namespace {
+
+// The program run is decided before the child changes folder: a relative
+// PATH entry is skipped, a relative path is taken from our own folder.
+TEST(RunProgram, TheWorkingFolderNeverDecidesWhichProgramRuns) {
+  TempDir dir;
+  for (const std::string& where : {std::string("bin"), std::string("work/bin")}) {
+    fs::create_directories(dir / where);
+    WriteFile(dir / (where + "/tarvelo-tool"), "#!/bin/sh\necho " + where + "\n");
+    chmod((dir / (where + "/tarvelo-tool")).c_str(), 0755);
+  }
+  char* before = getcwd(nullptr, 0);
+  const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
+  const struct {
+    std::string path, program, output;  // output "": not found
+  } cases[] = {
+      {"bin:/usr/bin:/bin", "tarvelo-tool", ""},
+      {":/usr/bin:/bin", "tarvelo-tool", ""},
+      {"./bin:/usr/bin:/bin", "tarvelo-tool", ""},
+      {dir / "bin", "tarvelo-tool", "bin\n"},
+      {"/usr/bin:/bin", "bin/tarvelo-tool", "bin\n"},
+      {"/usr/bin:/bin", "./bin/tarvelo-tool", "bin\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("PATH=" + c.path + " " + c.program);
+    setenv("PATH", c.path.c_str(), 1);
+    auto ran = tarvelo::platform::RunProgram({c.program}, {dir / "work", nullptr});
+    EXPECT_EQ(ran.notFound, c.output.empty()) << ran.problem;
+    EXPECT_EQ(ran.output, c.output);
+  }
+  setenv("PATH", oldPath.c_str(), 1);
+  EXPECT_EQ(chdir(before), 0);
+  std::free(before);
+}
+
+}  // namespace
