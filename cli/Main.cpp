@@ -14,6 +14,9 @@
 
 #include "TarveloVersion.h"
 #include "cli/FromDir.h"
+#include "cli/Preflight.h"
+#include "cli/Progress.h"
+#include "cli/Words.h"
 #include "cli/SettingsJson.h"
 #include "cli/Signing.h"
 #include "cli/Staging.h"
@@ -21,7 +24,6 @@
 #include "cli/VersionInfo.h"
 #include "config/CodePage.h"
 #include "config/ConfigBlock.h"
-#include "config/Defaults.h"
 #include "output/Assembly.h"
 #include "output/IconStep.h"
 #include "output/FileIo.h"
@@ -143,7 +145,10 @@ in; 6 osslsigncode could not sign.
 
 struct Options {
   std::optional<std::string> settingsFile, archive, output, icon, editor, codepage;
-  std::optional<std::string> fromDir, level, versionInfo, signPkcs12, signPasswordFile, timestampUrl;
+  std::optional<std::string> fromDir, level, versionInfo, signPkcs12, signPasswordFile, timestampTimeout;
+  std::vector<std::string> timestampUrls;  // repeatable
+  bool allowEmpty = false;
+  bool allowTestCertificate = false;
   bool printBlock = false;
   bool printSettings = false;
   bool quiet = false;
@@ -166,7 +171,7 @@ Options ParseArguments(int argc, char** argv) {
       {"--icon", &Options::icon},             {"--editor", &Options::editor},   {"--codepage", &Options::codepage},
       {"--from-dir", &Options::fromDir},      {"--level", &Options::level},     {"--version-info", &Options::versionInfo},
       {"--sign-pkcs12", &Options::signPkcs12}, {"--sign-password-file", &Options::signPasswordFile},
-      {"--timestamp-url", &Options::timestampUrl},
+      {"--timestamp-timeout", &Options::timestampTimeout},
   };
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -174,6 +179,13 @@ Options ParseArguments(int argc, char** argv) {
     if (arg == "--print-settings") { o.printSettings = true; continue; }
     if (arg == "--quiet" || arg == "-q") { o.quiet = true; continue; }
     if (arg == "--help" || arg == "-h") { o.help = true; continue; }
+    if (arg == "--allow-empty") { o.allowEmpty = true; continue; }
+    if (arg == "--allow-test-certificate") { o.allowTestCertificate = true; continue; }
+    if (arg == "--timestamp-url" || arg.rfind("--timestamp-url=", 0) == 0) {
+      if (arg.size() == 15 && i + 1 >= argc) throw UsageError("--timestamp-url needs a value");
+      o.timestampUrls.push_back(arg.size() == 15 ? argv[++i] : arg.substr(16));
+      continue;
+    }
     bool known = false;
     for (const Valued& v : kValued) {
       std::string name = v.name;
@@ -255,85 +267,6 @@ bool LiesInside(const std::string& path, const std::string& folder) {
   return inside;
 }
 
-// Status texts on standard error: a bar that redraws itself on a terminal,
-// one line per text otherwise.
-class Progress {
-  static constexpr const char* kBarFull = "##############################";
-  static constexpr const char* kBarEmpty = "..............................";
-
- public:
-  Progress(bool quiet, const CodePage& ansi, const std::string& archive)
-      : quiet_(quiet), terminal_(isatty(STDERR_FILENO)), ansi_(ansi), locale_(platform::LocaleCodeSet()) {
-    struct stat st;
-    if (stat(archive.c_str(), &st) == 0 && S_ISREG(st.st_mode)) total_ = static_cast<unsigned long long>(st.st_size);
-  }
-  ~Progress() { Finish(); }
-
-  void Show(const AnsiText& text) {
-    if (quiet_) return;
-    shown_ = locale_.FromUtf8Lossy(ansi_.ToUtf8(text));
-    if (!terminal_)
-      std::fprintf(stderr, "%s\n", shown_.c_str());
-    else
-      Redraw();
-  }
-
-  // A text already in the locale's character set.
-  void ShowLocal(const std::string& text) {
-    if (quiet_) return;
-    shown_ = text;
-    if (!terminal_)
-      std::fprintf(stderr, "%s\n", shown_.c_str());
-    else
-      Redraw();
-  }
-
-  // Called after every archive chunk; all but the last are whole chunks.
-  void Chunk() {
-    ++chunks_;
-    if (!quiet_ && terminal_) Redraw();
-  }
-
-  void Finish() {
-    if (open_) std::fputc('\n', stderr);
-    open_ = false;
-  }
-
-  // A step that reports percentages, such as packing a folder.
-  void Percent(int percent) {
-    percent_ = percent;
-    if (!quiet_ && terminal_) Redraw();
-  }
-
- private:
-  void Redraw() {
-    std::fputs("\r\033[K", stderr);
-    if (percent_ >= 0) {
-      constexpr int kWidth = 30;
-      int filled = percent_ * kWidth / 100;
-      std::fprintf(stderr, "[%.*s%.*s] %3d%% ", filled, kBarFull, kWidth - filled, kBarEmpty, percent_);
-    } else if (total_ > 0 && chunks_ > 0) {
-      constexpr int kWidth = 30;
-      unsigned long long done = std::min<unsigned long long>(total_, chunks_ * kArchiveChunk);
-      int filled = static_cast<int>(done * kWidth / total_);
-      std::fprintf(stderr, "[%.*s%.*s] %3llu%% ", filled, kBarFull, kWidth - filled, kBarEmpty, done * 100 / total_);
-    }
-    std::fputs(shown_.c_str(), stderr);
-    std::fflush(stderr);
-    open_ = true;
-  }
-
-  bool quiet_;
-  bool terminal_;
-  bool open_ = false;
-  const CodePage& ansi_;
-  CodePage locale_;
-  unsigned long long total_ = 0;
-  unsigned long long chunks_ = 0;
-  int percent_ = -1;
-  std::string shown_;
-};
-
 void Error(const std::string& message) { std::fprintf(stderr, "tarvelo-cli: %s\n", message.c_str()); }
 
 // Everything the request asks for, read and checked before a file is touched.
@@ -386,15 +319,26 @@ Request ReadRequest(const Options& o) {
       throw cli::SettingsError(*o.versionInfo + ": " + e.what());
     }
   }
-  if (!o.signPkcs12 && (o.signPasswordFile || o.timestampUrl))
-    throw UsageError(std::string(o.signPasswordFile ? "--sign-password-file" : "--timestamp-url") +
+  if (!o.signPkcs12 && (o.signPasswordFile || !o.timestampUrls.empty() || o.timestampTimeout ||
+                        o.allowTestCertificate))
+    throw UsageError(std::string(o.signPasswordFile        ? "--sign-password-file"
+                                 : !o.timestampUrls.empty() ? "--timestamp-url"
+                                 : o.timestampTimeout       ? "--timestamp-timeout"
+                                                            : "--allow-test-certificate") +
                      " needs --sign-pkcs12");
   if (o.signPkcs12) {
     if (!o.signPasswordFile) throw UsageError("--sign-pkcs12 needs --sign-password-file");
     cli::SignRequest sign;
     sign.pkcs12 = *o.signPkcs12;
     sign.passwordFile = *o.signPasswordFile;
-    sign.timestampUrl = o.timestampUrl.value_or("");
+    sign.timestampUrls = o.timestampUrls;
+    sign.allowTestCertificate = o.allowTestCertificate;
+    if (o.timestampTimeout) {
+      const std::string& t = *o.timestampTimeout;
+      if (t.empty() || t.size() > 5 || t.find_first_not_of("0123456789") != std::string::npos || std::stoi(t) == 0)
+        throw UsageError("--timestamp-timeout must be a whole number of seconds from 1 to 99999, found \"" + t + "\"");
+      sign.timestampTimeout = std::stoi(t);
+    }
     sign.description = r.pipeline.Version.ProductName;
     r.sign = sign;
   }
@@ -405,9 +349,12 @@ Request ReadRequest(const Options& o) {
 
 // The checks of a staged request that need the file system.
 void CheckStagedRequest(const Request& r) {
+  const cli::VersionFields& v = r.pipeline.Version;
+  if (v.Any() && v.ProductVersion.empty() && v.FileVersion.empty())
+    throw UsageError("field ProductVersion (or FileVersion) is missing: a version field needs the version numbers, "
+                     "or the installer's properties would show 0.0.0.0");
   const std::string& dir = r.pipeline.FromDir;
-  if (!dir.empty() && !IsFolder(dir)) throw UsageError("the folder " + dir + " does not exist or is not a folder");
-  if (!dir.empty() && LiesInside(r.settings.SfxFile, dir))
+  if (!dir.empty() && IsFolder(dir) && LiesInside(r.settings.SfxFile, dir))
     throw UsageError("the installer " + r.settings.SfxFile + " would lie inside the folder " + dir + " it packs");
   if (r.sign) {
     if (!platform::FileExists(r.sign->pkcs12))
@@ -513,10 +460,30 @@ int Run(int argc, char** argv) {
     return kExitFailed;
   }
 
+  // Everything the inputs can tell, all reported at once, before any packing.
+  std::optional<cli::ScannedFolder> scanned;
+  {
+    cli::PreflightRequest check{settings.SfxFile, request.pipeline.FromDir, o.allowEmpty, request.pipeline.Version,
+                                request.epoch, request.sign};
+    cli::Problems problems = cli::Preflight(check, scanned);
+    for (const cli::Problem& p : problems.List()) Error(p.message);
+    if (!problems.Empty()) return problems.ExitCode();
+  }
+  // The editor is unpacked now if it must be, so an unwritable data folder shows before the packing.
+  if (!settings.IconFileName.empty() || request.pipeline.Version.Any()) {
+    try {
+      settings.ResHackerExeFile = EditorFor(settings);
+    } catch (const std::exception& e) {
+      Error(e.what());
+      return kExitFailed;
+    }
+  }
+
   // From here on the steps work on `work`: the request itself, or its copy
   // aimed at the temporary folder.
   InstallerSettings work = settings;
   std::optional<cli::Staging> staging;
+  cli::Progress progress(o.quiet);
   try {
     if (staged) {
       staging.emplace(settings.SfxFile);
@@ -524,13 +491,13 @@ int Run(int argc, char** argv) {
     }
     if (fromDir) {
       work.ArchiveFile = staging->Path(cli::Staging::kArchive);
-      Progress packing(o.quiet, AnsiCodePage(), "");
-      packing.ShowLocal("packing " + request.pipeline.FromDir);
-      cli::PackFolder(request.pipeline.FromDir, staging->Path(cli::Staging::kTree), work.ArchiveFile,
-                      request.pipeline.Level,
-                      [&](int percent) { packing.Percent(percent); });
+      progress.Step(cli::Word(cli::Say::Packing), request.pipeline.FromDir);
+      cli::PackScanned(request.pipeline.FromDir, *scanned, staging->Path(cli::Staging::kTree), work.ArchiveFile,
+                       request.pipeline.Level, request.epoch, [&](int percent) { progress.Percent(percent); });
+      progress.Finish();
     }
   } catch (const cli::StepError& e) {
+    progress.Finish();
     Error(e.what());
     return e.exitCode();
   }
@@ -546,9 +513,14 @@ int Run(int argc, char** argv) {
     Error(e.what());
     return kExitFailed;
   }
-  Progress progress(o.quiet, AnsiCodePage(), work.ArchiveFile);
+  const unsigned long long archiveBytes = cli::FileBytes(work.ArchiveFile);
+  unsigned long long copied = 0;
+  progress.Step(cli::Word(cli::Say::Writing));
   try {
-    AssembleInstaller(work, [&](const AnsiText& t) { progress.Show(t); }, [&] { progress.Chunk(); });
+    AssembleInstaller(work, [](const AnsiText&) {}, [&] {
+      copied += kArchiveChunk;
+      if (archiveBytes > 0) progress.Percent(static_cast<int>(std::min(copied, archiveBytes) * 100 / archiveBytes));
+    });
   } catch (const std::exception& e) {
     progress.Finish();
     Error(e.what());
@@ -559,7 +531,8 @@ int Run(int argc, char** argv) {
     // Unlike the window, a script waits for the editor: it needs the finished file.
     IconStepOutcome icon;
     try {
-      icon = ReplaceIconAndWait(work, [&](const AnsiText& t) { progress.Show(t); });
+      progress.Step(cli::Word(cli::Say::PuttingIcon));
+      icon = ReplaceIconAndWait(work, [](const AnsiText&) {});
     } catch (const std::exception& e) {
       icon.result = IconStepResult::EditorNotStarted;
       icon.detail = e.what();
@@ -576,8 +549,12 @@ int Run(int argc, char** argv) {
 
   try {
     std::string finished = work.SfxFile;
-    if (request.pipeline.Version.Any()) PutVersionInfo(request, work, staging->Path(cli::Staging::kVersion));
+    if (request.pipeline.Version.Any()) {
+      progress.Step(cli::Word(cli::Say::PuttingVersion));
+      PutVersionInfo(request, work, staging->Path(cli::Staging::kVersion));
+    }
     if (request.sign) {
+      progress.Step(cli::Word(cli::Say::Signing));
       request.sign->signingTime = request.epoch;
       cli::SignFile(*request.sign, finished, staging->Path(cli::Staging::kSigned));
       finished = staging->Path(cli::Staging::kSigned);

@@ -11,8 +11,11 @@
 #include <ctime>
 #include <string_view>
 
+#include "cli/NameCheck.h"
+#include "cli/Steps.h"
 #include "cli/Words.h"
 #include "platform/Process.h"
+#include "rsrc/ResourceEditor.h"
 
 namespace tarvelo::cli {
 namespace {
@@ -62,6 +65,11 @@ std::string Utc(long long t) {
 }
 
 }  // namespace
+
+unsigned long long FileBytes(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<unsigned long long>(st.st_size) : 0;
+}
 
 std::string FindProgram(const std::string& name) {
   const char* path = std::getenv("PATH");
@@ -151,6 +159,84 @@ std::string CertificateRefusal(const CertificateFacts& facts, long long when) {
   if (when > facts.notAfter) return "expired " + Utc(facts.notAfter) + " (signing at " + Utc(when) + ")";
   if (!facts.codeSigning) return "is not for code signing (its extended key usage does not name it)";
   return {};
+}
+
+namespace {
+
+void CheckFolder(const PreflightRequest& r, std::optional<ScannedFolder>& scanned, Problems& problems) {
+  if (FindProgram("7zz").empty())
+    problems.Add(kExitToolMissing, "7zz was not found on PATH (install the Debian package 7zip)");
+  try {
+    scanned.emplace(ScanForPacking(r.folder));
+  } catch (const StepError& e) {
+    problems.Add(e.exitCode(), e.what());
+    return;
+  }
+  const FolderScan& scan = scanned->scan;
+  std::vector<std::pair<std::string, std::string>> listed;  // path, why
+  for (const ScanProblem& p : scan.problems)
+    listed.emplace_back(p.path.empty() ? std::string(".") : PrintablePath(p.path), DescribeReason(p));
+  // The module's rules need names that are whole UTF-8 without '\': the scan refused the others already.
+  if (scan.problems.empty())
+    for (const NameProblem& p : CheckNames(scan)) listed.emplace_back(PrintablePath(p.path), p.why);
+  if (!listed.empty()) {
+    std::string message = "the folder " + r.folder + " holds " + std::to_string(listed.size()) +
+                          (listed.size() == 1 ? " path" : " paths") +
+                          " that cannot be packed or installed, nothing was written:";
+    for (std::size_t i = 0; i < listed.size() && i < kMaxListedPaths; ++i)
+      message += "\n  " + listed[i].first + ": " + listed[i].second;
+    if (listed.size() > kMaxListedPaths)
+      message += "\n  ... and " + std::to_string(listed.size() - kMaxListedPaths) + " more";
+    problems.Add(kExitFailed, message);
+  } else if (scan.entries.empty() && !r.allowEmpty) {
+    problems.Add(kExitFailed, "the folder " + r.folder + " is empty (--allow-empty makes an installer of it anyway)");
+  }
+}
+
+void CheckVersion(const PreflightRequest& r, Problems& problems) {
+  if (!r.version.Any()) return;
+  try {
+    rsrc::BuildVersionInfo(MakeVersionInfo(r.version, r.epoch.value_or(0)));
+  } catch (const std::exception& e) {
+    std::size_t units = 0;
+    for (const VersionField& f : kVersionFields) units += (r.version.*f.member).size();
+    problems.Add(kExitVersionFailed, std::string("cannot make the version information: ") + e.what() +
+                                         " (the whole resource holds at most 65,535 bytes: about 32,000 UTF-16 "
+                                         "characters of texts in all; these have " +
+                                         std::to_string(units) + " bytes of UTF-8)");
+  }
+}
+
+void CheckSigning(const PreflightRequest& r, Problems& problems) {
+  const SignRequest& sign = *r.sign;
+  if (FindProgram("osslsigncode").empty())
+    problems.Add(kExitToolMissing, "osslsigncode was not found on PATH (install the Debian package osslsigncode)");
+  CertificateFacts facts;
+  std::string why;
+  if (!ReadCertificate(sign.pkcs12, sign.passwordFile, facts, why)) {
+    problems.Add(kExitSignFailed, "cannot sign: " + why);
+    return;
+  }
+  const long long when = r.epoch.value_or(static_cast<long long>(std::time(nullptr)));
+  std::string refusal = CertificateRefusal(facts, when);
+  if (refusal.empty()) return;
+  const std::string text = "the certificate " + facts.subject + " in " + sign.pkcs12 + " " + refusal;
+  if (sign.allowTestCertificate)
+    std::fprintf(stderr, "tarvelo-cli: warning: %s; signing anyway (--allow-test-certificate)\n", text.c_str());
+  else
+    problems.Add(kExitSignFailed, text + "; every verifier would reject the signature (--allow-test-certificate "
+                                         "signs with it anyway, for tests)");
+}
+
+}  // namespace
+
+Problems Preflight(const PreflightRequest& r, std::optional<ScannedFolder>& scanned) {
+  Problems problems;
+  CheckOutputFolder(r.output, problems);
+  if (!r.folder.empty()) CheckFolder(r, scanned, problems);
+  CheckVersion(r, problems);
+  if (r.sign) CheckSigning(r, problems);
+  return problems;
 }
 
 }  // namespace tarvelo::cli

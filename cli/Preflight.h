@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "cli/FromDir.h"
+#include "cli/Signing.h"
+#include "cli/VersionInfo.h"
+
 namespace tarvelo::cli {
 
 struct Problem {
@@ -25,6 +29,9 @@ class Problems {
  private:
   std::vector<Problem> list_;
 };
+
+// The size of the regular file at `path`, 0 for anything else.
+unsigned long long FileBytes(const std::string& path);
 
 // The full path of a program on PATH (absolute folders only), or empty.
 std::string FindProgram(const std::string& name);
@@ -52,5 +59,25 @@ std::string CertificateRefusal(const CertificateFacts& facts, long long when);
 
 // "2026-12-16 19:12:38Z" (openssl's ISO 8601 form) as Unix time.
 std::optional<long long> ParseIsoTime(const std::string& text);
+
+// At most this many paths are listed; a count stands for the rest.
+inline constexpr std::size_t kMaxListedPaths = 50;
+
+struct PreflightRequest {
+  std::string output;              // the installer's path
+  std::string folder;              // --from-dir, or empty
+  bool allowEmpty = false;
+  VersionFields version;           // none set: no version step
+  std::optional<long long> epoch;  // SOURCE_DATE_EPOCH
+  std::optional<SignRequest> sign;
+};
+
+// Every check of the request in one pass: the output's folder; for a folder
+// its existence, 7zz on PATH, the scan (what cannot be packed) and the
+// module's name rules, and that it is not empty; the version resource's
+// numbers and size; osslsigncode on PATH, the password opening the PKCS#12
+// file, and the certificate valid at `epoch` (or now) and for code signing.
+// The folder, opened and scanned, is left in `scanned` for the packing.
+Problems Preflight(const PreflightRequest& request, std::optional<ScannedFolder>& scanned);
 
 }  // namespace tarvelo::cli

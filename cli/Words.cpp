@@ -1,6 +1,6 @@
 #include "cli/Words.h"
 
-#include "Words.h"
+#include "sfx/words/Words.h"
 
 namespace tarvelo::cli {
 namespace {
