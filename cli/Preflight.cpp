@@ -180,13 +180,12 @@ void CheckFolder(const PreflightRequest& r, std::optional<ScannedFolder>& scanne
   if (scan.problems.empty())
     for (const NameProblem& p : CheckNames(scan)) listed.emplace_back(PrintablePath(p.path), p.why);
   if (!listed.empty()) {
-    std::string message = "the folder " + r.folder + " holds " + std::to_string(listed.size()) +
-                          (listed.size() == 1 ? " path" : " paths") +
-                          " that cannot be packed or installed, nothing was written:";
+    std::string message = "the folder " + r.folder + " holds what cannot be packed, nothing was written:";
     for (std::size_t i = 0; i < listed.size() && i < kMaxListedPaths; ++i)
       message += "\n  " + listed[i].first + ": " + listed[i].second;
     if (listed.size() > kMaxListedPaths)
-      message += "\n  ... and " + std::to_string(listed.size() - kMaxListedPaths) + " more";
+      message += "\n  ... and " + std::to_string(listed.size() - kMaxListedPaths) + " more (" +
+                 std::to_string(listed.size()) + " in all)";
     problems.Add(kExitFailed, message);
   } else if (scan.entries.empty() && !r.allowEmpty) {
     problems.Add(kExitFailed, "the folder " + r.folder + " is empty (--allow-empty makes an installer of it anyway)");
