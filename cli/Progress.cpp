@@ -44,7 +44,9 @@ void Progress::Percent(int percent) {
     return;
   }
   auto now = clock_();
-  if (percent_ > printed_ && (percent_ - (printed_ < 0 ? 0 : printed_) >= kLineStep || now - printedAt_ >= kLineEvery)) {
+  // The end of a step always shows.
+  if (percent_ > printed_ && (percent_ - (printed_ < 0 ? 0 : printed_) >= kLineStep || now - printedAt_ >= kLineEvery ||
+                              percent_ == 100)) {
     Line(percent_);
     printedAt_ = now;
   }

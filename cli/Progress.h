@@ -1,7 +1,7 @@
 #pragma once
 // tarvelo-cli's progress on standard error. On a terminal a bar redraws
 // itself; in a log (standard error not a terminal) each step is one line and
-// its percentage at most one more line per 5% or per 5 seconds, so a
+// its percentage at most one more line per 5% or per 5 seconds (and 100%), so a
 // gigabyte does not fill a CI log. Quiet shows nothing.
 #include <chrono>
 #include <cstdio>
