@@ -464,7 +464,7 @@ int Run(int argc, char** argv) {
   std::optional<cli::ScannedFolder> scanned;
   {
     cli::PreflightRequest check{settings.SfxFile, request.pipeline.FromDir, o.allowEmpty, request.pipeline.Version,
-                                request.epoch, request.sign};
+                                request.epoch, request.sign, &settings};
     cli::Problems problems = cli::Preflight(check, scanned);
     for (const cli::Problem& p : problems.List()) Error(p.message);
     if (!problems.Empty()) return problems.ExitCode();

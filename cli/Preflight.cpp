@@ -14,6 +14,7 @@
 #include "cli/NameCheck.h"
 #include "cli/Steps.h"
 #include "cli/Words.h"
+#include "output/InstallerCheck.h"
 #include "platform/Process.h"
 #include "rsrc/ResourceEditor.h"
 
@@ -25,12 +26,12 @@ std::string Parent(const std::string& path) {
   return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// A private file for openssl's output, gone when this ends.
+// A private file for a check (openssl's output, a stub archive), gone when this ends.
 class TempFile {
  public:
   TempFile() {
     const char* dir = std::getenv("TMPDIR");
-    path_ = std::string(dir && dir[0] == '/' ? dir : "/tmp") + "/tarvelo-cert-XXXXXX";
+    path_ = std::string(dir && dir[0] == '/' ? dir : "/tmp") + "/tarvelo-check-XXXXXX";
     int fd = mkstemp(path_.data());
     if (fd < 0) {
       path_.clear();
@@ -192,6 +193,24 @@ void CheckFolder(const PreflightRequest& r, std::optional<ScannedFolder>& scanne
   }
 }
 
+// The settings as the module will read them, before the folder's archive
+// exists: behind the smallest archive there is, an empty one.
+void CheckBlock(const InstallerSettings& settings, Problems& problems) {
+  static const unsigned char kEmpty7z[32] = {'7', 'z', 0xBC, 0xAF, 0x27, 0x1C, 0, 4, 0x8D, 0x9B, 0xD5, 0x0F};
+  TempFile stub;
+  int fd = stub.path().empty() ? -1 : ::open(stub.path().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  bool written = fd >= 0 && ::write(fd, kEmpty7z, sizeof kEmpty7z) == static_cast<ssize_t>(sizeof kEmpty7z);
+  if (fd >= 0) ::close(fd);
+  if (!written) return;  // the real archive is checked after the packing anyway
+  InstallerSettings probe = settings;
+  probe.ArchiveFile = stub.path();
+  try {
+    if (auto problem = CheckInstaller(probe)) problems.Add(kExitFailed, problem->message);
+  } catch (const std::exception& e) {
+    problems.Add(kExitFailed, e.what());
+  }
+}
+
 void CheckVersion(const PreflightRequest& r, Problems& problems) {
   if (!r.version.Any()) return;
   try {
@@ -233,6 +252,7 @@ Problems Preflight(const PreflightRequest& r, std::optional<ScannedFolder>& scan
   Problems problems;
   CheckOutputFolder(r.output, problems);
   if (!r.folder.empty()) CheckFolder(r, scanned, problems);
+  if (!r.folder.empty() && r.settings) CheckBlock(*r.settings, problems);
   CheckVersion(r, problems);
   if (r.sign) CheckSigning(r, problems);
   return problems;

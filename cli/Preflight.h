@@ -10,6 +10,7 @@
 #include "cli/FromDir.h"
 #include "cli/Signing.h"
 #include "cli/VersionInfo.h"
+#include "config/InstallerSettings.h"
 
 namespace tarvelo::cli {
 
@@ -70,12 +71,14 @@ struct PreflightRequest {
   VersionFields version;           // none set: no version step
   std::optional<long long> epoch;  // SOURCE_DATE_EPOCH
   std::optional<SignRequest> sign;
+  const InstallerSettings* settings = nullptr;  // for a folder: its block is checked before the packing
 };
 
 // Every check of the request in one pass: the output's folder; for a folder
 // its existence, 7zz on PATH, the scan (what cannot be packed) and the
 // module's name rules, and that it is not empty; the version resource's
-// numbers and size; osslsigncode on PATH, the password opening the PKCS#12
+// numbers and size; for a folder the block (read back by the module's own
+// reader, behind an empty archive); osslsigncode on PATH, the password opening the PKCS#12
 // file, and the certificate valid at `epoch` (or now) and for code signing.
 // The folder, opened and scanned, is left in `scanned` for the packing.
 Problems Preflight(const PreflightRequest& request, std::optional<ScannedFolder>& scanned);

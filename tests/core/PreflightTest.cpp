@@ -140,7 +140,7 @@ TEST(Reproducible, AnyThreadCountGivesTheSameArchive) {
   fs::create_directories(root);
   // Enough to fill several of level 1's chunks, in text that LZMA2 works on.
   std::string text;
-  for (int i = 0; text.size() < 6000000; ++i) text += "line " + std::to_string(i * 7919 % 100003) + " of the log\n";
+  for (long long i = 0; text.size() < 6000000; ++i) text += "line " + std::to_string(i * 7919 % 100003) + " of the log\n";
   WriteFile((root / "log.txt").string(), text);
   WriteFile((root / "noise.bin").string(), testkit::NoiseBytes(500000, 9));
   std::vector<std::string> archives;
@@ -177,17 +177,19 @@ class LargeFolder : public testing::Test {
   fs::path root_;
 };
 
-TEST_F(LargeFolder, BadNamesAndABadPasswordFailInTheFirstSecondsAllListed) {
+TEST_F(LargeFolder, BadNamesABadBlockAndABadPasswordFailInTheFirstSecondsAllListed) {
   for (const char* bad : {"docs/aux.txt", "trailing.", "docs/what?.txt"}) WriteFile((root_ / bad).string(), "x");
   WriteFile((root_ / "README.TXT").string(), "clash");
   const std::string out = " --output " + Quote(dir_ / "setup.exe");
-  Result r = Cli(dir_, "--from-dir " + Quote(root_) + " --sign-pkcs12 " + Quote(dir_ / "good.p12") +
-                           " --sign-password-file " + Quote(dir_ / "wrong.txt") + out);
+  WriteFile(dir_ / "s.json", R"({"Title": "Setup\r\nRunProgram=\"calc.exe"})");
+  Result r = Cli(dir_, "--settings " + Quote(dir_ / "s.json") + " --from-dir " + Quote(root_) + " --sign-pkcs12 " +
+                           Quote(dir_ / "good.p12") + " --sign-password-file " + Quote(dir_ / "wrong.txt") + out);
   EXPECT_EQ(r.code, 2) << r.err;
   for (const char* line : {"\n  docs/aux.txt: ", "\n  docs/what?.txt: ", "\n  trailing.: ",
                            "\n  readme.txt: Windows sees the same name as README.TXT\n"})
     EXPECT_NE(r.err.find(line), std::string::npos) << line << "\n" << r.err;
   EXPECT_NE(r.err.find("wrong.txt does not open"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("\ntarvelo-cli: field Title: it holds a line break"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("packing"), std::string::npos) << r.err;
   // Generous: packing 200 MB takes far longer on the machines this runs on.
   EXPECT_LT(r.seconds, 15.0);
