@@ -58,9 +58,14 @@ Options:
                     version fields ProductName, ProductVersion, FileVersion,
                     CompanyName, FileDescription, LegalCopyright,
                     OriginalFilename.
-                    A field left out takes the main window's default (Display
-                    true, GuiFlags 191, the six default texts, DestDirType 0,
-                    Level 5, the rest empty, false or 0).
+                    A field left out is empty, false or 0, except Display
+                    (true), GuiFlags (191) and Level (5). An empty text is the
+                    module's own, in the end user's language (Chinese on a
+                    Chinese Windows, English elsewhere); BeginPrompt,
+                    CancelPrompt and FinishMessage exist only when set, so
+                    left out there is no question before installing and no
+                    message after. A text the file gives is kept. (The window
+                    starts from its own Chinese texts instead.)
   --archive FILE    the 7z archive (overrides ArchiveFile)
   --from-dir DIR    pack the contents of DIR into the archive instead (overrides
                     FromDir; not together with an archive): Debian's 7zz,
@@ -75,17 +80,32 @@ Options:
                     nothing, a FIFO, device or socket, a file that cannot be
                     read, and a name with '\', a control character or bytes
                     that are not UTF-8 are refused (exit 2), every such path
-                    listed, and nothing is written
+                    listed, and nothing is written. So is every name the
+                    installer would refuse (reserved names such as aux.txt,
+                    ':', '?', '*', '<', '>', '|', '"', a trailing dot or
+                    blank, two names Windows sees as one because they differ
+                    only in case): the first 50 are listed with a count of
+                    the rest, before any packing. An empty DIR is refused
+                    (exit 2) unless --allow-empty. 7zz runs with as many
+                    threads as the machine has; its LZMA2 chunk size is fixed
+                    by level, so the bytes do not depend on the thread count.
+  --allow-empty     make an installer of an empty folder
   --level N         7zz's compression level for --from-dir, 0 (store) to 9
                     (overrides Level; default 5)
   --output FILE     the installer to write (overrides SfxFile)
   --icon FILE       icon file for the installer (overrides IconFileName); after
                     writing the installer the resource editor puts it in, and
                     tarvelo-cli waits for it (a failure is exit 2)
-  --editor FILE     resource editor to use (overrides ResHackerExeFile; default:
-                    ResHacker.exe next to tarvelo-cli, unpacked on first use;
-                    where that folder cannot be written, in
-                    $XDG_DATA_HOME/tarvelo/, by default ~/.local/share/tarvelo/)
+  --editor FILE     resource editor to use (overrides ResHackerExeFile). By
+                    default the first of: ResHacker.exe beside tarvelo-cli;
+                    ../lib/tarvelo/ResHacker.exe from its folder (where the
+                    package installs it); the carried one unpacked beside
+                    tarvelo-cli when that folder may be written and is neither
+                    on PATH nor an installed bin/; else unpacked into
+                    $XDG_DATA_HOME/tarvelo/ (by default
+                    ~/.local/share/tarvelo/).
+                    Nothing is ever written into a folder on PATH or into
+                    the installation.
   --version-info FILE
                     JSON object with the version fields (they override those
                     of --settings). Any version field given puts a
@@ -94,14 +114,30 @@ Options:
                     numbers 0-65535 joined by dots (a missing one takes the
                     other's); the texts go into a language neutral, Unicode
                     string table. The resource editor (see --editor) puts it in.
+                    A version field needs ProductVersion or FileVersion (else
+                    exit 1). The whole resource holds at most 65,535 bytes:
+                    about 32,000 UTF-16 characters of texts in all (exit 5).
   --sign-pkcs12 FILE
                     sign the finished installer with this certificate and key
-                    (PKCS#12), with Debian's osslsigncode, as the last step
+                    (PKCS#12), with Debian's osslsigncode, as the last step.
+                    Checked before anything is packed (with openssl): the
+                    password must open the file, and the certificate must be
+                    valid at the signing time (SOURCE_DATE_EPOCH when set, else
+                    now) and name code signing in its extended key usage;
+                    else exit 6 saying why.
+  --allow-test-certificate
+                    sign with an expired, not yet valid or wrong-purpose
+                    certificate anyway, with a warning (for tests)
   --sign-password-file FILE
                     the file holding the PKCS#12 password (needed with
                     --sign-pkcs12; a password is never taken on a command line)
   --timestamp-url URL
-                    have the signature time-stamped by this RFC 3161 authority
+                    have the signature time-stamped by this RFC 3161 authority;
+                    may be given more than once: tried in order until one
+                    answers (exit 6 naming each one tried and why, when none
+                    does)
+  --timestamp-timeout SECONDS
+                    how long each time-stamp attempt may take (default 60)
   --codepage NAME   ANSI code page of the texts, e.g. GBK, 936, CP1252, UTF-8
                     (default: the locale's character set; plain ASCII locales
                     count as UTF-8). JSON texts are converted to it; file paths
@@ -111,36 +147,60 @@ Options:
   --print-settings  write the effective settings (every field, defaults filled
                     in, the options merged) as JSON to standard output and touch
                     no file: a settings file to start from
-  --quiet           show no progress
+  --quiet           show no progress (errors still show)
   --help            show this text
   --version         show the program's name and version
 
-Nothing is written when the module's own reader would refuse the archive or
-read a text of the settings differently (exit code 2, naming the field, the
-file or the method).
+Before anything is packed or written, everything the inputs can tell is
+checked and every problem is reported in one run: the output's folder, the
+folder's names, the settings and block as the module's own reader will read
+them, the version resource, 7zz and osslsigncode on PATH, the certificate and
+its password. Nothing is written when the module's own reader would refuse the
+archive or read a text of the settings differently (exit code 2, naming the
+field, the file or the method).
+
+Messages and progress are English unless LC_ALL, LC_MESSAGES or LANG (the
+first one set) asks for Chinese. On a terminal progress is a bar; otherwise
+each step is a line and its percentage at most one more line per 5% or per 5
+seconds.
 
 With --from-dir, --version-info (or a version field) or --sign-pkcs12 the
 installer is made in a temporary folder beside the output and appears only
 once every step has succeeded, by a rename; on any failure nothing is written.
 
-Reproducible builds: the same inputs give a byte-identical installer. Set
-SOURCE_DATE_EPOCH (seconds since 1970) and the version resource's file date
-and the signing time are taken from it instead of the clock; the archive from
-a folder takes its times from the files. A time-stamped signature
+Reproducible builds: the same inputs give a byte-identical installer, from any
+checkout. Set SOURCE_DATE_EPOCH (seconds since 1970) and the version
+resource's file date and the signing time are taken from it instead of the
+clock, and the archive from a folder stores every file's and folder's
+modification time that is later than SOURCE_DATE_EPOCH as SOURCE_DATE_EPOCH
+(earlier times are kept; no creation or access times are stored). Whatever the
+umask, the permissions stored are 0644 or 0444 for files and 0755 or 0555 for
+folders, read-only following the owner's write bit alone: Windows reads
+read-only from them and nothing else. A time-stamped signature
 (--timestamp-url) can never be reproduced: the authority adds its own time.
 
 Input files (--icon, --sign-pkcs12, --sign-password-file, the settings and
 version files) must be regular files; a FIFO or device is refused at once.
 Helper programs are looked up on the absolute entries of PATH only.
 
-Exit codes: 0 done; 1 usage or settings error (also a version number that does
-not parse, a missing folder, certificate or password file, a NUL in a text);
-2 the request failed (the installer could not be written, the icon could not
-be replaced, the folder holds what cannot be packed, an input file is not a
-regular file);
-3 a program a step needs is not installed (7zz: package 7zip; osslsigncode);
-4 7zz could not pack the folder; 5 the version information could not be put
-in; 6 osslsigncode could not sign.
+Exit codes (when several problems are found at once, the first one's):
+  0  done
+  1  usage or settings error: an unknown option, a settings or version file
+     that does not parse, a version number that does not parse, version fields
+     without a version number, a missing certificate or password file, a NUL
+     in a text, SOURCE_DATE_EPOCH that is not a number
+  2  the request failed: a missing archive or folder, a missing output folder,
+     a folder that holds what cannot be packed or installed or nothing, an
+     input file that is not a regular file, a block or archive the module
+     would refuse, the installer could not be written, the icon could not be
+     replaced, the editor could not be unpacked
+  3  a program a step needs is not installed (7zz: package 7zip;
+     osslsigncode; openssl)
+  4  7zz could not pack the folder
+  5  the version information could not be made or put in
+  6  signing: the password does not open the certificate file, the
+     certificate is expired, not yet valid or not for code signing, no
+     time-stamp authority answered in time, or osslsigncode failed
 )";
 
 struct Options {

@@ -229,6 +229,11 @@ void CheckSigning(const PreflightRequest& r, Problems& problems) {
   const SignRequest& sign = *r.sign;
   if (FindProgram("osslsigncode").empty())
     problems.Add(kExitToolMissing, "osslsigncode was not found on PATH (install the Debian package osslsigncode)");
+  if (FindProgram("openssl").empty()) {
+    problems.Add(kExitToolMissing, "openssl was not found on PATH to check the certificate (install the Debian "
+                                   "package openssl)");
+    return;
+  }
   CertificateFacts facts;
   std::string why;
   if (!ReadCertificate(sign.pkcs12, sign.passwordFile, facts, why)) {
