@@ -123,20 +123,6 @@ struct timespec StoredTime(const ScanEntry& e, std::optional<long long> clamp) {
   return e.modified;
 }
 
-std::string FirstLine(const std::string& text, const std::string& fallback) {
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(at, end - at);
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-    std::size_t start = line.find_first_not_of(' ');
-    if (start != std::string::npos) return line.substr(start);
-    at = end + 1;
-  }
-  return fallback;
-}
-
 std::string ChunkSize(int level) {
   // What 7zz picks itself with several threads: four times the level's
   // dictionary, at least 1 MiB, at most 256 MiB.
