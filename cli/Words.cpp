@@ -11,13 +11,10 @@ struct Pair {
 };
 constexpr Pair kWords[] = {
     {"packing", "正在打包"},
-    {"checking the inputs", "正在检查输入"},
     {"writing the installer", "正在写入安装程序"},
     {"putting the icon in", "正在写入图标"},
     {"putting the version information in", "正在写入版本信息"},
     {"signing", "正在签名"},
-    {"asking for a time stamp at", "正在请求时间戳："},
-    {"done", "完成"},
 };
 static_assert(std::size(kWords) == static_cast<std::size_t>(Say::Count));
 

@@ -7,14 +7,11 @@
 namespace tarvelo::cli {
 
 enum class Say {
-  Packing,        // followed by the folder
-  Checking,       // the pre-flight
-  Writing,        // the installer is being written
+  Packing,  // followed by the folder
+  Writing,  // the installer is being written
   PuttingIcon,
   PuttingVersion,
   Signing,
-  TimestampTry,   // followed by the URL
-  Done,
   Count
 };
 
