@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -101,6 +102,9 @@ const std::vector<Offender>& Offenders() {
        [](const fs::path& r) { Link("gone.txt", r / "dangling"); }},
       {"pipe", ScanReason::Fifo, "pipe: a FIFO, not a regular file",
        [](const fs::path& r) { ASSERT_EQ(mkfifo((r / "pipe").c_str(), 0644), 0); }},
+      // Only root may make one; elsewhere the row is left out.
+      {"null", ScanReason::Device, "null: a device, not a regular file",
+       [](const fs::path& r) { mknod((r / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)); }},
       {"lib/sock", ScanReason::Socket, "lib/sock: a socket, not a regular file",
        [](const fs::path& r) { Socket(r / "lib/sock"); }},
       {"locked.txt", ScanReason::Unreadable, "locked.txt: cannot be read: Permission denied",
@@ -127,6 +131,8 @@ const std::vector<Offender>& Offenders() {
   return table;
 }
 
+bool Made(const fs::path& root, const Offender& o) { return fs::exists(fs::symlink_status(root / o.path)); }
+
 // app/ with good files and every offender; secret.txt and outside/ beside it.
 fs::path MakeHostileFolder(const ScratchDir& dir) {
   fs::path root = dir.path() / "app";
@@ -150,7 +156,7 @@ TEST(FolderScan, FindsEveryOffenderAndOnlyThem) {
   std::set<std::pair<std::string, ScanReason>> found, expected;
   for (const cli::ScanProblem& p : scan.problems) found.emplace(p.path, p.reason);
   for (const Offender& o : Offenders())
-    if (!o.onlyAsUser || geteuid() != 0) expected.emplace(o.path, o.reason);
+    if (Made(root, o) && (!o.onlyAsUser || geteuid() != 0)) expected.emplace(o.path, o.reason);
   EXPECT_EQ(found, expected);
   std::vector<std::string> entries;
   for (const cli::ScanEntry& e : scan.entries) entries.push_back(e.path);
@@ -172,8 +178,10 @@ TEST(FromDir, EveryOffendingPathIsListedInOneRunAndNothingIsWritten) {
     EXPECT_NE(r.err.find("tarvelo-cli: the folder app holds what cannot be packed, nothing was written:\n"),
               std::string::npos)
         << r.err;
-    for (const Offender& o : Offenders())
+    for (const Offender& o : Offenders()) {
+      if (!Made(root, o)) continue;
       EXPECT_NE(r.err.find("\n  " + o.line + "\n"), std::string::npos) << o.line << "\n" << r.err;
+    }
     EXPECT_EQ(r.err.find("readme"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("名前"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("secret\n"), std::string::npos) << r.err;
@@ -233,6 +241,37 @@ TEST(FromDir, ALinkInsideIsPackedAsWhatItNames) {
     else
       EXPECT_TRUE(fs::is_directory(out / e.path));
   }
+}
+
+// Files are hard linked into the folder 7zz reads; across file systems they
+// are copied with their times and permissions, and the installer is the same.
+TEST(FromDir, ACopyAcrossFileSystemsPacksTheSameAsALink) {
+  ScratchDir dir;
+  struct stat here, shm;
+  if (stat("/dev/shm", &shm) != 0 || stat(dir.path().c_str(), &here) != 0 || here.st_dev == shm.st_dev)
+    GTEST_SKIP() << "no second file system at /dev/shm";
+  fs::path root = dir.path() / "app";
+  fs::create_directories(root / "lib");
+  WriteFile((root / "lib/data.bin").string(), testkit::NoiseBytes(70000));
+  WriteFile((root / "run.sh").string(), "#!/bin/sh\n");
+  fs::permissions(root / "run.sh", fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+  // Read-only: it gets its permissions only once it is filled.
+  fs::permissions(root / "lib", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                                    fs::perms::others_exec);
+  Link("lib/data.bin", root / "data.bin");
+  // The files are the runner's, as a build's are: same file system, linked.
+  if (geteuid() == 0) {
+    ASSERT_EQ(testkit::RunShell("chown -R -h 65534:65534 " + Quote(root.string())), 0);
+  }
+  const std::string far = "/dev/shm/" + dir.path().filename().string() + ".exe";
+  Result r = Cli(dir, "-q --from-dir app --output setup.exe");
+  ASSERT_EQ(r.code, 0) << r.err;
+  r = Cli(dir, "-q --from-dir app --output " + Quote(far));
+  std::string copied = fs::exists(far) ? ReadFile(far) : std::string();
+  fs::remove(far);
+  fs::permissions(root / "lib", fs::perms::owner_all);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(copied == ReadFile(dir / "setup.exe"));
 }
 
 // A neighbour swaps things between the scan and the packing: the tree 7zz
