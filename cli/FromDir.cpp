@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/Steps.h"
+#include "cli/Words.h"
 #include "platform/Process.h"
 
 namespace tarvelo::cli {
@@ -80,9 +81,10 @@ class FolderChain {
                                    std::strerror(err));
 }
 
-// The bytes of `in` into the new file `name` in `dir`, with the source's
+// The bytes of `in` into the new file `name` in `dir`, with the given
 // permissions and modification time.
-void CopyInto(int in, int dir, const std::string& name, const ScanEntry& e, const std::string& tree) {
+void CopyInto(int in, int dir, const std::string& name, const ScanEntry& e, const std::string& tree, mode_t mode,
+              const struct timespec& modified) {
   Fd out(OpenBelow(dir, name, O_WRONLY | O_CREAT | O_EXCL, 0600));
   if (out.get() < 0) CannotStage(tree, e.path, errno);
   bool plain = false;
@@ -103,29 +105,37 @@ void CopyInto(int in, int dir, const std::string& name, const ScanEntry& e, cons
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) CannotStage(tree, e.path, errno);
   }
-  const struct timespec times[2] = {e.modified, e.modified};
-  if (fchmod(out.get(), e.mode & 07777) != 0 || futimens(out.get(), times) != 0) CannotStage(tree, e.path, errno);
+  const struct timespec times[2] = {modified, modified};
+  if (fchmod(out.get(), mode) != 0 || futimens(out.get(), times) != 0) CannotStage(tree, e.path, errno);
 }
 
 }  // namespace
 
-std::string FirstLine(const std::string& text, const std::string& fallback) {
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(at, end - at);
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-    std::size_t start = line.find_first_not_of(' ');
-    if (start != std::string::npos) return line.substr(start);
-    at = end + 1;
-  }
-  return fallback;
+mode_t StoredMode(const ScanEntry& e) {
+  const bool writable = (e.mode & S_IWUSR) != 0;
+  if (e.folder) return writable ? 0755 : 0555;
+  return writable ? 0644 : 0444;
+}
+
+struct timespec StoredTime(const ScanEntry& e, std::optional<long long> clamp) {
+  if (clamp && (e.modified.tv_sec > *clamp || (e.modified.tv_sec == *clamp && e.modified.tv_nsec > 0)))
+    return {static_cast<time_t>(*clamp), 0};
+  return e.modified;
+}
+
+std::string ChunkSize(int level) {
+  // What 7zz picks itself with several threads: four times the level's
+  // dictionary, at least 1 MiB, at most 256 MiB.
+  static const char* const kChunk[] = {"", "1m", "4m", "16m", "64m", "128m", "128m", "256m", "256m", "256m"};
+  return level >= 1 && level <= 9 ? kChunk[level] : "";
 }
 
 std::vector<std::string> PackArguments(const std::string& archive, int level) {
-  return {"7zz", "a", "-t7z", "-mx=" + std::to_string(level), "-ms=on", "-mmt=2", "-mtm=on", "-mtc=off", "-mta=off",
-          "-snl", "-stl", "-y", "-bso0", "-bsp1", "--", archive, "*"};
+  std::vector<std::string> args = {"7zz", "a", "-t7z", "-mx=" + std::to_string(level), "-ms=on", "-mmt=on"};
+  if (!ChunkSize(level).empty()) args.push_back("-m0=LZMA2:c=" + ChunkSize(level));
+  args.insert(args.end(), {"-mtm=on", "-mtc=off", "-mta=off", "-snl", "-stl", "-y", "-bso0", "-bsp1", "--", archive,
+                           "*"});
+  return args;
 }
 
 std::string DescribeReason(const ScanProblem& p) {
@@ -167,7 +177,7 @@ std::string PrintablePath(const std::string& path) {
   return out;
 }
 
-void StageFolder(int folderFd, const FolderScan& scan, const std::string& tree) {
+void StageFolder(int folderFd, const FolderScan& scan, const std::string& tree, std::optional<long long> clamp) {
   if (mkdir(tree.c_str(), 0700) != 0) CannotStage(tree, ".", errno);
   Fd treeFd(::open(tree.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (treeFd.get() < 0) CannotStage(tree, ".", errno);
@@ -195,9 +205,15 @@ void StageFolder(int folderFd, const FolderScan& scan, const std::string& tree) 
         st.st_ino != e.inode)
       Changed(e);
     // The very file opened, by its handle: nothing can be swapped in between.
+    // A link shares the source's permissions and time: only one that already
+    // has what the archive stores may be linked, the rest are copied.
+    const mode_t mode = StoredMode(e);
+    const struct timespec time = StoredTime(e, clamp);
+    const bool same = (st.st_mode & 07777) == mode && time.tv_sec == st.st_mtim.tv_sec &&
+                      time.tv_nsec == st.st_mtim.tv_nsec;
     const std::string handle = "/proc/self/fd/" + std::to_string(file.get());
-    if (linkat(AT_FDCWD, handle.c_str(), out, name.c_str(), AT_SYMLINK_FOLLOW) != 0)
-      CopyInto(file.get(), out, name, e, tree);
+    if (!same || linkat(AT_FDCWD, handle.c_str(), out, name.c_str(), AT_SYMLINK_FOLLOW) != 0)
+      CopyInto(file.get(), out, name, e, tree, mode, time);
   }
   // Last, and innermost first: filling a folder changes its time, a read-only
   // one could not be filled.
@@ -205,26 +221,47 @@ void StageFolder(int folderFd, const FolderScan& scan, const std::string& tree) 
     const ScanEntry& e = **it;
     auto [dir, name] = Split(e.path);
     int out = to.Open(dir);
-    const struct timespec times[2] = {e.modified, e.modified};
-    if (out < 0 || fchmodat(out, name.c_str(), e.mode & 07777, 0) != 0 ||
+    const struct timespec times[2] = {StoredTime(e, clamp), StoredTime(e, clamp)};
+    if (out < 0 || fchmodat(out, name.c_str(), StoredMode(e), 0) != 0 ||
         utimensat(out, name.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
       CannotStage(tree, e.path, errno);
   }
 }
 
+ScannedFolder ScanForPacking(const std::string& folder) {
+  ScannedFolder scanned;
+  // The folder the user named is taken as it is, a link to it included.
+  scanned.fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC);
+  if (scanned.fd < 0) {
+    const int err = errno;
+    if (err == ENOENT || err == ENOTDIR)
+      throw StepError(kExitFailed, "the folder " + folder + " does not exist or is not a folder");
+    throw StepError(kExitFailed, "cannot read the folder " + folder + ": " + std::strerror(err));
+  }
+  scanned.scan = ScanFolder(scanned.fd);
+  return scanned;
+}
+
+ScannedFolder::~ScannedFolder() {
+  if (fd >= 0) ::close(fd);
+}
+
 void PackFolder(const std::string& folder, const std::string& tree, const std::string& archive, int level,
                 const std::function<void(int)>& percent) {
-  // The folder the user named is taken as it is, a link to it included.
-  Fd root(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC));
-  if (root.get() < 0) throw StepError(kExitFailed, "cannot read the folder " + folder + ": " + std::strerror(errno));
-  FolderScan scan = ScanFolder(root.get());
-  if (!scan.problems.empty()) {
+  ScannedFolder scanned = ScanForPacking(folder);
+  if (!scanned.scan.problems.empty()) {
     std::string message = "the folder " + folder + " holds what cannot be packed, nothing was written:";
-    for (const ScanProblem& p : scan.problems)
+    for (const ScanProblem& p : scanned.scan.problems)
       message += "\n  " + (p.path.empty() ? std::string(".") : PrintablePath(p.path)) + ": " + DescribeReason(p);
     throw StepError(kExitFailed, message);
   }
-  StageFolder(root.get(), scan, tree);
+  PackScanned(folder, scanned, tree, archive, level, std::nullopt, percent);
+}
+
+void PackScanned(const std::string& folder, const ScannedFolder& scanned, const std::string& tree,
+                 const std::string& archive, int level, std::optional<long long> clamp,
+                 const std::function<void(int)>& percent) {
+  StageFolder(scanned.fd, scanned.scan, tree, clamp);
 
   platform::RunProgramOptions options;
   options.workingDirectory = tree;
@@ -252,7 +289,7 @@ void PackFolder(const std::string& folder, const std::string& tree, const std::s
     std::string status = run.signal ? "was ended by signal " + std::to_string(run.signal)
                                     : "ended with status " + std::to_string(run.exitCode);
     throw StepError(kExitPackFailed,
-                    "7zz could not pack " + folder + " (" + status + "): " + FirstLine(run.errors, "no message"));
+                    "7zz could not pack " + folder + " (" + status + "): " + WholeMessage(run.errors, "no message"));
   }
 }
 

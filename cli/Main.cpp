@@ -14,6 +14,9 @@
 
 #include "TarveloVersion.h"
 #include "cli/FromDir.h"
+#include "cli/Preflight.h"
+#include "cli/Progress.h"
+#include "cli/Words.h"
 #include "cli/SettingsJson.h"
 #include "cli/Signing.h"
 #include "cli/Staging.h"
@@ -21,7 +24,6 @@
 #include "cli/VersionInfo.h"
 #include "config/CodePage.h"
 #include "config/ConfigBlock.h"
-#include "config/Defaults.h"
 #include "output/Assembly.h"
 #include "output/IconStep.h"
 #include "output/FileIo.h"
@@ -56,9 +58,14 @@ Options:
                     version fields ProductName, ProductVersion, FileVersion,
                     CompanyName, FileDescription, LegalCopyright,
                     OriginalFilename.
-                    A field left out takes the main window's default (Display
-                    true, GuiFlags 191, the six default texts, DestDirType 0,
-                    Level 5, the rest empty, false or 0).
+                    A field left out is empty, false or 0, except Display
+                    (true), GuiFlags (191) and Level (5). An empty text is the
+                    module's own, in the end user's language (Chinese on a
+                    Chinese Windows, English elsewhere); BeginPrompt,
+                    CancelPrompt and FinishMessage exist only when set, so
+                    left out there is no question before installing and no
+                    message after. A text the file gives is kept. (The window
+                    starts from its own Chinese texts instead.)
   --archive FILE    the 7z archive (overrides ArchiveFile)
   --from-dir DIR    pack the contents of DIR into the archive instead (overrides
                     FromDir; not together with an archive): Debian's 7zz,
@@ -73,17 +80,32 @@ Options:
                     nothing, a FIFO, device or socket, a file that cannot be
                     read, and a name with '\', a control character or bytes
                     that are not UTF-8 are refused (exit 2), every such path
-                    listed, and nothing is written
+                    listed, and nothing is written. So is every name the
+                    installer would refuse (reserved names such as aux.txt,
+                    ':', '?', '*', '<', '>', '|', '"', a trailing dot or
+                    blank, two names Windows sees as one because they differ
+                    only in case): the first 50 are listed with a count of
+                    the rest, before any packing. An empty DIR is refused
+                    (exit 2) unless --allow-empty. 7zz runs with as many
+                    threads as the machine has; its LZMA2 chunk size is fixed
+                    by level, so the bytes do not depend on the thread count.
+  --allow-empty     make an installer of an empty folder
   --level N         7zz's compression level for --from-dir, 0 (store) to 9
                     (overrides Level; default 5)
   --output FILE     the installer to write (overrides SfxFile)
   --icon FILE       icon file for the installer (overrides IconFileName); after
                     writing the installer the resource editor puts it in, and
                     tarvelo-cli waits for it (a failure is exit 2)
-  --editor FILE     resource editor to use (overrides ResHackerExeFile; default:
-                    ResHacker.exe next to tarvelo-cli, unpacked on first use;
-                    where that folder cannot be written, in
-                    $XDG_DATA_HOME/tarvelo/, by default ~/.local/share/tarvelo/)
+  --editor FILE     resource editor to use (overrides ResHackerExeFile). By
+                    default the first of: ResHacker.exe beside tarvelo-cli;
+                    ../lib/tarvelo/ResHacker.exe from its folder (where the
+                    package installs it); the carried one unpacked beside
+                    tarvelo-cli when that folder may be written and is neither
+                    on PATH nor an installed bin/; else unpacked into
+                    $XDG_DATA_HOME/tarvelo/ (by default
+                    ~/.local/share/tarvelo/).
+                    Nothing is ever written into a folder on PATH or into
+                    the installation.
   --version-info FILE
                     JSON object with the version fields (they override those
                     of --settings). Any version field given puts a
@@ -92,14 +114,30 @@ Options:
                     numbers 0-65535 joined by dots (a missing one takes the
                     other's); the texts go into a language neutral, Unicode
                     string table. The resource editor (see --editor) puts it in.
+                    A version field needs ProductVersion or FileVersion (else
+                    exit 1). The whole resource holds at most 65,535 bytes:
+                    about 32,000 UTF-16 characters of texts in all (exit 5).
   --sign-pkcs12 FILE
                     sign the finished installer with this certificate and key
-                    (PKCS#12), with Debian's osslsigncode, as the last step
+                    (PKCS#12), with Debian's osslsigncode, as the last step.
+                    Checked before anything is packed (with openssl): the
+                    password must open the file, and the certificate must be
+                    valid at the signing time (SOURCE_DATE_EPOCH when set, else
+                    now) and name code signing in its extended key usage;
+                    else exit 6 saying why.
+  --allow-test-certificate
+                    sign with an expired, not yet valid or wrong-purpose
+                    certificate anyway, with a warning (for tests)
   --sign-password-file FILE
                     the file holding the PKCS#12 password (needed with
                     --sign-pkcs12; a password is never taken on a command line)
   --timestamp-url URL
-                    have the signature time-stamped by this RFC 3161 authority
+                    have the signature time-stamped by this RFC 3161 authority;
+                    may be given more than once: tried in order until one
+                    answers (exit 6 naming each one tried and why, when none
+                    does)
+  --timestamp-timeout SECONDS
+                    how long each time-stamp attempt may take (default 60)
   --codepage NAME   ANSI code page of the texts, e.g. GBK, 936, CP1252, UTF-8
                     (default: the locale's character set; plain ASCII locales
                     count as UTF-8). JSON texts are converted to it; file paths
@@ -109,41 +147,68 @@ Options:
   --print-settings  write the effective settings (every field, defaults filled
                     in, the options merged) as JSON to standard output and touch
                     no file: a settings file to start from
-  --quiet           show no progress
+  --quiet           show no progress (errors still show)
   --help            show this text
   --version         show the program's name and version
 
-Nothing is written when the module's own reader would refuse the archive or
-read a text of the settings differently (exit code 2, naming the field, the
-file or the method).
+Before anything is packed or written, everything the inputs can tell is
+checked and every problem is reported in one run: the output's folder, the
+folder's names, the settings and block as the module's own reader will read
+them, the version resource, 7zz and osslsigncode on PATH, the certificate and
+its password. Nothing is written when the module's own reader would refuse the
+archive or read a text of the settings differently (exit code 2, naming the
+field, the file or the method).
+
+Messages and progress are English unless LC_ALL, LC_MESSAGES or LANG (the
+first one set) asks for Chinese. On a terminal progress is a bar; otherwise
+each step is a line and its percentage at most one more line per 5% or per 5
+seconds.
 
 With --from-dir, --version-info (or a version field) or --sign-pkcs12 the
 installer is made in a temporary folder beside the output and appears only
 once every step has succeeded, by a rename; on any failure nothing is written.
 
-Reproducible builds: the same inputs give a byte-identical installer. Set
-SOURCE_DATE_EPOCH (seconds since 1970) and the version resource's file date
-and the signing time are taken from it instead of the clock; the archive from
-a folder takes its times from the files. A time-stamped signature
+Reproducible builds: the same inputs give a byte-identical installer, from any
+checkout. Set SOURCE_DATE_EPOCH (seconds since 1970) and the version
+resource's file date and the signing time are taken from it instead of the
+clock, and the archive from a folder stores every file's and folder's
+modification time that is later than SOURCE_DATE_EPOCH as SOURCE_DATE_EPOCH
+(earlier times are kept; no creation or access times are stored). Whatever the
+umask, the permissions stored are 0644 or 0444 for files and 0755 or 0555 for
+folders, read-only following the owner's write bit alone: Windows reads
+read-only from them and nothing else. A time-stamped signature
 (--timestamp-url) can never be reproduced: the authority adds its own time.
 
 Input files (--icon, --sign-pkcs12, --sign-password-file, the settings and
 version files) must be regular files; a FIFO or device is refused at once.
 Helper programs are looked up on the absolute entries of PATH only.
 
-Exit codes: 0 done; 1 usage or settings error (also a version number that does
-not parse, a missing folder, certificate or password file, a NUL in a text);
-2 the request failed (the installer could not be written, the icon could not
-be replaced, the folder holds what cannot be packed, an input file is not a
-regular file);
-3 a program a step needs is not installed (7zz: package 7zip; osslsigncode);
-4 7zz could not pack the folder; 5 the version information could not be put
-in; 6 osslsigncode could not sign.
+Exit codes (when several problems are found at once, the first one's):
+  0  done
+  1  usage or settings error: an unknown option, a settings or version file
+     that does not parse, a version number that does not parse, version fields
+     without a version number, a missing certificate or password file, a NUL
+     in a text, SOURCE_DATE_EPOCH that is not a number
+  2  the request failed: a missing archive or folder, a missing output folder,
+     a folder that holds what cannot be packed or installed or nothing, an
+     input file that is not a regular file, a block or archive the module
+     would refuse, the installer could not be written, the icon could not be
+     replaced, the editor could not be unpacked
+  3  a program a step needs is not installed (7zz: package 7zip;
+     osslsigncode; openssl)
+  4  7zz could not pack the folder
+  5  the version information could not be made or put in
+  6  signing: the password does not open the certificate file, the
+     certificate is expired, not yet valid or not for code signing, no
+     time-stamp authority answered in time, or osslsigncode failed
 )";
 
 struct Options {
   std::optional<std::string> settingsFile, archive, output, icon, editor, codepage;
-  std::optional<std::string> fromDir, level, versionInfo, signPkcs12, signPasswordFile, timestampUrl;
+  std::optional<std::string> fromDir, level, versionInfo, signPkcs12, signPasswordFile, timestampTimeout;
+  std::vector<std::string> timestampUrls;  // repeatable
+  bool allowEmpty = false;
+  bool allowTestCertificate = false;
   bool printBlock = false;
   bool printSettings = false;
   bool quiet = false;
@@ -166,7 +231,7 @@ Options ParseArguments(int argc, char** argv) {
       {"--icon", &Options::icon},             {"--editor", &Options::editor},   {"--codepage", &Options::codepage},
       {"--from-dir", &Options::fromDir},      {"--level", &Options::level},     {"--version-info", &Options::versionInfo},
       {"--sign-pkcs12", &Options::signPkcs12}, {"--sign-password-file", &Options::signPasswordFile},
-      {"--timestamp-url", &Options::timestampUrl},
+      {"--timestamp-timeout", &Options::timestampTimeout},
   };
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -174,6 +239,13 @@ Options ParseArguments(int argc, char** argv) {
     if (arg == "--print-settings") { o.printSettings = true; continue; }
     if (arg == "--quiet" || arg == "-q") { o.quiet = true; continue; }
     if (arg == "--help" || arg == "-h") { o.help = true; continue; }
+    if (arg == "--allow-empty") { o.allowEmpty = true; continue; }
+    if (arg == "--allow-test-certificate") { o.allowTestCertificate = true; continue; }
+    if (arg == "--timestamp-url" || arg.rfind("--timestamp-url=", 0) == 0) {
+      if (arg.size() == 15 && i + 1 >= argc) throw UsageError("--timestamp-url needs a value");
+      o.timestampUrls.push_back(arg.size() == 15 ? argv[++i] : arg.substr(16));
+      continue;
+    }
     bool known = false;
     for (const Valued& v : kValued) {
       std::string name = v.name;
@@ -255,85 +327,6 @@ bool LiesInside(const std::string& path, const std::string& folder) {
   return inside;
 }
 
-// Status texts on standard error: a bar that redraws itself on a terminal,
-// one line per text otherwise.
-class Progress {
-  static constexpr const char* kBarFull = "##############################";
-  static constexpr const char* kBarEmpty = "..............................";
-
- public:
-  Progress(bool quiet, const CodePage& ansi, const std::string& archive)
-      : quiet_(quiet), terminal_(isatty(STDERR_FILENO)), ansi_(ansi), locale_(platform::LocaleCodeSet()) {
-    struct stat st;
-    if (stat(archive.c_str(), &st) == 0 && S_ISREG(st.st_mode)) total_ = static_cast<unsigned long long>(st.st_size);
-  }
-  ~Progress() { Finish(); }
-
-  void Show(const AnsiText& text) {
-    if (quiet_) return;
-    shown_ = locale_.FromUtf8Lossy(ansi_.ToUtf8(text));
-    if (!terminal_)
-      std::fprintf(stderr, "%s\n", shown_.c_str());
-    else
-      Redraw();
-  }
-
-  // A text already in the locale's character set.
-  void ShowLocal(const std::string& text) {
-    if (quiet_) return;
-    shown_ = text;
-    if (!terminal_)
-      std::fprintf(stderr, "%s\n", shown_.c_str());
-    else
-      Redraw();
-  }
-
-  // Called after every archive chunk; all but the last are whole chunks.
-  void Chunk() {
-    ++chunks_;
-    if (!quiet_ && terminal_) Redraw();
-  }
-
-  void Finish() {
-    if (open_) std::fputc('\n', stderr);
-    open_ = false;
-  }
-
-  // A step that reports percentages, such as packing a folder.
-  void Percent(int percent) {
-    percent_ = percent;
-    if (!quiet_ && terminal_) Redraw();
-  }
-
- private:
-  void Redraw() {
-    std::fputs("\r\033[K", stderr);
-    if (percent_ >= 0) {
-      constexpr int kWidth = 30;
-      int filled = percent_ * kWidth / 100;
-      std::fprintf(stderr, "[%.*s%.*s] %3d%% ", filled, kBarFull, kWidth - filled, kBarEmpty, percent_);
-    } else if (total_ > 0 && chunks_ > 0) {
-      constexpr int kWidth = 30;
-      unsigned long long done = std::min<unsigned long long>(total_, chunks_ * kArchiveChunk);
-      int filled = static_cast<int>(done * kWidth / total_);
-      std::fprintf(stderr, "[%.*s%.*s] %3llu%% ", filled, kBarFull, kWidth - filled, kBarEmpty, done * 100 / total_);
-    }
-    std::fputs(shown_.c_str(), stderr);
-    std::fflush(stderr);
-    open_ = true;
-  }
-
-  bool quiet_;
-  bool terminal_;
-  bool open_ = false;
-  const CodePage& ansi_;
-  CodePage locale_;
-  unsigned long long total_ = 0;
-  unsigned long long chunks_ = 0;
-  int percent_ = -1;
-  std::string shown_;
-};
-
 void Error(const std::string& message) { std::fprintf(stderr, "tarvelo-cli: %s\n", message.c_str()); }
 
 // Everything the request asks for, read and checked before a file is touched.
@@ -386,15 +379,26 @@ Request ReadRequest(const Options& o) {
       throw cli::SettingsError(*o.versionInfo + ": " + e.what());
     }
   }
-  if (!o.signPkcs12 && (o.signPasswordFile || o.timestampUrl))
-    throw UsageError(std::string(o.signPasswordFile ? "--sign-password-file" : "--timestamp-url") +
+  if (!o.signPkcs12 && (o.signPasswordFile || !o.timestampUrls.empty() || o.timestampTimeout ||
+                        o.allowTestCertificate))
+    throw UsageError(std::string(o.signPasswordFile        ? "--sign-password-file"
+                                 : !o.timestampUrls.empty() ? "--timestamp-url"
+                                 : o.timestampTimeout       ? "--timestamp-timeout"
+                                                            : "--allow-test-certificate") +
                      " needs --sign-pkcs12");
   if (o.signPkcs12) {
     if (!o.signPasswordFile) throw UsageError("--sign-pkcs12 needs --sign-password-file");
     cli::SignRequest sign;
     sign.pkcs12 = *o.signPkcs12;
     sign.passwordFile = *o.signPasswordFile;
-    sign.timestampUrl = o.timestampUrl.value_or("");
+    sign.timestampUrls = o.timestampUrls;
+    sign.allowTestCertificate = o.allowTestCertificate;
+    if (o.timestampTimeout) {
+      const std::string& t = *o.timestampTimeout;
+      if (t.empty() || t.size() > 5 || t.find_first_not_of("0123456789") != std::string::npos || std::stoi(t) == 0)
+        throw UsageError("--timestamp-timeout must be a whole number of seconds from 1 to 99999, found \"" + t + "\"");
+      sign.timestampTimeout = std::stoi(t);
+    }
     sign.description = r.pipeline.Version.ProductName;
     r.sign = sign;
   }
@@ -405,9 +409,12 @@ Request ReadRequest(const Options& o) {
 
 // The checks of a staged request that need the file system.
 void CheckStagedRequest(const Request& r) {
+  const cli::VersionFields& v = r.pipeline.Version;
+  if (v.Any() && v.ProductVersion.empty() && v.FileVersion.empty())
+    throw UsageError("field ProductVersion (or FileVersion) is missing: a version field needs the version numbers, "
+                     "or the installer's properties would show 0.0.0.0");
   const std::string& dir = r.pipeline.FromDir;
-  if (!dir.empty() && !IsFolder(dir)) throw UsageError("the folder " + dir + " does not exist or is not a folder");
-  if (!dir.empty() && LiesInside(r.settings.SfxFile, dir))
+  if (!dir.empty() && IsFolder(dir) && LiesInside(r.settings.SfxFile, dir))
     throw UsageError("the installer " + r.settings.SfxFile + " would lie inside the folder " + dir + " it packs");
   if (r.sign) {
     if (!platform::FileExists(r.sign->pkcs12))
@@ -513,10 +520,30 @@ int Run(int argc, char** argv) {
     return kExitFailed;
   }
 
+  // Everything the inputs can tell, all reported at once, before any packing.
+  std::optional<cli::ScannedFolder> scanned;
+  {
+    cli::PreflightRequest check{settings.SfxFile, request.pipeline.FromDir, o.allowEmpty, request.pipeline.Version,
+                                request.epoch, request.sign, &settings};
+    cli::Problems problems = cli::Preflight(check, scanned);
+    for (const cli::Problem& p : problems.List()) Error(p.message);
+    if (!problems.Empty()) return problems.ExitCode();
+  }
+  // The editor is unpacked now if it must be, so an unwritable data folder shows before the packing.
+  if (!settings.IconFileName.empty() || request.pipeline.Version.Any()) {
+    try {
+      settings.ResHackerExeFile = EditorFor(settings);
+    } catch (const std::exception& e) {
+      Error(e.what());
+      return kExitFailed;
+    }
+  }
+
   // From here on the steps work on `work`: the request itself, or its copy
   // aimed at the temporary folder.
   InstallerSettings work = settings;
   std::optional<cli::Staging> staging;
+  cli::Progress progress(o.quiet);
   try {
     if (staged) {
       staging.emplace(settings.SfxFile);
@@ -524,13 +551,13 @@ int Run(int argc, char** argv) {
     }
     if (fromDir) {
       work.ArchiveFile = staging->Path(cli::Staging::kArchive);
-      Progress packing(o.quiet, AnsiCodePage(), "");
-      packing.ShowLocal("packing " + request.pipeline.FromDir);
-      cli::PackFolder(request.pipeline.FromDir, staging->Path(cli::Staging::kTree), work.ArchiveFile,
-                      request.pipeline.Level,
-                      [&](int percent) { packing.Percent(percent); });
+      progress.Step(cli::Word(cli::Say::Packing), request.pipeline.FromDir);
+      cli::PackScanned(request.pipeline.FromDir, *scanned, staging->Path(cli::Staging::kTree), work.ArchiveFile,
+                       request.pipeline.Level, request.epoch, [&](int percent) { progress.Percent(percent); });
+      progress.Finish();
     }
   } catch (const cli::StepError& e) {
+    progress.Finish();
     Error(e.what());
     return e.exitCode();
   }
@@ -546,9 +573,14 @@ int Run(int argc, char** argv) {
     Error(e.what());
     return kExitFailed;
   }
-  Progress progress(o.quiet, AnsiCodePage(), work.ArchiveFile);
+  const unsigned long long archiveBytes = cli::FileBytes(work.ArchiveFile);
+  unsigned long long copied = 0;
+  progress.Step(cli::Word(cli::Say::Writing));
   try {
-    AssembleInstaller(work, [&](const AnsiText& t) { progress.Show(t); }, [&] { progress.Chunk(); });
+    AssembleInstaller(work, [](const AnsiText&) {}, [&] {
+      copied += kArchiveChunk;
+      if (archiveBytes > 0) progress.Percent(static_cast<int>(std::min(copied, archiveBytes) * 100 / archiveBytes));
+    });
   } catch (const std::exception& e) {
     progress.Finish();
     Error(e.what());
@@ -559,7 +591,8 @@ int Run(int argc, char** argv) {
     // Unlike the window, a script waits for the editor: it needs the finished file.
     IconStepOutcome icon;
     try {
-      icon = ReplaceIconAndWait(work, [&](const AnsiText& t) { progress.Show(t); });
+      progress.Step(cli::Word(cli::Say::PuttingIcon));
+      icon = ReplaceIconAndWait(work, [](const AnsiText&) {});
     } catch (const std::exception& e) {
       icon.result = IconStepResult::EditorNotStarted;
       icon.detail = e.what();
@@ -576,8 +609,12 @@ int Run(int argc, char** argv) {
 
   try {
     std::string finished = work.SfxFile;
-    if (request.pipeline.Version.Any()) PutVersionInfo(request, work, staging->Path(cli::Staging::kVersion));
+    if (request.pipeline.Version.Any()) {
+      progress.Step(cli::Word(cli::Say::PuttingVersion));
+      PutVersionInfo(request, work, staging->Path(cli::Staging::kVersion));
+    }
     if (request.sign) {
+      progress.Step(cli::Word(cli::Say::Signing));
       request.sign->signingTime = request.epoch;
       cli::SignFile(*request.sign, finished, staging->Path(cli::Staging::kSigned));
       finished = staging->Path(cli::Staging::kSigned);

@@ -6,7 +6,6 @@
 #include <limits>
 #include <map>
 
-#include "config/Defaults.h"
 #include "sfx/core/BlockFormat.h"
 
 namespace tarvelo::cli {
@@ -186,21 +185,13 @@ void TakeVersionFields(json& doc, VersionFields& fields) {
 }
 
 InstallerSettings ReadSettings(json doc, const CodePage& page, const CodePage& pathPage) {
-  // The window's defaults; a default text is converted only when the file
-  // leaves its field out, so a code page without Chinese still works when
-  // every text is given.
+  // Unlike the window, every text left out stays empty: the module then
+  // uses its own texts in the end user's language, and the questions and
+  // messages that exist only when set are absent.
   InstallerSettings s;
   s.Display = true;
   s.GuiFlags = sfxcore::kAllGuiFlags;
   ReadObject(Reader(page, pathPage), doc, "", SettingsFields(), s);
-  for (const defaults::DefaultText& d : defaults::kTexts) {
-    if (doc.contains(d.field)) continue;
-    try {
-      s.*d.member = page.FromUtf8(d.utf8);
-    } catch (const CodePageError& e) {
-      Fail(d.field, std::string("its default text: ") + e.what() + "; give the field a value");
-    }
-  }
   return s;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // Reads a create request from a JSON object whose keys are the record's field
-// names; a field left out keeps the main window's default.
+// names. A field left out is empty, false or 0, except Display (true) and
+// GuiFlags (every flag): an empty text is the module's own, in the end
+// user's language. The window's Chinese default texts are the window's only.
 #include <stdexcept>
 #include <string>
 #include <string_view>

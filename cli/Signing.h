@@ -6,18 +6,26 @@
 
 namespace tarvelo::cli {
 
+inline constexpr int kDefaultTimestampTimeout = 60;  // seconds per authority
+
 struct SignRequest {
   std::string pkcs12;        // certificate and key
   std::string passwordFile;  // read by osslsigncode itself: the password is on no command line
-  std::string timestampUrl;  // RFC 3161 time-stamp authority; empty: none
+  std::vector<std::string> timestampUrls;  // RFC 3161 authorities, tried in order; empty: none
+  int timestampTimeout = kDefaultTimestampTimeout;  // seconds each attempt may take
   std::string description;   // shown by Windows as the signed program's name; may be empty
   std::optional<long long> signingTime;  // Unix time to sign at, for reproducible signatures
+  bool allowTestCertificate = false;     // an expired or wrong-purpose certificate signs anyway
 };
 
-// osslsigncode's arguments for signing `in` into the new file `out`.
-std::vector<std::string> SignArguments(const SignRequest& request, const std::string& in, const std::string& out);
+// osslsigncode's arguments for signing `in` into the new file `out`, with
+// the time stamp of `timestampUrl` when it is not empty.
+std::vector<std::string> SignArguments(const SignRequest& request, const std::string& in, const std::string& out,
+                                       const std::string& timestampUrl = "");
 
-// Throws StepError: kExitToolMissing without osslsigncode, kExitSignFailed when it fails.
+// Signs, trying each authority in turn until one answers within the
+// timeout. Throws StepError: kExitToolMissing without osslsigncode,
+// kExitSignFailed when it fails (naming every authority tried and why).
 void SignFile(const SignRequest& request, const std::string& in, const std::string& out);
 
 }  // namespace tarvelo::cli

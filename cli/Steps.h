@@ -23,8 +23,5 @@ class StepError : public std::runtime_error {
   int exitCode_;
 };
 
-// The first line of a helper's error output that says something, for a
-// one-line message; `fallback` when there is none.
-std::string FirstLine(const std::string& text, const std::string& fallback);
 
 }  // namespace tarvelo::cli

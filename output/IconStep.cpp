@@ -3,6 +3,10 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string_view>
 
 #include "config/CodePage.h"
 #include "output/FileIo.h"
@@ -18,19 +22,47 @@ std::string UserEditorDirectory() { return platform::UserDataDirectory() + "/tar
 
 void SetStatus(const StatusSink& status, const char* utf8) { status(AnsiCodePage().FromUtf8Lossy(utf8)); }
 
-std::string PickEditor(const InstallerSettings& settings) {
-  std::string editor = settings.ResHackerExeFile;
-  if (editor.empty()) {
-    editor = DefaultEditorPath();
-    if (!platform::FileExists(editor)) ExtractResourceToFile(kPayloadResHacker, editor);
+// True when `dir` is one of PATH's folders (compared by what they resolve to):
+// a file put there becomes a command for everyone who uses that PATH.
+bool OnPath(const std::string& dir) {
+  const char* path = std::getenv("PATH");
+  if (!path) return false;
+  char* real = realpath(dir.c_str(), nullptr);
+  if (!real) return false;
+  const std::string self = real;
+  std::free(real);
+  std::string_view rest = path;
+  bool found = false;
+  while (!found && !rest.empty()) {
+    std::size_t colon = rest.find(':');
+    std::string entry(rest.substr(0, colon));
+    rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+    if (entry.empty() || entry[0] != '/') continue;
+    if (char* r = realpath(entry.c_str(), nullptr)) {
+      found = self == r;
+      std::free(r);
+    }
   }
-  return editor;
+  return found;
+}
+
+// The installed layout's private folder seen from bin/.
+std::string InstalledEditorPath(const std::string& programDir) {
+  return programDir + "/../" + kEditorInstallDir + "/" + kEditorFileName;
+}
+
+// A program in bin/ beside lib/tarvelo/ is an installed copy: its folders belong to the package.
+bool IsInstallation(const std::string& programDir) {
+  std::size_t slash = programDir.rfind('/');
+  struct stat st;
+  return programDir.compare(slash == std::string::npos ? 0 : slash + 1, std::string::npos, "bin") == 0 &&
+         stat((programDir + "/../" + kEditorInstallDir).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // The command line to run; false when there is no icon.
 bool PrepareEditor(const InstallerSettings& settings, std::string& commandLine) {
   if (!platform::FileExists(settings.IconFileName)) return false;
-  commandLine = BuildEditorCommandLine(PickEditor(settings), settings.SfxFile, settings.IconFileName);
+  commandLine = BuildEditorCommandLine(EditorFor(settings), settings.SfxFile, settings.IconFileName);
   return true;
 }
 
@@ -44,10 +76,23 @@ platform::StartOptions EditorStartOptions() {
 }  // namespace
 
 std::string DefaultEditorPath() {
-  const std::string besideProgram = platform::OwnExecutableDirectory() + "/" + kEditorFileName;
-  if (platform::FileExists(besideProgram) || platform::DirectoryWritable(platform::OwnExecutableDirectory()))
+  const std::string programDir = platform::OwnExecutableDirectory();
+  const std::string besideProgram = programDir + "/" + kEditorFileName;
+  if (platform::FileExists(besideProgram)) return besideProgram;
+  const std::string installed = InstalledEditorPath(programDir);
+  if (platform::FileExists(installed)) return installed;
+  if (platform::DirectoryWritable(programDir) && !OnPath(programDir) && !IsInstallation(programDir))
     return besideProgram;
   return UserEditorDirectory() + "/" + kEditorFileName;
+}
+
+std::string EditorFor(const InstallerSettings& settings) {
+  std::string editor = settings.ResHackerExeFile;
+  if (editor.empty()) {
+    editor = DefaultEditorPath();
+    if (!platform::FileExists(editor)) ExtractResourceToFile(kPayloadResHacker, editor);
+  }
+  return editor;
 }
 
 std::string BuildEditorCommandLine(const std::string& editor, const std::string& installer, const std::string& icon,
@@ -106,16 +151,27 @@ IconStepOutcome ReplaceIconAndWait(const InstallerSettings& settings, const Stat
 }
 
 IconStepOutcome ReplaceVersionAndWait(const InstallerSettings& settings, const std::string& versionData) {
-  return RunEditor(BuildEditorCommandLine(PickEditor(settings), settings.SfxFile, versionData, kVersionCommandFormat));
+  return RunEditor(BuildEditorCommandLine(EditorFor(settings), settings.SfxFile, versionData, kVersionCommandFormat));
 }
 
 void ExtractResourceToFile(std::string_view name, const std::string& path) {
   PayloadResource payload(name);  // a missing payload fails before the file exists
   const std::string userFolder = UserEditorDirectory();
-  if (path.size() > userFolder.size() && path.compare(0, userFolder.size() + 1, userFolder + "/") == 0 &&
-      !platform::MakeDirectories(userFolder))
-    ThrowIoError("cannot create the folder", userFolder, errno);
-  File out = File::CreateForWriting(path, 0777);
+  const bool forUser = path.size() > userFolder.size() && path.compare(0, userFolder.size() + 1, userFolder + "/") == 0;
+  // One line that says where and the two ways out.
+  auto cannot = [&](int err) {
+    throw IoError("cannot unpack the resource editor into " + userFolder + ": " + std::strerror(err) +
+                  " (name an editor with --editor, or set XDG_DATA_HOME to a folder you can write)");
+  };
+  if (forUser && !platform::MakeDirectories(userFolder)) cannot(errno);
+  std::optional<File> opened;
+  try {
+    opened.emplace(File::CreateForWriting(path, 0777));
+  } catch (const IoError&) {
+    if (forUser) cannot(errno);
+    throw;
+  }
+  File& out = *opened;
   // It is a program: where the file may be read, it may be run. An older
   // file of that name keeps its owner and other bits.
   struct stat st;

@@ -20,11 +20,21 @@ inline constexpr const char* kEditorCommandFormat = "\"%s\" -addoverwrite \"%s\"
 inline constexpr const char* kVersionCommandFormat =
     "\"%s\" -addoverwrite \"%s\",\"%s\",\"%s\",VersionInfo,1,0";
 
-// Where the carried editor is used from: kEditorFileName in the program's own
-// directory when a file is there or the directory may be written; otherwise
-// (an installed copy in a folder the user cannot write) the same name in the
-// user's data folder, $XDG_DATA_HOME/tarvelo/ (by default ~/.local/share/tarvelo/).
+// The installed layout's private folder (beside bin/), where the package puts the editor.
+inline constexpr const char* kEditorInstallDir = "lib/tarvelo";
+
+// Where the editor is used from, the first that fits: kEditorFileName beside
+// the program; ../lib/tarvelo/ from the program's folder (the installed
+// layout); the program's folder itself when it may be written and is neither
+// a folder on PATH nor an installed bin/ (a build tree, an unpacked copy);
+// else the user's data folder, $XDG_DATA_HOME/tarvelo/ (by default
+// ~/.local/share/tarvelo/). Only the last two are ever unpacked into.
 std::string DefaultEditorPath();
+
+// The editor a step will run: ResHackerExeFile when set, else
+// DefaultEditorPath(), unpacked there first when no file is there. Throws
+// IoError (one line naming the folder and the ways out) or PayloadMissing.
+std::string EditorFor(const InstallerSettings& settings);
 
 // kEditorCommandFormat filled in. The paths go in as they are, except that a
 // double quote in one (a Linux name may hold it, a Windows name cannot) is

@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -409,8 +411,20 @@ RunProgramOutcome RunProgram(const std::vector<std::string>& args, const RunProg
   struct pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
   int open = 2;
   char buffer[16384];
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(options.timeoutSeconds);
   while (open > 0) {
-    int r = poll(fds, 2, -1);
+    int wait = -1;
+    if (options.timeoutSeconds > 0) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) {
+        kill(child, SIGKILL);
+        outcome.timedOut = true;
+        break;
+      }
+      wait = static_cast<int>(std::min<long long>(left, 60000));
+    }
+    int r = poll(fds, 2, wait);
     if (r < 0) {
       if (errno == EINTR) continue;
       break;

@@ -64,10 +64,13 @@ struct RunProgramOptions {
   // Gets the program's standard output as it comes, in pieces of any size;
   // without it the output is collected into RunProgramOutcome::output.
   std::function<void(std::string_view)> onOutput;
+  // More than this many seconds and the program is killed (SIGKILL); 0: no limit.
+  int timeoutSeconds = 0;
 };
 struct RunProgramOutcome : RunOutcome {
   std::string output;  // standard output, when no onOutput was given
   std::string errors;  // standard error
+  bool timedOut = false;  // killed after RunProgramOptions::timeoutSeconds
 };
 
 // Runs the program, standard input on /dev/null, and waits for it. A program

@@ -21,13 +21,22 @@ struct Result {
   std::string err;  // standard error
 };
 
-Result Cli(const ScratchDir& dir, const std::string& args) {
+Result Cli(const ScratchDir& dir, const std::string& args, const std::string& locale = "C.UTF-8") {
   std::string errFile = dir / "stderr.txt";
   Result r;
   r.code = testkit::RunShell(
-      "LC_ALL=C.UTF-8 " + Quote(testkit::BinPath("tarvelo-cli")) + " " + args + " 2>" + Quote(errFile), &r.out);
+      "LC_ALL=" + locale + " " + Quote(testkit::BinPath("tarvelo-cli")) + " " + args + " 2>" + Quote(errFile), &r.out);
   r.err = ReadFile(errFile);
   return r;
+}
+
+// What tarvelo-cli takes for a field left out: every text empty (the
+// module's own, in the end user's language), the dialogs shown, every flag.
+InstallerSettings CliDefaults() {
+  InstallerSettings s;
+  s.Display = true;
+  s.GuiFlags = 191;
+  return s;
 }
 
 const char* kEveryField = R"({
@@ -82,12 +91,16 @@ TEST(CliSettings, TextsGoToTheCodePagePathsStayFileNames) {
   EXPECT_EQ(s.SfxFile, "安装.exe");
 }
 
-TEST(CliSettings, LeftOutFieldsTakeTheWindowsDefaults) {
-  EXPECT_EQ(cli::ParseSettingsJson("{}", CodePage::Utf8(), CodePage::Utf8()), DefaultInstallerSettings(CodePage::Utf8()));
-  InstallerSettings expected = DefaultInstallerSettings(CodePage::Utf8());
-  expected.Title = "";
+TEST(CliSettings, LeftOutTextsAreEmptyNotTheWindowsChineseDefaults) {
+  EXPECT_EQ(cli::ParseSettingsJson("{}", CodePage::Utf8(), CodePage::Utf8()), CliDefaults());
+  // A code page without Chinese needs no text given.
+  EXPECT_EQ(cli::ParseSettingsJson("{}", CodePage("CP1252"), CodePage::Utf8()), CliDefaults());
+  EXPECT_NE(CliDefaults(), DefaultInstallerSettings(CodePage::Utf8()));
+  InstallerSettings expected = CliDefaults();
+  expected.Title = "Given";
+  expected.FinishMessage = "完成";
   expected.Shortcuts[1].Name = "x";
-  EXPECT_EQ(cli::ParseSettingsJson(R"({"Title": "", "Shortcuts": [{}, {"Name": "x"}]})", CodePage::Utf8(),
+  EXPECT_EQ(cli::ParseSettingsJson(R"({"Title": "Given", "FinishMessage": "完成", "Shortcuts": [{}, {"Name": "x"}]})", CodePage::Utf8(),
                                    CodePage::Utf8()),
             expected);
 }
@@ -110,7 +123,6 @@ TEST(CliSettings, ErrorsNameTheField) {
       {R"({"Shortcuts": [{},{},{},{},{},{}]})", "UTF-8", "field Shortcuts: at most 5 shortcuts, found 6"},
       {R"({"Shortcuts": [{"DestDirIsAllUser": 1}]})", "UTF-8", "field Shortcuts[0].DestDirIsAllUser"},
       {R"({"FinishMessage": "完成"})", "CP1252", "field FinishMessage: the character \"完\""},
-      {R"({})", "CP1252", "field Title: its default text"},
       {R"([1])", "UTF-8", "expected a JSON object, found an array"},
       {R"({"Title": )", "UTF-8", "not valid JSON"},
   };
@@ -135,7 +147,10 @@ TEST(Cli, PrintBlockWritesExactlyTheBlockAndNoFile) {
 
   r = Cli(dir, "--print-block");
   EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(r.out, BuildConfigBlock(DefaultInstallerSettings(CodePage::Utf8()), CodePage::Utf8()));
+  EXPECT_EQ(r.out, BuildConfigBlock(CliDefaults(), CodePage::Utf8()));
+  // No question before installing, no message after: those exist only when set.
+  EXPECT_EQ(r.out.find("BeginPrompt"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("FinishMessage"), std::string::npos) << r.out;
 }
 
 TEST(Cli, CodePageOptionReachesTheBlock) {
@@ -154,12 +169,21 @@ TEST(Cli, WritesTheInstallerAndShowsProgress) {
   Result r = Cli(dir, "--settings " + Quote(dir / "s.json") + " --archive " + Quote(archive) + " --output " +
                           Quote(dir / "setup.exe"));
   ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(r.err, "开始转换\n已转换131K\n已转换262K\n已转换" + std::to_string(std::filesystem::file_size(archive) / 1000) + "K\n");
-  InstallerSettings expected = DefaultInstallerSettings(CodePage::Utf8());
+  // English for scripts; a line per step and per 5% at most when standard error is a file.
+  const auto size = std::filesystem::file_size(archive);
+  EXPECT_EQ(r.err, "writing the installer\nwriting the installer " + std::to_string(131072 * 100 / size) +
+                       "%\nwriting the installer " + std::to_string(262144 * 100 / size) +
+                       "%\nwriting the installer 100%\n");
+  InstallerSettings expected = CliDefaults();
   expected.Title = "演示";
   expected.RunPrograms = {"setup.exe"};
   EXPECT_EQ(ReadFile(dir / "setup.exe"), ReadFile(testkit::BinPath("tarvelo-sfx.exe")) +
                                              BuildConfigBlock(expected, CodePage::Utf8()) + ReadFile(archive));
+
+  // Chinese only when the locale asks for it, as tarvelo-unsfx decides.
+  r = Cli(dir, "--archive " + Quote(archive) + " --output " + Quote(dir / "zh.exe"), "zh_CN.UTF-8");
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err.rfind("正在写入安装程序\n", 0), 0u) << r.err;
 
   r = Cli(dir, "--quiet --archive " + Quote(archive) + " --output " + Quote(dir / "quiet.exe"));
   EXPECT_EQ(r.code, 0) << r.err;
@@ -187,7 +211,8 @@ TEST(Cli, ExitCodesAndOneLineErrors) {
       {"--codepage NOPE --print-block", 1, "unknown code page: NOPE"},
       {"--output " + Quote(dir / "o.exe"), 1, "no archive given"},
       {"--archive " + Quote(dir / "missing.7z") + " --output " + Quote(dir / "o.exe"), 2, "missing.7z"},
-      {"--archive " + Quote(archive) + " --output " + Quote(dir / "no/such/dir.exe"), 2, "dir.exe"},
+      {"--archive " + Quote(archive) + " --output " + Quote(dir / "no/such/dir.exe"), 2,
+       "the output folder " + (dir / "no/such") + " does not exist"},
       {"--archive " + Quote(archive) + " --output " + Quote(archive), 2, "its own archive"},
   };
   for (const auto& c : cases) {

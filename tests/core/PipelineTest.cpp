@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 
+#include <ctime>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
@@ -21,7 +22,8 @@ using testkit::ReadFile;
 using testkit::ScratchDir;
 using testkit::WriteFile;
 
-constexpr long long kEpoch = 1700000000;
+// Within the test certificate's validity: it is checked at SOURCE_DATE_EPOCH.
+const long long kEpoch = std::time(nullptr) / 3600 * 3600 + 3600;
 
 struct Result {
   int code;
@@ -90,8 +92,9 @@ void MakeCertificate(const ScratchDir& dir) {
   WriteFile(dir / "pass.txt", "test-only-pass\n");
   std::string log;
   ASSERT_EQ(testkit::RunShell("cd " + Quote(dir.path().string()) +
-                                  " && openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out cert.pem -days 3"
-                                  " -subj /CN=Tarvelo-Test 2>&1 && openssl pkcs12 -export -inkey key.pem -in cert.pem"
+                                  " && openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out cert.pem -days 400"
+                                  " -subj /CN=Tarvelo-Test -addext extendedKeyUsage=codeSigning 2>&1"
+                                  " && openssl pkcs12 -export -inkey key.pem -in cert.pem"
                                   " -out cert.p12 -passout file:pass.txt 2>&1",
                               &log),
             0)
@@ -157,7 +160,8 @@ TEST(Pipeline, FolderToVersionedSignedInstallerInOneCommand) {
                      " --output " + Quote(exe),
                  "SOURCE_DATE_EPOCH=" + std::to_string(kEpoch));
   ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(r.err.rfind("packing " + folder.string() + "\n开始转换\n", 0), 0u) << r.err;
+  EXPECT_EQ(r.err.rfind("packing " + folder.string() + "\n", 0), 0u) << r.err;
+  EXPECT_NE(r.err.find("\nwriting the installer\n"), std::string::npos) << r.err;
   EXPECT_EQ(Leftovers(dir, {"app", "setup.exe", "version.json", "cert.pem", "cert.p12", "key.pem", "pass.txt",
                             "stderr.txt", "cli"}),
             std::vector<std::string>{});
@@ -247,7 +251,8 @@ TEST(Pipeline, PrintSettingsIsAStartingPointThatReadsBackTheSame) {
   EXPECT_EQ(j["FileVersion"], "3.2.1");
   EXPECT_EQ(j["SfxFile"], "out.exe");
   EXPECT_EQ(j["Title"], "标题");
-  EXPECT_EQ(j["ExtractDialogText"], "正在解压，请稍候...");
+  EXPECT_EQ(j["ExtractDialogText"], "");  // the module's own text, in the end user's language
+  EXPECT_EQ(j["BeginPrompt"], "");
   EXPECT_EQ(j["GuiFlags"], 191);
   EXPECT_EQ(j["Shortcuts"].size(), 5u);
   // Every field of the record, the steps' fields and nothing else.
@@ -277,6 +282,7 @@ TEST(Pipeline, ErrorsAreOneLineWithTheirCodeAndWriteNothing) {
   WriteFile(dir / "both.json", R"({"FromDir": "app", "ArchiveFile": "a.7z"})");
   fs::create_directories(dir.path() / "only7zz");
   fs::create_symlink("/usr/bin/7zz", dir.path() / "only7zz" / "7zz");
+  fs::create_symlink("/usr/bin/openssl", dir.path() / "only7zz" / "openssl");
   const std::string app = " --from-dir " + Quote(folder.string());
   const std::string sign = " --sign-pkcs12 " + Quote(dir / "cert.p12") + " --sign-password-file ";
   const std::string out = " --output " + Quote(dir / "setup.exe");
@@ -287,7 +293,9 @@ TEST(Pipeline, ErrorsAreOneLineWithTheirCodeAndWriteNothing) {
   } cases[] = {
       {app + " --archive a.7z" + out, "", 1, "--from-dir and --archive cannot be used together"},
       {"--settings " + Quote(dir / "both.json") + out, "", 1, "FromDir and ArchiveFile cannot be used together"},
-      {" --from-dir " + Quote(dir / "none") + out, "", 1, "does not exist or is not a folder"},
+      // A missing folder is a missing archive: the same code.
+      {" --from-dir " + Quote(dir / "none") + out, "", 2, "does not exist or is not a folder"},
+      {" --archive " + Quote(dir / "none.7z") + out, "", 2, "none.7z"},
       {app + " --output " + Quote(folder / "setup.exe"), "", 1, "would lie inside the folder"},
       {app + " --level 10" + out, "", 1, "--level must be 0 to 9"},
       {app + " --version-info " + Quote(dir / "bad-version.json") + out, "", 1, "field FileVersion: \"1.2.beta\""},
@@ -300,11 +308,14 @@ TEST(Pipeline, ErrorsAreOneLineWithTheirCodeAndWriteNothing) {
        "install the Debian package osslsigncode"},
       {app + " --version-info " + Quote(dir / "good.json") + " --editor /bin/false" + out, "", 5,
        "the version information could not be put in"},
-      {app + sign + Quote(dir / "wrong-pass.txt") + out, "", 6, "osslsigncode could not sign"},
+      {app + sign + Quote(dir / "wrong-pass.txt") + out, "", 6, "wrong-pass.txt does not open"},
+      {app + " --version-info " + Quote(dir / "name-only.json") + out, "", 1, "field ProductVersion (or FileVersion)"},
+      {app + " --output " + Quote(dir / "no/such.exe"), "", 2, "the output folder " + (dir / "no") + " does not exist"},
       // Nothing listens there: the time stamp cannot be had, and signing fails as a whole.
       {app + sign + Quote(dir / "pass.txt") + " --timestamp-url http://127.0.0.1:1/" + out, "", 6, "127.0.0.1:1"},
   };
-  WriteFile(dir / "good.json", R"({"ProductName": "x"})");
+  WriteFile(dir / "good.json", R"({"ProductName": "x", "ProductVersion": "1"})");
+  WriteFile(dir / "name-only.json", R"({"ProductName": "x"})");
   WriteFile(dir / "setup.exe", "an older installer that must survive");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
@@ -314,9 +325,10 @@ TEST(Pipeline, ErrorsAreOneLineWithTheirCodeAndWriteNothing) {
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_EQ(ReadFile(dir / "setup.exe"), "an older installer that must survive");
     EXPECT_EQ(Leftovers(dir, {"app", "setup.exe", "cert.pem", "cert.p12", "key.pem", "pass.txt", "wrong-pass.txt",
-                              "bad-version.json", "both.json", "good.json", "only7zz", "stderr.txt", "cli"}),
+                              "bad-version.json", "both.json", "good.json", "name-only.json", "only7zz", "stderr.txt",
+                              "cli"}),
               std::vector<std::string>{});
-    EXPECT_EQ(Leftovers(dir, {}).size(), 13u);  // nothing left inside the folder either
+    EXPECT_EQ(Leftovers(dir, {}).size(), 14u);  // nothing left inside the folder either
     EXPECT_FALSE(fs::exists(folder / "archive.7z"));
   }
 }

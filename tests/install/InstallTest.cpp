@@ -145,8 +145,10 @@ struct IconCase {
 
 TEST_F(Installed, IconStepWorksForAUserWhoCannotWriteTheInstalledFolders) {
   const IconCase cases[] = {
-      {"cli, default data folder", false, "stage", false, true},
-      {"cli, XDG_DATA_HOME", false, "stage", true, true},
+      // The package's editor in lib/tarvelo/ serves the CLI as it serves the window.
+      {"cli, editor in the package", false, "stage", false, false},
+      {"cli, no editor, default data folder", false, "bare", false, true},
+      {"cli, no editor, XDG_DATA_HOME", false, "bare", true, true},
       {"window, editor beside it", true, "stage", false, false},
       {"window, no editor beside it", true, "bare", true, true},
   };
@@ -198,7 +200,7 @@ TEST_F(Installed, UnpackedEditorIsWrittenOnceAndThenUsed) {
   struct stat first {}, second {};
   for (int run = 0; run < 2; ++run) {
     const std::string installer = work_ + "/again" + std::to_string(run) + ".exe";
-    Ran r = RunAsUser({Copy("stage") + "/usr/bin/tarvelo-cli", "--archive", work_ + "/app.7z", "--output", installer,
+    Ran r = RunAsUser({Copy("bare") + "/usr/bin/tarvelo-cli", "--archive", work_ + "/app.7z", "--output", installer,
                        "--icon", icon_, "--quiet"},
                       Env());
     ASSERT_EQ(r.status, 0) << r.err;

@@ -180,7 +180,8 @@ TEST_F(ModuleTest, SignedVersionedInstallerFromAFolderInstalls) {
   fs::path tree = MakeTree(Work("tree"), 11);
   WriteFile(Work("pass.txt"), "wine-test-pass\n");
   ASSERT_EQ(RunProcess({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", Work("key.pem").string(),
-                        "-out", Work("cert.pem").string(), "-days", "3", "-subj", "/CN=Tarvelo-Test"},
+                        "-out", Work("cert.pem").string(), "-days", "3", "-subj", "/CN=Tarvelo-Test",
+                        "-addext", "extendedKeyUsage=codeSigning"},
                        Work("openssl.log")),
             0)
       << ReadFile(Work("openssl.log"));

@@ -1,0 +1,20 @@
+#pragma once
+// The module's own name rules applied to a scanned folder before anything is
+// packed: every name the installer would refuse, and every two names that
+// Windows would put on one file.
+#include <string>
+#include <vector>
+
+#include "cli/FolderScan.h"
+
+namespace tarvelo::cli {
+
+struct NameProblem {
+  std::string path;   // relative to the folder, '/'-separated
+  std::string why;    // in words
+};
+
+// In the scan's order; case clashes name the earlier entry.
+std::vector<NameProblem> CheckNames(const FolderScan& scan);
+
+}  // namespace tarvelo::cli

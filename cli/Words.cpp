@@ -1,0 +1,58 @@
+#include "cli/Words.h"
+
+#include "sfx/words/Words.h"
+
+namespace tarvelo::cli {
+namespace {
+
+struct Pair {
+  const char* english;
+  const char* chinese;
+};
+constexpr Pair kWords[] = {
+    {"packing", "正在打包"},
+    {"writing the installer", "正在写入安装程序"},
+    {"putting the icon in", "正在写入图标"},
+    {"putting the version information in", "正在写入版本信息"},
+    {"signing", "正在签名"},
+};
+static_assert(std::size(kWords) == static_cast<std::size_t>(Say::Count));
+
+}  // namespace
+
+bool SpeakChinese() {
+  static const bool chinese = sfxwords::LanguageOfEnvironment() == sfxwords::Language::Chinese;
+  return chinese;
+}
+
+const char* Word(Say what, bool chinese) {
+  const Pair& p = kWords[static_cast<std::size_t>(what)];
+  return chinese ? p.chinese : p.english;
+}
+
+const char* Word(Say what) { return Word(what, SpeakChinese()); }
+
+std::string WholeMessage(const std::string& text, const std::string& fallback) {
+  std::string out;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    at = end + 1;
+    // 7zz redraws its progress with backspaces and carriage returns: the text after the last one stands.
+    if (std::size_t cr = line.find_last_of("\r\b"); cr != std::string::npos) {
+      std::size_t stop = line.find_last_not_of("\r\b");
+      line = stop == std::string::npos || stop < cr ? line.substr(0, line.find_first_of("\r\b")) : line.substr(cr + 1);
+    }
+    std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string::npos) continue;
+    std::size_t last = line.find_last_not_of(" \t");
+    // "System ERROR:" then its cause reads as one sentence.
+    if (!out.empty()) out += out.back() == ':' ? " " : "; ";
+    out += line.substr(first, last - first + 1);
+  }
+  return out.empty() ? fallback : out;
+}
+
+}  // namespace tarvelo::cli
