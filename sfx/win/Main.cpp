@@ -36,14 +36,6 @@ void RestrictDllSearch() {
   SetDllDirectoryW(L"");
 }
 
-std::wstring CurrentFolder() {
-  DWORD n = GetCurrentDirectoryW(0, nullptr);
-  std::wstring dir(n, L'\0');
-  n = GetCurrentDirectoryW(n, dir.data());
-  dir.resize(n);
-  return dir;
-}
-
 int ShowHelp(const Ui& ui, const Switches& sw, const sfxcore::Config& config) {
   if (!ui.silent()) {
     ui.ApplyLook();
@@ -126,7 +118,7 @@ int Run() {
   // the one handed over may have been swapped while the prompt was up.
   bool chosen = sw.hasOutput && !sw.handedOver;
   if (sw.hasOutput) {
-    installDir = FullPath(sw.output, CurrentFolder());
+    installDir = FullPath(sw.output, std::wstring());  // relative to the current folder
   } else if (!config.installPath.empty()) {
     installDir = FullPath(Expand(config.installPath, nullptr), selfFolder);
   } else {
@@ -173,9 +165,9 @@ int Run() {
     if (error && !temporary && RestartElevated(self, installDir, sw, error, &restartCode)) return restartCode;
     if (error) {
       if (temporary) RemoveTree(LongPath(installDir));
-      ui.Error(error == ERROR_CANT_ACCESS_FILE
-                   ? text::Describe(Problem::LinkInTarget, installDir)
-                   : WithSystemMessage(text::Describe(Problem::CannotCreateFolder, installDir), error));
+      // ERROR_CANT_ACCESS_FILE: the target itself is a link.
+      Problem problem = error == ERROR_CANT_ACCESS_FILE ? Problem::LinkInTarget : Problem::CannotCreateFolder;
+      ui.Error(WithSystemMessage(text::Describe(problem, installDir), error));
       return kWriteFailed;
     }
     result = ui.Extract(archive, out);

@@ -53,7 +53,6 @@ bool Win32Input::ReadAt(std::uint64_t offset, void* buffer, std::size_t size, st
 namespace {
 
 constexpr NTSTATUS kNameCollision = static_cast<NTSTATUS>(0xC0000035);  // STATUS_OBJECT_NAME_COLLISION
-constexpr NTSTATUS kNotAFile = static_cast<NTSTATUS>(0xC00000BA);       // STATUS_FILE_IS_A_DIRECTORY
 constexpr NTSTATUS kLink = static_cast<NTSTATUS>(0xC000050B);           // STATUS_REPARSE_POINT_ENCOUNTERED
 
 // What a held folder may be asked for: its listing, new files and folders
@@ -87,8 +86,9 @@ struct At {
                         disposition, options | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
   }
   // What `h`, opened through this name, is, read from the handle. Wine's
-  // handles show a Unix symbolic link as what it points to, its names do
-  // not: a link shown by the name counts too.
+  // handles show a Unix symbolic link as what it points to, while asked by
+  // its full name (the target's) it shows the link: a link shown by the
+  // name counts too.
   ULONG Attributes(HANDLE h) {
     IO_STATUS_BLOCK io;
     FILE_BASIC_INFORMATION held = {}, named = {};
@@ -113,8 +113,8 @@ bool Apply(HANDLE h, const sfxcore::ItemInfo& info) {
 // name beside it that takes the old one's place when finished: a rename
 // replaces the name itself, so a link (even one wine does not show as a
 // reparse point) or a hard link elsewhere keeps its content. The rename is
-// relative to the folder's handle (a copy of its own: the walk moves on;
-// wine renames by a bare name only with one).
+// relative to the folder's handle (one of its own: the walk moves on; wine
+// renames by a bare name only with one).
 class Win32OutputFile final : public sfxcore::OutputFile {
  public:
   Win32OutputFile(HANDLE h, HANDLE folder, std::wstring replaces)
@@ -130,15 +130,21 @@ class Win32OutputFile final : public sfxcore::OutputFile {
   }
   bool Finish(const sfxcore::ItemInfo& info) override {
     if (folder_) {
-      const std::size_t bytes = replaces_.size() * sizeof(wchar_t);
-      std::string buffer(sizeof(FILE_RENAME_INFORMATION) + bytes, '\0');
-      auto* rename = reinterpret_cast<FILE_RENAME_INFORMATION*>(buffer.data());
-      rename->ReplaceIfExists = TRUE;
-      rename->RootDirectory = folder_;
-      rename->FileNameLength = static_cast<ULONG>(bytes);
-      std::memcpy(rename->FileName, replaces_.data(), bytes);
+      // The name was one already, so it fits a file system's longest.
+      struct {
+        FILE_RENAME_INFORMATION info;
+        wchar_t rest[MAX_PATH];
+      } rename = {};
+      rename.info.ReplaceIfExists = TRUE;
+      rename.info.RootDirectory = folder_;
+      rename.info.FileNameLength = static_cast<ULONG>(replaces_.size() * sizeof(wchar_t));
       IO_STATUS_BLOCK io;
-      if (Failed(NtSetInformationFile(file_, &io, rename, static_cast<ULONG>(buffer.size()), FileRenameInformation))) {
+      bool renamed = replaces_.size() <= MAX_PATH;
+      if (renamed) {
+        std::memcpy(rename.info.FileName, replaces_.data(), rename.info.FileNameLength);
+        renamed = !Failed(NtSetInformationFile(file_, &io, &rename, sizeof rename, FileRenameInformation));
+      }
+      if (!renamed) {
         Abandon();
         return false;
       }
@@ -211,10 +217,13 @@ DWORD Win32Output::Open(const std::wstring& root, bool followLink) {
 }
 
 DWORD Win32Output::Probe() {
-  // A name of this process's own, made and dropped as a file is.
-  std::string name = "~tvl-probe-";
-  for (DWORD id = GetCurrentProcessId(); id; id >>= 4) name += "0123456789abcdef"[id & 15];
-  return CreateFile(name) ? 0 : GetLastError();
+  std::wstring name = L"~tvl-probe.tmp";
+  HANDLE h;
+  NTSTATUS s = At(stack_[0].folder, name).Open(DELETE, 0, FILE_CREATE, FILE_NON_DIRECTORY_FILE | FILE_DELETE_ON_CLOSE, &h);
+  if (s == kNameCollision) return 0;  // another run's probe at this moment: nothing learnt, go on
+  if (Failed(s)) return GetLastError();
+  CloseHandle(h);
+  return 0;
 }
 
 std::string Win32Output::LinkMet() {
@@ -222,7 +231,7 @@ std::string Win32Output::LinkMet() {
   return link_;
 }
 
-HANDLE Win32Output::Enter(const std::string& path, bool create) {
+HANDLE Win32Output::Enter(std::string_view path, bool create) {
   // The held folders this path shares are kept, the others closed.
   std::size_t same = 0;
   while (same < held_.size() && same < path.size() && held_[same] == path[same]) ++same;
@@ -236,7 +245,7 @@ HANDLE Win32Output::Enter(const std::string& path, bool create) {
     if (depth_ > sfxcore::kMaxLevels) return nullptr;  // the core refuses deeper names first
     std::size_t end = path.find('/', start);
     if (end == std::string::npos) end = path.size();
-    std::wstring part = Widen(std::string_view(path).substr(start, end - start));
+    std::wstring part = Widen(path.substr(start, end - start));
     At at(stack_[depth_ - 1].folder, part);
     HANDLE h;
     NTSTATUS s = at.Open(kFolderAccess, kFolderShare, create ? FILE_OPEN_IF : FILE_OPEN,
@@ -262,7 +271,7 @@ std::unique_ptr<sfxcore::OutputFile> Win32Output::CreateFile(const std::string& 
   const std::size_t slash = path.rfind('/');
   std::wstring name = Widen(std::string_view(path).substr(slash + 1));
   Locked held(&lock_);
-  HANDLE folder = Enter(slash == std::string::npos ? std::string() : path.substr(0, slash), false);
+  HANDLE folder = Enter(std::string_view(path).substr(0, slash == std::string::npos ? 0 : slash), false);
   if (!folder) return nullptr;
   const ACCESS_MASK access = GENERIC_WRITE | DELETE;
   const ULONG options = FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT;
@@ -271,18 +280,16 @@ std::unique_ptr<sfxcore::OutputFile> Win32Output::CreateFile(const std::string& 
   NTSTATUS s = at.Open(access, 0, FILE_CREATE, options, &h);
   if (s == kNameCollision) {
     // Replaced, never written through. A read-only, hidden or system file
-    // would refuse to be replaced: those bits go first.
+    // would refuse to be replaced: its attributes go first. A folder there
+    // is no file to open.
     HANDLE old;
     s = at.Open(FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                FILE_OPEN, FILE_OPEN_REPARSE_POINT, &old);
+                FILE_OPEN, options, &old);
     if (s >= 0) {
-      ULONG a = at.Attributes(old);
-      if (a & FILE_ATTRIBUTE_REPARSE_POINT) {
+      if (at.Attributes(old) & FILE_ATTRIBUTE_REPARSE_POINT) {
         s = kLink;
         if (link_.empty()) link_ = path;
-      } else if (a & FILE_ATTRIBUTE_DIRECTORY) {
-        s = kNotAFile;
-      } else if (a & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) {
+      } else {
         FILE_BASIC_INFORMATION plain = {};
         plain.FileAttributes = FILE_ATTRIBUTE_NORMAL;
         IO_STATUS_BLOCK io;
@@ -290,10 +297,11 @@ std::unique_ptr<sfxcore::OutputFile> Win32Output::CreateFile(const std::string& 
       }
       CloseHandle(old);
     }
-    std::wstring fresh = name + L".tarvelo-new";
+    // The folder opened once more for the file's own use: an empty name
+    // relative to a handle is that handle's folder.
+    std::wstring self, fresh = name + L".tarvelo-new";
+    if (s >= 0) s = At(folder, self).Open(kFolderAccess, kFolderShare, FILE_OPEN, FILE_DIRECTORY_FILE, &copy);
     if (s >= 0) {
-      if (!DuplicateHandle(GetCurrentProcess(), folder, GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS))
-        return nullptr;
       s = At(folder, fresh).Open(access, 0, FILE_CREATE, options, &h);
       if (s < 0) CloseHandle(copy);
     }

@@ -55,7 +55,7 @@ class Win32Output final : public sfxcore::Output {
   // The folder `path` (relative, '/'-separated), made where missing when
   // `create`; the held folders it shares with the last one are reused and
   // those it leaves are closed, so a folder costs one call whatever its depth.
-  HANDLE Enter(const std::string& path, bool create);
+  HANDLE Enter(std::string_view path, bool create);
   CRITICAL_SECTION lock_;
   // The first link met: the run then fails, and whichever thread reports
   // names it.
