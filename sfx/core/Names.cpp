@@ -42,7 +42,7 @@ NameRule CheckName(std::string_view name, std::string* normalized) {
   std::string out;
   if (!name.empty() && (name[0] == '/' || name[0] == '\\')) return NameRule::Absolute;
   bool dotOnly = false;  // "." or "./": the target folder itself
-  std::size_t start = 0, units = 0;
+  std::size_t start = 0, units = 0, levels = 0;
   while (start <= name.size()) {
     std::size_t end = start;
     while (end < name.size() && name[end] != '/' && name[end] != '\\') ++end;
@@ -65,7 +65,7 @@ NameRule CheckName(std::string_view name, std::string* normalized) {
     if (IsDeviceName(part)) return NameRule::DeviceName;
     if (!out.empty()) out += '/', ++units;
     out += part;
-    if (units > kMaxNameUnits) return NameRule::TooLong;
+    if (units > kMaxNameUnits || ++levels > kMaxLevels) return NameRule::TooLong;
   }
   if (out.empty() && !dotOnly) return NameRule::Empty;
   if (normalized) *normalized = out;

@@ -133,6 +133,11 @@ class OutputFile {
   }
 };
 
+// The most folder levels a name may have below the target: an output holds
+// one folder open per level while it writes under it. Deeper names are
+// refused as too long.
+constexpr std::size_t kMaxLevels = 4096;
+
 // The target folder. `path` is relative to it, UTF-8, '/'-separated, checked.
 class Output {
  public:

@@ -2,6 +2,8 @@
 #include <ntsecapi.h>
 
 #include "Actions.h"
+#include "Elevation.h"
+#include "TemporaryAcl.h"
 #include "WinUtil.h"
 
 namespace sfx {
@@ -18,35 +20,40 @@ DWORD TempPath(wchar_t* buffer) {
   return (path2 ? path2 : GetTempPathW)(MAX_PATH + 1, buffer);
 }
 
-// A DACL of the current user, SYSTEM and Administrators only, inherited by
-// everything extracted below it and not by %TEMP%'s own entries, so other
-// users can neither read the files nor swap a program before it runs.
+// A DACL from TemporaryFolderAcl, inherited by everything extracted below
+// it and not by %TEMP%'s own entries, so other users can neither read the
+// files nor swap a program before it runs.
 struct PrivateAcl {
   SECURITY_DESCRIPTOR sd;
   union {
     ACL acl;
     unsigned char bytes[512];
   };
-  alignas(DWORD) unsigned char user[SECURITY_MAX_SID_SIZE], system[SECURITY_MAX_SID_SIZE],
-      admins[SECURITY_MAX_SID_SIZE];
+  // By TemporaryAce::Who.
+  alignas(DWORD) unsigned char sids[4][SECURITY_MAX_SID_SIZE];
 
-  bool Build() {
+  bool Build(bool elevated) {
     HANDLE token = nullptr;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
     alignas(TOKEN_USER) unsigned char buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
     DWORD got = 0;
     bool ok = GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &got) &&
-              CopySid(sizeof user, user, reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid);
+              CopySid(SECURITY_MAX_SID_SIZE, sids[TemporaryAce::User], reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid);
     CloseHandle(token);
-    DWORD n1 = sizeof system, n2 = sizeof admins;
-    const DWORD inherit = OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE;
-    return ok && CreateWellKnownSid(WinLocalSystemSid, nullptr, system, &n1) &&
-           CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, admins, &n2) &&
-           InitializeAcl(&acl, sizeof bytes, ACL_REVISION) &&
-           AddAccessAllowedAceEx(&acl, ACL_REVISION, inherit, FILE_ALL_ACCESS, user) &&
-           AddAccessAllowedAceEx(&acl, ACL_REVISION, inherit, FILE_ALL_ACCESS, system) &&
-           AddAccessAllowedAceEx(&acl, ACL_REVISION, inherit, FILE_ALL_ACCESS, admins) &&
-           InitializeSecurityDescriptor(&sd, SECURITY_DESCRIPTOR_REVISION) &&
+    static const WELL_KNOWN_SID_TYPE kKnown[] = {WinLocalSystemSid, WinBuiltinAdministratorsSid, WinCreatorOwnerRightsSid};
+    for (int i = 0; i < 3; ++i) {
+      DWORD n = SECURITY_MAX_SID_SIZE;
+      ok = ok && CreateWellKnownSid(kKnown[i], nullptr, sids[i + 1], &n);
+    }
+    ok = ok && InitializeAcl(&acl, sizeof bytes, ACL_REVISION);
+    const TemporaryAcl chosen = TemporaryFolderAcl(elevated);
+    for (int i = 0; i < chosen.count; ++i) {
+      const TemporaryAce& ace = chosen.aces[i];
+      ok = ok && AddAccessAllowedAceEx(&acl, ACL_REVISION, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE,
+                                       ace.write ? FILE_ALL_ACCESS : FILE_GENERIC_READ | FILE_GENERIC_EXECUTE,
+                                       sids[ace.who]);
+    }
+    return ok && InitializeSecurityDescriptor(&sd, SECURITY_DESCRIPTOR_REVISION) &&
            SetSecurityDescriptorDacl(&sd, TRUE, &acl, FALSE) &&
            SetSecurityDescriptorControl(&sd, SE_DACL_PROTECTED, SE_DACL_PROTECTED);
   }
@@ -61,7 +68,7 @@ std::wstring MakeTemporaryFolder() {
   std::wstring dir = FullPath(base, std::wstring());
   if (!MakeFolderTree(dir)) return std::wstring();
   PrivateAcl security;
-  if (!security.Build()) return std::wstring();
+  if (!security.Build(IsElevated())) return std::wstring();
   SECURITY_ATTRIBUTES sa = {sizeof sa, &security.sd, FALSE};
   dir += L"\\tvl-";
   const size_t stem = dir.size();

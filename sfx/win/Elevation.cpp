@@ -7,9 +7,6 @@
 #include "WinUtil.h"
 
 namespace sfx {
-namespace {
-
-// When the token cannot be read, counted as elevated: no restart, the error as before.
 bool IsElevated() {
   HANDLE token = nullptr;
   TOKEN_ELEVATION elevation = {1};
@@ -19,19 +16,6 @@ bool IsElevated() {
     CloseHandle(token);
   }
   return elevation.TokenIsElevated != 0;
-}
-
-}  // namespace
-
-DWORD WriteProbe(const std::wstring& folder) {
-  std::wstring path = LongPath(folder);
-  wchar_t name[32];
-  path.append(name, wsprintfW(name, L"\\~tvl%08lx%08lx.tmp", GetCurrentProcessId(), GetTickCount()));
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                         FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return GetLastError();
-  CloseHandle(h);
-  return 0;
 }
 
 bool RestartElevated(const std::wstring& self, const std::wstring& installDir, const sfxcore::BasicSwitches<wchar_t>& sw,

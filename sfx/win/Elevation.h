@@ -9,10 +9,8 @@
 
 namespace sfx {
 
-// Creates and deletes a file of a unique name in `folder`, so a folder that
-// exists but may not be written shows before anything is extracted. 0, or the
-// error that stopped it.
-DWORD WriteProbe(const std::wstring& folder);
+// When the token cannot be read, counted as elevated: no restart, the error as before.
+bool IsElevated();
 
 // After `error` on the target: when the rules allow a restart, runs this
 // installer elevated with `installDir`, waits, and returns true with its exit

@@ -36,14 +36,6 @@ void RestrictDllSearch() {
   SetDllDirectoryW(L"");
 }
 
-std::wstring CurrentFolder() {
-  DWORD n = GetCurrentDirectoryW(0, nullptr);
-  std::wstring dir(n, L'\0');
-  n = GetCurrentDirectoryW(n, dir.data());
-  dir.resize(n);
-  return dir;
-}
-
 int ShowHelp(const Ui& ui, const Switches& sw, const sfxcore::Config& config) {
   if (!ui.silent()) {
     ui.ApplyLook();
@@ -121,17 +113,22 @@ int Run() {
   std::wstring selfFolder = ParentOf(self);
   std::wstring installDir;
   bool temporary = false;
+  // A link as the target is followed only where the user named the folder
+  // before anything was asked; a restart's folder is checked anew, since
+  // the one handed over may have been swapped while the prompt was up.
+  bool chosen = sw.hasOutput && !sw.handedOver;
   if (sw.hasOutput) {
-    installDir = FullPath(sw.output, CurrentFolder());
+    installDir = FullPath(sw.output, std::wstring());  // relative to the current folder
   } else if (!config.installPath.empty()) {
     installDir = FullPath(Expand(config.installPath, nullptr), selfFolder);
   } else {
     temporary = true;
   }
   if (ask && !config.installPath.empty() && (config.guiFlags & sfxcore::kGuiFlagPathDialog)) {
-    std::wstring chosen = installDir;
-    if (!ui.AskPath(&chosen)) return kCancelled;
-    installDir = FullPath(chosen, selfFolder);
+    std::wstring picked = installDir;
+    if (!ui.AskPath(&picked)) return kCancelled;
+    installDir = FullPath(picked, selfFolder);
+    chosen = true;
   }
   if (temporary) {
     installDir = MakeTemporaryFolder();
@@ -153,22 +150,28 @@ int Run() {
     ui.Error(refused.message);
     return refused.exitCode;
   }
-  if (!temporary) {
-    // Access denied here, before anything is written: once more with administrator rights.
-    bool made = MakeFolderTree(installDir);
-    DWORD error = made ? WriteProbe(installDir) : GetLastError();
-    int restartCode = 0;
-    if (error && RestartElevated(self, installDir, sw, error, &restartCode)) return restartCode;
-    if (!made) {
-      ui.Error(WithSystemMessage(text::Describe(Problem::CannotCreateFolder, installDir), error));
-      return kWriteFailed;
-    }
-  }
 
   int exitCode = kInstalled;
   bool failed = false;
-  Win32Output out(installDir);
-  result = ui.Extract(archive, out);
+  {
+    // Held from here until the files are written; the folders are then let go
+    // (a program run afterwards may move them, the temporary one is removed).
+    Win32Output out;
+    DWORD error = temporary || MakeFolderTree(installDir) ? 0 : GetLastError();
+    if (!error) error = out.Open(installDir, chosen);
+    if (!error && !temporary) error = out.Probe();
+    // Access denied here, before anything is written: once more with administrator rights.
+    int restartCode = 0;
+    if (error && !temporary && RestartElevated(self, installDir, sw, error, &restartCode)) return restartCode;
+    if (error) {
+      if (temporary) RemoveTree(LongPath(installDir));
+      // ERROR_CANT_ACCESS_FILE: the target itself is a link.
+      Problem problem = error == ERROR_CANT_ACCESS_FILE ? Problem::LinkInTarget : Problem::CannotCreateFolder;
+      ui.Error(WithSystemMessage(text::Describe(problem, installDir), error));
+      return kWriteFailed;
+    }
+    result = ui.Extract(archive, out);
+  }
   if (!result.ok()) {
     if (result.problem != Problem::Cancelled) ui.Error(text::Describe(result));
     exitCode = result.exitCode();
@@ -192,6 +195,8 @@ int Run() {
     // A program that just ended (or its console host) may hold the folder a moment longer.
     for (int attempt = 0; !RemoveTree(LongPath(installDir)) && attempt < 15; ++attempt) Sleep(200);
   }
+  // Only once this run lets go of its own file can it be deleted.
+  input.Close();
   if (!failed && config.selfDelete) ScheduleSelfDelete(self);
   return exitCode;
 }

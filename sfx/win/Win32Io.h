@@ -14,7 +14,10 @@ namespace sfx {
 class Win32Input final : public sfxcore::InputFile {
  public:
   ~Win32Input() override;
+  // Shares reading only: nobody may rename, replace or write the file while
+  // this handle lives (the run's whole length, an elevated restart included).
   bool Open(const std::wstring& path);  // false: GetLastError() tells why
+  void Close();
   std::uint64_t Size() override;
   bool ReadAt(std::uint64_t offset, void* buffer, std::size_t size, std::size_t* got) override;
 
@@ -22,17 +25,26 @@ class Win32Input final : public sfxcore::InputFile {
   HANDLE file_ = INVALID_HANDLE_VALUE;
 };
 
-// Writes under the target and nowhere else: every folder below it is checked
-// for links (symbolic links, junctions, mount points: reparse points) as it
-// is entered, and an existing file is deleted and made anew, never written
-// through. Called from both decoding threads: the folders already checked
-// and the link met are shared, under a lock (a critical section: the module
-// imports those calls already).
+// Writes under the target and nowhere else, by handles, never by path: the
+// target is opened once, every folder below it is opened or made relative to
+// its parent's handle without following a link (symbolic link, junction,
+// mount point: any reparse point), and the folders along the current path
+// stay open without delete sharing, so none of them can be swapped while
+// the run writes under them. Files are made relative to their folder; an
+// existing one is replaced (a new file renamed over it), never written
+// through. Called from both decoding threads, under a lock (a critical
+// section: the module imports those calls already).
 class Win32Output final : public sfxcore::Output {
  public:
-  // `root`: absolute folder, already created.
-  explicit Win32Output(const std::wstring& root);
+  Win32Output();
   ~Win32Output() override;
+  // Opens the target (already made) and checks it: a link there is refused
+  // (LinkMet() is then "."), unless `followLink`, the user's own choice. 0
+  // or the error.
+  DWORD Open(const std::wstring& root, bool followLink);
+  // Makes and drops a file in the opened target, so a folder that may not be
+  // written shows before anything is extracted. 0 or the error.
+  DWORD Probe();
   bool MakeDirectory(const std::string& path) override;
   std::unique_ptr<sfxcore::OutputFile> CreateFile(const std::string& path) override;
   bool FinishDirectory(const std::string& path, const sfxcore::ItemInfo& info) override;
@@ -40,14 +52,23 @@ class Win32Output final : public sfxcore::Output {
   bool WritesAtOffsets() const override { return true; }
 
  private:
-  std::wstring PathOf(const std::string& relative) const;
-  std::wstring root_;  // \\?\ form
+  // The folder `path` (relative, '/'-separated), made where missing when
+  // `create`; the held folders it shares with the last one are reused and
+  // those it leaves are closed, so a folder costs one call whatever its depth.
+  HANDLE Enter(std::string_view path, bool create);
   CRITICAL_SECTION lock_;
   // The first link met: the run then fails, and whichever thread reports
   // names it.
   std::string link_;
-  // Folders already entered and checked, by parent and name.
-  sfxcore::ChildTable known_;
+  // The held folders: the target, then one per part of held_, each with the
+  // offset in held_ where its name ends. Names have at most kMaxLevels parts.
+  struct Held {
+    HANDLE folder;
+    std::size_t end;
+  };
+  Held* stack_ = new Held[sfxcore::kMaxLevels + 1];
+  std::size_t depth_ = 0;  // held folders
+  std::string held_;
 };
 
 }  // namespace sfx

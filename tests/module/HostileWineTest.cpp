@@ -2,8 +2,11 @@
 // bombs, names Windows cannot keep, and archives from other 7z writers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <functional>
+#include <thread>
 #include <iostream>
 #include <ostream>
 
@@ -27,11 +30,13 @@ class Hostile : public WineTest {
   // A silent installer around `archive` that extracts into `target`. The
   // builder refuses what the module must refuse: such an installer is built
   // around a harmless archive whose bytes are then swapped for `archive`'s.
-  fs::path Installer(const fs::path& archive, const fs::path& target, bool builderRefuses = false) {
+  // `fields`: more settings, each led by a comma.
+  fs::path Installer(const fs::path& archive, const fs::path& target, bool builderRefuses = false,
+                     const std::string& fields = "") {
     fs::path json = Work("settings.json"), exe = Work("setup.exe"), harmless = Work("harmless.7z");
     const std::string plain = sfxtest::Write7z({F(u"harmless.txt")}).Flat();
     if (builderRefuses) WriteFile(harmless, plain);
-    WriteFile(json, "{\"Display\":false,\"ExtractDir\":" + JsonString(WinPath(target)) + "}");
+    WriteFile(json, "{\"Display\":false,\"ExtractDir\":" + JsonString(WinPath(target)) + fields + "}");
     EXPECT_EQ(RunProcess({(kBin / "tarvelo-cli").string(), "--settings", json.string(), "--archive",
                           (builderRefuses ? harmless : archive).string(), "--output", exe.string(), "--codepage",
                           "UTF-8", "--quiet"},
@@ -110,6 +115,83 @@ TEST_F(Hostile, ReplacedHardLinkHoldsTheArchivesBytes) {
   EXPECT_EQ(ReadFile(Work("elsewhere.txt")), "old");
 }
 
+// Wine 8 reports a Unix symbolic link to a folder as a reparse point only
+// when asked by its full name: never through a handle (it opens what the
+// link points to), not by a name relative to a folder's handle (it looks
+// that up from its own Unix working folder), and it makes no junctions. So
+// what it can show is the target itself: a link there is followed only
+// where the user named it (-o), never where the installer's own settings
+// (or a restart) did. A link below the target is refused by what the handle
+// says, which only Windows shows.
+class LinkedFolders : public Hostile {
+ protected:
+  void SetUp() override {
+    Hostile::SetUp();
+    fs::create_directories(Work("outside"));
+    WriteFile(Work("outside/keep.txt"), "outside");
+    sfxtest::Write7z({F(u"sub/x.txt")}).WriteTo(Work("a.7z"));
+  }
+  // The outside folder holds only what it held, `extra` besides.
+  void ExpectOutside(const std::vector<std::string>& extra) {
+    std::vector<std::string> want = {"keep.txt"}, got;
+    want.insert(want.end(), extra.begin(), extra.end());
+    for (auto& e : fs::recursive_directory_iterator(Work("outside")))
+      got.push_back(fs::relative(e.path(), Work("outside")).generic_string());
+    std::sort(got.begin(), got.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(ReadFile(Work("outside/keep.txt")), "outside");
+  }
+  // Not silent: the run's one error box (captioned TvlHostile) read and closed by the helper.
+  int RunShowingBox(const fs::path& exe, std::string* box) {
+    fs::path out = Work("box.txt");
+    int reader = -3;
+    std::thread read([&] { reader = SuitePrefix()->Run(kBin / "module-test-box-reader.exe", {"TvlHostile", WinPath(out)}); });
+    int code = SuitePrefix()->Run(exe, {});
+    read.join();
+    EXPECT_EQ(reader, 0) << "no box was shown";
+    *box = ReadFile(out);
+    return code;
+  }
+  const std::string kNotSilent = ",\"Title\":\"TvlHostile\",\"BeginPrompt\":\"\",\"GuiFlags\":2";
+};
+
+TEST_F(LinkedFolders, ALinkAsTheTargetIsFollowedOnlyWhereTheUserNamedIt) {
+  fs::create_directory_symlink(Work("outside"), Work("link"));
+  // Named by the installer's settings: refused, naming it.
+  std::string box;
+  EXPECT_EQ(RunShowingBox(Installer(Work("a.7z"), Work("link"), false, kNotSilent), &box), 3);
+  EXPECT_NE(box.find(WinPath(Work("link"))), std::string::npos) << box;
+  ExpectOutside({});
+  // Named by the user on the command line: followed.
+  fs::path exe = Installer(Work("a.7z"), Work("elsewhere"));
+  EXPECT_EQ(SuitePrefix()->Run(exe, {"-y", "-o" + WinPath(Work("link"))}), 0);
+  ExpectOutside({"sub", "sub/x.txt"});
+}
+
+// ---------------------------------------------------------------------------
+// The installer's own file while it runs: a program it starts (as any process
+// of the same user could) can neither rename nor overwrite nor delete it, and
+// can still read it as the elevated restart does.
+
+TEST_F(Hostile, TheRunningInstallersFileCannotBeSwapped) {
+  fs::create_directories(Work("tree"));
+  fs::copy_file(kBin / "module-test-hold-check.exe", Work("tree/hold.exe"));
+  ASSERT_EQ(RunProcess({"7zz", "a", "-bd", "-y", Work("h.7z").string(), Work("tree").string() + "/*"}, Work("7zz.log")),
+            0)
+      << ReadFile(Work("7zz.log"));
+  fs::path exe = Installer(Work("h.7z"), Work("target"), false, ",\"RunPrograms\":[\"hold.exe\"]");
+  const std::string before = ReadFile(exe);
+  setenv("TVL_INSTALLER", WinPath(exe).c_str(), 1);
+  setenv("TVL_PROBE_OUT", WinPath(Work("hold.txt")).c_str(), 1);
+  EXPECT_EQ(SuitePrefix()->Run(exe, {"-y"}), 0);
+  unsetenv("TVL_INSTALLER");
+  unsetenv("TVL_PROBE_OUT");
+  // ERROR_SHARING_VIOLATION for each change, success for the shared read.
+  EXPECT_EQ(ReadFile(Work("hold.txt")), "rename=32\noverwrite=32\ndelete=32\nread=0\n");
+  EXPECT_EQ(ReadFile(exe), before);
+}
+
 // ---------------------------------------------------------------------------
 // Bombs and names: exit 2 before the target is made.
 
@@ -155,6 +237,22 @@ const RefusedCase kRefused[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Wine, Refused, ::testing::ValuesIn(kRefused),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// Deep but within the name rules (10,000 levels, 20,000 characters): refused
+// before anything is written, and at once. A walk that re-parses the path
+// for every folder took minutes here.
+TEST_F(Hostile, TenThousandLevelsAreAnsweredWithinAMinute) {
+  std::u16string name;
+  for (int i = 0; i < 10000; ++i) name += u"a/";
+  WriterOptions o;
+  o.compressHeader = true;
+  sfxtest::Write7z({F(name + u"f.txt")}, o).WriteTo(Work("deep.7z"));
+  fs::path exe = Installer(Work("deep.7z"), Work("target"), /*builderRefuses=*/true);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(SuitePrefix()->Run(exe, {"-y"}), 2);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+  EXPECT_FALSE(fs::exists(Work("target")));
+}
 
 TEST_F(Hostile, HugeDictionaryOnATinyFolderInstalls) {
   std::string text;
