@@ -11,25 +11,15 @@
 #include <optional>
 #include <utility>
 
+#include "platform/UniqueFd.h"
+
 namespace tarvelo::cli {
 namespace {
 
 // The kernel's own limit for links met in one lookup.
 constexpr int kMaxLinks = 40;
 
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(Fd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
-  Fd& operator=(Fd&&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
+using Fd = UniqueFd;
 
 int OpenBelow(int dir, const std::string& name, int flags) {
   int fd;

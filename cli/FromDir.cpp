@@ -12,23 +12,12 @@
 #include "cli/Steps.h"
 #include "cli/Words.h"
 #include "platform/Process.h"
+#include "platform/UniqueFd.h"
 
 namespace tarvelo::cli {
 namespace {
 
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(Fd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
-  Fd& operator=(Fd&&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
+using Fd = UniqueFd;
 
 int OpenBelow(int dir, const std::string& name, int flags, mode_t mode = 0) {
   int fd;

@@ -6,9 +6,6 @@
 
 #include "WinUtil.h"
 
-// Not in mingw-w64's winternl.h.
-extern "C" NTSTATUS NTAPI NtQueryAttributesFile(POBJECT_ATTRIBUTES name, PFILE_BASIC_INFORMATION info);
-
 namespace sfx {
 
 Win32Input::~Win32Input() { Close(); }
@@ -85,18 +82,16 @@ struct At {
     return NtCreateFile(out, access | SYNCHRONIZE, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL, share,
                         disposition, options | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
   }
-  // What `h`, opened through this name, is, read from the handle. Wine's
-  // handles show a Unix symbolic link as what it points to, while asked by
-  // its full name (the target's) it shows the link: a link shown by the
-  // name counts too.
-  ULONG Attributes(HANDLE h) {
-    IO_STATUS_BLOCK io;
-    FILE_BASIC_INFORMATION held = {}, named = {};
-    NtQueryInformationFile(h, &io, &held, sizeof held, FileBasicInformation);
-    NtQueryAttributesFile(&attributes, &named);
-    return held.FileAttributes | (named.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
-  }
 };
+
+// What `h` is, read from the handle itself, so nothing can be swapped
+// between the open and the check.
+ULONG Attributes(HANDLE h) {
+  IO_STATUS_BLOCK io;
+  FILE_BASIC_INFORMATION held = {};
+  NtQueryInformationFile(h, &io, &held, sizeof held, FileBasicInformation);
+  return held.FileAttributes;
+}
 
 // Times and the applied attribute bits in one call; a zero field is left as it is.
 bool Apply(HANDLE h, const sfxcore::ItemInfo& info) {
@@ -206,13 +201,17 @@ Win32Output::~Win32Output() {
 
 DWORD Win32Output::Open(const std::wstring& root, bool followLink) {
   std::wstring name = LongPath(root);
+  // Wine's handles show a Unix symbolic link as what it points to; asked by
+  // its full name, wine shows the link. The name can only add a refusal.
+  const DWORD named = GetFileAttributesW(name.c_str());
   name[1] = L'?';  // \\?\ becomes \??\, the same name for the native call
   At at(nullptr, name);
   const ULONG noFollow = followLink ? 0 : FILE_OPEN_REPARSE_POINT;
   HANDLE h;
   if (Failed(at.Open(kFolderAccess, kFolderShare, FILE_OPEN, FILE_DIRECTORY_FILE | noFollow, &h))) return GetLastError();
   stack_[depth_++] = {h, 0};
-  if (noFollow && (at.Attributes(h) & FILE_ATTRIBUTE_REPARSE_POINT)) return ERROR_CANT_ACCESS_FILE;
+  if (noFollow && ((Attributes(h) | (named == INVALID_FILE_ATTRIBUTES ? 0 : named)) & FILE_ATTRIBUTE_REPARSE_POINT))
+    return ERROR_CANT_ACCESS_FILE;
   return 0;
 }
 
@@ -250,7 +249,7 @@ HANDLE Win32Output::Enter(std::string_view path, bool create) {
     HANDLE h;
     NTSTATUS s = at.Open(kFolderAccess, kFolderShare, create ? FILE_OPEN_IF : FILE_OPEN,
                          FILE_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT, &h);
-    if (s >= 0 && (at.Attributes(h) & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    if (s >= 0 && (Attributes(h) & FILE_ATTRIBUTE_REPARSE_POINT)) {
       CloseHandle(h);
       s = kLink;
       if (link_.empty()) link_ = path.substr(0, end);
@@ -286,7 +285,7 @@ std::unique_ptr<sfxcore::OutputFile> Win32Output::CreateFile(const std::string& 
     s = at.Open(FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                 FILE_OPEN, options, &old);
     if (s >= 0) {
-      if (at.Attributes(old) & FILE_ATTRIBUTE_REPARSE_POINT) {
+      if (Attributes(old) & FILE_ATTRIBUTE_REPARSE_POINT) {
         s = kLink;
         if (link_.empty()) link_ = path;
       } else {
