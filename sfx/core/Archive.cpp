@@ -284,7 +284,6 @@ Result MakePlan(const ArchiveImpl& a, bool shareFiles, Plan& plan) {
 
 // ---- the run ----
 
-// What both threads share: the plan, and where the run stands.
 struct Shared {
   ArchiveImpl* a;
   Output* out;
@@ -464,8 +463,6 @@ void WorkerMain(void* arg) { static_cast<Worker*>(arg)->Loop(); }
 
 }  // namespace
 
-// The plan reads only headers (the archive's, LZMA2's chunk headers) and writes
-// nothing; the run then follows it.
 Result Archive::Extract(Output& out, Progress& progress, Threads* threads) {
   ArchiveImpl& a = *impl_;
   if (!a.file) return Result(Problem::NoArchive);
