@@ -14,6 +14,7 @@
 #include "output/IconStep.h"
 #include "output/InstallerCheck.h"
 #include "platform/Platform.h"
+#include "platform/UniqueFd.h"
 
 namespace tarvelo {
 namespace {
@@ -29,21 +30,13 @@ std::string Folder(const std::string& path) {
   return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// A file opened for reading without blocking on a FIFO, closed on every path.
-class ReadFd {
- public:
-  explicit ReadFd(const std::string& path) {
-    do fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    while (fd_ < 0 && errno == EINTR);
-  }
-  ~ReadFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int fd() const { return fd_; }
-
- private:
-  int fd_ = -1;
-};
+// A file opened for reading without blocking on a FIFO; errno tells why not.
+UniqueFd OpenToCheck(const std::string& path) {
+  int fd;
+  do fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  return UniqueFd(fd);
+}
 
 std::optional<RequestProblem> CheckArchive(const InstallerSettings& s) {
   const std::string& path = s.ArchiveFile;
@@ -54,8 +47,8 @@ std::optional<RequestProblem> CheckArchive(const InstallerSettings& s) {
                                                 : Problem(Kind::ArchiveUnreadable, path, std::strerror(errno));
   if (!S_ISREG(st.st_mode)) return Problem(Kind::ArchiveNotAFile, path);
   {
-    ReadFd in(path);
-    if (in.fd() < 0) return Problem(Kind::ArchiveUnreadable, path, std::strerror(errno));
+    UniqueFd in = OpenToCheck(path);
+    if (in.get() < 0) return Problem(Kind::ArchiveUnreadable, path, std::strerror(errno));
   }
   // What the module would make of it, and of the block.
   if (auto p = CheckInstaller(s)) {
@@ -113,11 +106,11 @@ std::optional<RequestProblem> CheckIcon(const InstallerSettings& s) {
     return errno == ENOENT || errno == ENOTDIR ? Problem(Kind::IconMissing, path)
                                                 : Problem(Kind::IconUnreadable, path, std::strerror(errno));
   if (!S_ISREG(st.st_mode)) return Problem(Kind::NotAnIcon, path);
-  ReadFd in(path);
-  if (in.fd() < 0) return Problem(Kind::IconUnreadable, path, std::strerror(errno));
+  UniqueFd in = OpenToCheck(path);
+  if (in.get() < 0) return Problem(Kind::IconUnreadable, path, std::strerror(errno));
   char head[6];
   ssize_t n;
-  do n = ::pread(in.fd(), head, sizeof head, 0);
+  do n = ::pread(in.get(), head, sizeof head, 0);
   while (n < 0 && errno == EINTR);
   if (n < 0) return Problem(Kind::IconUnreadable, path, std::strerror(errno));
   if (!LooksLikeIcon(std::string(head, static_cast<std::size_t>(n)), static_cast<unsigned long long>(st.st_size)))
