@@ -12,8 +12,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "platform/Platform.h"
+#include "platform/UniqueFd.h"
 
 extern char** environ;
 
@@ -175,7 +177,6 @@ std::vector<char*> CArgv(std::vector<std::string>& argv) {
   return out;
 }
 
-// In a forked child: only async-signal-safe calls from here on.
 void ResetSignals() {
   struct sigaction dfl;
   std::memset(&dfl, 0, sizeof dfl);
@@ -217,6 +218,165 @@ std::string FindOnPath(const std::string& name) {
   return absolute;
 }
 
+std::string CannotStart(const std::string& program, int error) {
+  return "cannot start " + program + ": " + std::strerror(error);
+}
+
+// A pipe whose ends the parent closes on every way out.
+struct Pipe {
+  int fd[2] = {-1, -1};
+  Pipe() = default;
+  Pipe(const Pipe&) = delete;
+  Pipe& operator=(const Pipe&) = delete;
+  ~Pipe() { Close(); }
+  bool Open() { return pipe2(fd, O_CLOEXEC) == 0; }
+  int Read() const { return fd[0]; }
+  int Write() const { return fd[1]; }
+  int ReleaseRead() { return std::exchange(fd[0], -1); }
+  void CloseWrite() {
+    if (fd[1] >= 0) ::close(fd[1]);
+    fd[1] = -1;
+  }
+  void Close() {
+    CloseWrite();
+    if (fd[0] >= 0) ::close(fd[0]);
+    fd[0] = -1;
+  }
+};
+
+// What the child's standard streams become: a descriptor of ours, or one of these.
+constexpr int kInherit = -1;  // ours, as they are
+constexpr int kNoStream = -2;  // closed
+
+// Everything the child needs, made before the fork: after it the child may
+// not allocate.
+struct Launch {
+  std::vector<char*> argv;  // argv[0] is the path executed; ends with a null
+  int stdio[3] = {kInherit, kInherit, kInherit};
+  const char* workingDirectory = nullptr;  // null: ours
+  bool detach = false;  // a session of its own, adopted by init: nobody waits for the program
+};
+
+// In the child, from the fork on: async-signal-safe calls only. A failure
+// before the program runs goes to the parent as errno on `report`.
+[[noreturn]] void Fail(int report) {
+  int e = errno;
+  ssize_t ignored = ::write(report, &e, sizeof e);
+  (void)ignored;
+  _exit(127);
+}
+
+[[noreturn]] void BecomeProgram(const Launch& launch, int report, int maxFd) {
+  if (launch.detach) {
+    setsid();
+    if (fork() != 0) _exit(0);  // init adopts the grandchild
+  }
+  // Each descriptor to be placed is lifted above 0-3 first, so that no dup2
+  // below overwrites a descriptor another one is still to be taken from.
+  int from[4] = {launch.stdio[0], launch.stdio[1], launch.stdio[2], report};
+  for (int& fd : from)
+    if (fd >= 0 && (fd = fcntl(fd, F_DUPFD_CLOEXEC, 4)) < 0) Fail(report);
+  report = from[3];
+  for (int i = 0; i < 3; ++i) {
+    if (from[i] >= 0 && dup2(from[i], i) < 0) Fail(report);
+    if (from[i] == kNoStream) ::close(i);
+  }
+  // The report pipe on 3, closed by a successful exec; everything else of ours goes.
+  if (dup3(report, 3, O_CLOEXEC) < 0) Fail(report);
+  report = 3;
+  CloseFrom(4, maxFd);
+  ResetSignals();
+  if (launch.workingDirectory && chdir(launch.workingDirectory) != 0) Fail(report);
+  execve(launch.argv[0], launch.argv.data(), environ);
+  Fail(report);
+}
+
+// A started child, or why none could be started (`error`, an errno).
+struct Child {
+  pid_t pid = -1;
+  int error = 0;
+  UniqueFd report;  // the child's errno when its exec failed; closed by a successful one
+};
+
+// The one fork and exec of this file.
+Child Spawn(const Launch& launch) {
+  const int maxFd = MaxFd();
+  Pipe report;
+  if (!report.Open()) return Child{-1, errno, UniqueFd()};
+  pid_t pid = fork();
+  if (pid == 0) BecomeProgram(launch, report.Write(), maxFd);
+  if (pid < 0) return Child{-1, errno, UniqueFd()};
+  report.CloseWrite();
+  return Child{pid, 0, UniqueFd(report.ReleaseRead())};
+}
+
+// Waits for the child's exec and then for its end, and says how it went.
+void Reap(Child& child, const std::string& program, RunOutcome& outcome) {
+  int err = 0;
+  ssize_t n;
+  do {
+    n = ::read(child.report.get(), &err, sizeof err);
+  } while (n < 0 && errno == EINTR);
+  int status = 0;
+  if (WaitFor(child.pid, &status) < 0) {
+    outcome.problem = "lost the process of " + program;
+    return;
+  }
+  if (n == static_cast<ssize_t>(sizeof err)) {
+    outcome.problem = CannotStart(program, err);
+    return;
+  }
+  outcome.started = true;
+  if (WIFEXITED(status)) outcome.exitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
+}
+
+// Reads the program's standard output and error together, so that neither
+// pipe can fill up and stall it, until both end or the time is up (then the
+// program is killed).
+void Collect(int out, int err, pid_t child, const RunProgramOptions& options, RunProgramOutcome& outcome) {
+  struct pollfd fds[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
+  int open = 2;
+  char buffer[16384];
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(options.timeoutSeconds);
+  while (open > 0) {
+    int wait = -1;
+    if (options.timeoutSeconds > 0) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) {
+        kill(child, SIGKILL);
+        outcome.timedOut = true;
+        return;
+      }
+      wait = static_cast<int>(std::min<long long>(left, 60000));
+    }
+    int r = poll(fds, 2, wait);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        fds[i].fd = -1;
+        --open;
+        continue;
+      }
+      std::string_view piece(buffer, static_cast<std::size_t>(n));
+      if (i == 1) {
+        outcome.errors.append(piece);
+      } else if (options.onOutput) {
+        options.onOutput(piece);
+      } else {
+        outcome.output.append(piece);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 std::vector<std::string> SplitCommandLine(std::string_view line) { return SplitFrom(line, 0); }
@@ -244,38 +404,13 @@ std::string QuoteCommandLinePath(std::string_view path) {
 void StartCommandLine(std::string_view line, const StartOptions& options) {
   std::vector<std::string> argv = BuildArgv(line, options);
   if (argv.empty()) return;
-  std::vector<char*> cargv = CArgv(argv);
-  const int maxFd = MaxFd();
-  int devnull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-
-  pid_t child = fork();
-  if (child < 0) {
-    if (devnull >= 0) ::close(devnull);
-    return;
-  }
-  if (child == 0) {
-    // Child: a session of its own, then a grandchild that init adopts, so
-    // that nobody has to wait for the program.
-    setsid();
-    pid_t grandchild = fork();
-    if (grandchild != 0) _exit(0);
-    if (devnull >= 0) {
-      dup2(devnull, 0);
-      dup2(devnull, 1);
-      dup2(devnull, 2);
-    } else {
-      ::close(0);
-      ::close(1);
-      ::close(2);
-    }
-    CloseFrom(3, maxFd);
-    ResetSignals();
-    execve(cargv[0], cargv.data(), environ);
-    _exit(127);
-  }
-  if (devnull >= 0) ::close(devnull);
-  int status = 0;
-  WaitFor(child, &status);
+  UniqueFd devnull(::open("/dev/null", O_RDWR | O_CLOEXEC));
+  const int in = devnull.get() >= 0 ? devnull.get() : kNoStream;
+  Launch launch{CArgv(argv), {in, in, in}, nullptr, true};
+  Child child = Spawn(launch);
+  if (child.pid < 0) return;
+  RunOutcome ignored;
+  Reap(child, argv[0], ignored);
 }
 
 RunOutcome RunCommandLine(std::string_view line, const StartOptions& options) {
@@ -285,65 +420,16 @@ RunOutcome RunCommandLine(std::string_view line, const StartOptions& options) {
     outcome.problem = "the command line names no program";
     return outcome;
   }
-  std::vector<char*> cargv = CArgv(argv);
-  const int maxFd = MaxFd();
-  int devnull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-  // The child reports a failed exec through this pipe; a successful exec
-  // closes it.
-  int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) {
-    outcome.problem = std::string("cannot start ") + argv[0] + ": " + std::strerror(errno);
-    if (devnull >= 0) ::close(devnull);
+  // Standard error stays ours, so that the program's messages are seen.
+  UniqueFd devnull(::open("/dev/null", O_RDWR | O_CLOEXEC));
+  const int in = devnull.get() >= 0 ? devnull.get() : kInherit;
+  Launch launch{CArgv(argv), {in, in, kInherit}};
+  Child child = Spawn(launch);
+  if (child.pid < 0) {
+    outcome.problem = CannotStart(argv[0], child.error);
     return outcome;
   }
-  pid_t child = fork();
-  if (child < 0) {
-    int err = errno;
-    ::close(report[0]);
-    ::close(report[1]);
-    if (devnull >= 0) ::close(devnull);
-    outcome.problem = std::string("cannot start ") + argv[0] + ": " + std::strerror(err);
-    return outcome;
-  }
-  if (child == 0) {
-    if (devnull >= 0) {
-      dup2(devnull, 0);
-      dup2(devnull, 1);
-    }
-    // Keep 0-2 and the report pipe; everything else of ours goes.
-    if (report[1] != 3) {
-      dup3(report[1], 3, O_CLOEXEC);
-    } else {
-      fcntl(3, F_SETFD, FD_CLOEXEC);
-    }
-    CloseFrom(4, maxFd);
-    ResetSignals();
-    execve(cargv[0], cargv.data(), environ);
-    int err = errno;
-    ssize_t ignored = ::write(3, &err, sizeof err);
-    (void)ignored;
-    _exit(127);
-  }
-  ::close(report[1]);
-  if (devnull >= 0) ::close(devnull);
-  int err = 0;
-  ssize_t n;
-  do {
-    n = ::read(report[0], &err, sizeof err);
-  } while (n < 0 && errno == EINTR);
-  ::close(report[0]);
-  int status = 0;
-  if (WaitFor(child, &status) < 0) {
-    outcome.problem = std::string("lost the process of ") + argv[0];
-    return outcome;
-  }
-  if (n == static_cast<ssize_t>(sizeof err)) {
-    outcome.problem = std::string("cannot start ") + argv[0] + ": " + std::strerror(err);
-    return outcome;
-  }
-  outcome.started = true;
-  if (WIFEXITED(status)) outcome.exitCode = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
+  Reap(child, argv[0], outcome);
   return outcome;
 }
 
@@ -360,112 +446,26 @@ RunProgramOutcome RunProgram(const std::vector<std::string>& args, const RunProg
     outcome.problem = args[0] + " was not found";
     return outcome;
   }
-  std::vector<char*> cargv = CArgv(argv);
-  const int maxFd = MaxFd();
-  const char* cwd = options.workingDirectory.empty() ? nullptr : options.workingDirectory.c_str();
-  int devnull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  int out[2] = {-1, -1}, err[2] = {-1, -1}, report[2] = {-1, -1};
-  auto closeAll = [&] {
-    for (int* p : {out, err, report})
-      for (int i = 0; i < 2; ++i)
-        if (p[i] >= 0) ::close(p[i]), p[i] = -1;
-    if (devnull >= 0) ::close(devnull), devnull = -1;
-  };
-  if (devnull < 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0 || pipe2(report, O_CLOEXEC) != 0) {
-    outcome.problem = std::string("cannot start ") + argv[0] + ": " + std::strerror(errno);
-    closeAll();
+  UniqueFd devnull(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+  Pipe out, err;
+  if (devnull.get() < 0 || !out.Open() || !err.Open()) {
+    outcome.problem = CannotStart(argv[0], errno);
     return outcome;
   }
-  pid_t child = fork();
-  if (child < 0) {
-    outcome.problem = std::string("cannot start ") + argv[0] + ": " + std::strerror(errno);
-    closeAll();
+  Launch launch{CArgv(argv), {devnull.get(), out.Write(), err.Write()},
+                options.workingDirectory.empty() ? nullptr : options.workingDirectory.c_str()};
+  Child child = Spawn(launch);
+  if (child.pid < 0) {
+    outcome.problem = CannotStart(argv[0], child.error);
     return outcome;
   }
-  if (child == 0) {
-    // Descriptors 0-2 first, the report pipe on 3 (closed by a successful
-    // exec), everything else of ours goes.
-    dup2(devnull, 0);
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    dup3(report[1], 3, O_CLOEXEC);
-    CloseFrom(4, maxFd);
-    ResetSignals();
-    int e = 0;
-    if (cwd && chdir(cwd) != 0) {
-      e = errno;
-    } else {
-      execve(cargv[0], cargv.data(), environ);
-      e = errno;
-    }
-    ssize_t ignored = ::write(3, &e, sizeof e);
-    (void)ignored;
-    _exit(127);
-  }
-  ::close(out[1]), out[1] = -1;
-  ::close(err[1]), err[1] = -1;
-  ::close(report[1]), report[1] = -1;
-  ::close(devnull), devnull = -1;
-
-  // Both pipes are drained together so that neither can fill up and stall the program.
-  struct pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-  int open = 2;
-  char buffer[16384];
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(options.timeoutSeconds);
-  while (open > 0) {
-    int wait = -1;
-    if (options.timeoutSeconds > 0) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      if (left <= 0) {
-        kill(child, SIGKILL);
-        outcome.timedOut = true;
-        break;
-      }
-      wait = static_cast<int>(std::min<long long>(left, 60000));
-    }
-    int r = poll(fds, 2, wait);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        fds[i].fd = -1;
-        --open;
-        continue;
-      }
-      std::string_view piece(buffer, static_cast<std::size_t>(n));
-      if (i == 1) {
-        outcome.errors.append(piece);
-      } else if (options.onOutput) {
-        options.onOutput(piece);
-      } else {
-        outcome.output.append(piece);
-      }
-    }
-  }
-  int e = 0;
-  ssize_t n;
-  do {
-    n = ::read(report[0], &e, sizeof e);
-  } while (n < 0 && errno == EINTR);
-  closeAll();
-  int status = 0;
-  if (WaitFor(child, &status) < 0) {
-    outcome.problem = std::string("lost the process of ") + argv[0];
-    return outcome;
-  }
-  if (n == static_cast<ssize_t>(sizeof e)) {
-    outcome.problem = std::string("cannot start ") + argv[0] + ": " + std::strerror(e);
-    return outcome;
-  }
-  outcome.started = true;
-  if (WIFEXITED(status)) outcome.exitCode = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
+  out.CloseWrite();
+  err.CloseWrite();
+  Collect(out.Read(), err.Read(), child.pid, options, outcome);
+  // Closed before the wait: a program still writing gets EPIPE instead of blocking.
+  out.Close();
+  err.Close();
+  Reap(child, argv[0], outcome);
   return outcome;
 }
 
