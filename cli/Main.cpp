@@ -7,29 +7,23 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "TarveloVersion.h"
+#include "cli/Build.h"
 #include "cli/FromDir.h"
 #include "cli/Preflight.h"
-#include "cli/Progress.h"
-#include "cli/Words.h"
 #include "cli/SettingsJson.h"
 #include "cli/Signing.h"
-#include "cli/Staging.h"
 #include "cli/Steps.h"
 #include "cli/VersionInfo.h"
 #include "config/CodePage.h"
 #include "config/ConfigBlock.h"
-#include "output/Assembly.h"
 #include "output/IconStep.h"
 #include "output/FileIo.h"
-#include "output/InstallerCheck.h"
 #include "platform/Platform.h"
-#include "rsrc/ResourceEditor.h"
 
 namespace {
 
@@ -215,9 +209,9 @@ struct Options {
   bool help = false;
 };
 
-class UsageError : public std::runtime_error {
+class UsageError : public cli::StepError {
  public:
-  using std::runtime_error::runtime_error;
+  explicit UsageError(const std::string& message) : cli::StepError(kExitUsage, message) {}
 };
 
 Options ParseArguments(int argc, char** argv) {
@@ -329,18 +323,8 @@ bool LiesInside(const std::string& path, const std::string& folder) {
 
 void Error(const std::string& message) { std::fprintf(stderr, "tarvelo-cli: %s\n", message.c_str()); }
 
-// Everything the request asks for, read and checked before a file is touched.
-struct Request {
-  InstallerSettings settings;
-  cli::PipelineSettings pipeline;
-  std::optional<cli::SignRequest> sign;
-  std::optional<long long> epoch;
-  // A step beyond the window's: the installer is made aside and renamed into place.
-  bool Staged() const { return !pipeline.FromDir.empty() || pipeline.Version.Any() || sign.has_value(); }
-};
-
-Request ReadRequest(const Options& o) {
-  Request r;
+cli::Request ReadRequest(const Options& o) {
+  cli::Request r;
   if (o.codepage) SetAnsiCodePage(CodePage(*o.codepage));
   const CodePage& page = AnsiCodePage();
   CodePage pathPage(platform::LocaleCodeSet());
@@ -408,7 +392,7 @@ Request ReadRequest(const Options& o) {
 }
 
 // The checks of a staged request that need the file system.
-void CheckStagedRequest(const Request& r) {
+void CheckStagedRequest(const cli::Request& r) {
   const cli::VersionFields& v = r.pipeline.Version;
   if (v.Any() && v.ProductVersion.empty() && v.FileVersion.empty())
     throw UsageError("field ProductVersion (or FileVersion) is missing: a version field needs the version numbers, "
@@ -426,208 +410,128 @@ void CheckStagedRequest(const Request& r) {
 
 // The files the helpers will read, each opened once here without waiting: a
 // FIFO or a device in their place fails now instead of hanging a helper.
-void CheckInputFiles(const Request& r) {
+void CheckInputFiles(const cli::Request& r) {
   std::vector<std::string> files = {r.settings.IconFileName};
   if (r.sign) files.insert(files.end(), {r.sign->pkcs12, r.sign->passwordFile});
   for (const std::string& f : files)
     if (!f.empty()) File::OpenRegularForReading(f);
 }
 
-void PutVersionInfo(const Request& r, const InstallerSettings& work, const std::string& dataFile) {
-  std::string data;
-  try {
-    data = rsrc::BuildVersionInfo(cli::MakeVersionInfo(r.pipeline.Version, r.epoch.value_or(std::time(nullptr))));
-  } catch (const std::exception& e) {
-    throw cli::StepError(cli::kExitVersionFailed, std::string("cannot make the version information: ") + e.what());
-  }
-  File out = File::CreateForWriting(dataFile);
-  out.WriteAll(data.data(), data.size());
-  out.Close();
-  IconStepOutcome done = ReplaceVersionAndWait(work, dataFile);
-  if (done.result != IconStepResult::Replaced)
-    throw cli::StepError(cli::kExitVersionFailed, "the version information could not be put in: " + done.detail);
-}
-
-int Run(int argc, char** argv) {
-  Options o;
-  Request request;
-  try {
-    o = ParseArguments(argc, argv);
-    if (o.help) {
-      std::fputs(kHelp, stdout);
-      return kExitDone;
-    }
-    request = ReadRequest(o);
-  } catch (const std::exception& e) {
-    Error(e.what());
-    return kExitUsage;
-  }
-  InstallerSettings& settings = request.settings;
-
-  if (o.printSettings) {
-    std::string json;
-    try {
-      json = cli::SettingsToJson(settings, request.pipeline, AnsiCodePage(), CodePage(platform::LocaleCodeSet()));
-    } catch (const std::exception& e) {
-      Error(std::string("cannot print the settings: ") + e.what());
-      return kExitUsage;
-    }
-    std::fwrite(json.data(), 1, json.size(), stdout);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-      Error("cannot write the settings to standard output");
-      return kExitFailed;
-    }
-    return kExitDone;
-  }
-
-  if (o.printBlock) {
-    std::string block = BuildConfigBlock(settings);
-    std::fwrite(block.data(), 1, block.size(), stdout);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-      Error("cannot write the block to standard output");
-      return kExitFailed;
-    }
-    return kExitDone;
-  }
-
-  const bool fromDir = !request.pipeline.FromDir.empty();
-  if ((settings.ArchiveFile.empty() && !fromDir) || settings.SfxFile.empty()) {
-    Error(settings.SfxFile.empty() ? "no installer path given (SfxFile or --output)"
-                                   : "no archive given (ArchiveFile, --archive, FromDir or --from-dir)");
-    return kExitUsage;
-  }
+// What the request alone can refuse, before the pre-flight.
+void CheckRequest(const cli::Request& r) {
+  const InstallerSettings& settings = r.settings;
+  if ((settings.ArchiveFile.empty() && r.pipeline.FromDir.empty()) || settings.SfxFile.empty())
+    throw UsageError(settings.SfxFile.empty() ? "no installer path given (SfxFile or --output)"
+                                              : "no archive given (ArchiveFile, --archive, FromDir or --from-dir)");
   // The window skips the icon step for a missing icon; a script that names
   // one wants it, so that is refused before anything is written.
-  if (!settings.IconFileName.empty() && !platform::FileExists(settings.IconFileName)) {
-    Error("the icon file " + settings.IconFileName + " does not exist or is not a file");
-    return kExitUsage;
-  }
-  const bool staged = request.Staged();
-  try {
-    if (staged) CheckStagedRequest(request);
-  } catch (const std::exception& e) {
-    Error(e.what());
-    return kExitUsage;
-  }
-  try {
-    CheckInputFiles(request);
-  } catch (const std::exception& e) {
-    Error(e.what());
-    return kExitFailed;
-  }
-  if (staged && SameExistingFile(settings.SfxFile, settings.ArchiveFile)) {
-    Error("refusing to write the installer over its own archive " + settings.ArchiveFile);
-    return kExitFailed;
-  }
+  if (!settings.IconFileName.empty() && !platform::FileExists(settings.IconFileName))
+    throw UsageError("the icon file " + settings.IconFileName + " does not exist or is not a file");
+  if (r.Staged()) CheckStagedRequest(r);
+  CheckInputFiles(r);
+  if (r.Staged() && SameExistingFile(settings.SfxFile, settings.ArchiveFile))
+    throw cli::StepError(kExitFailed, "refusing to write the installer over its own archive " + settings.ArchiveFile);
+}
 
-  // Everything the inputs can tell, all reported at once, before any packing.
+// Every problem of the pre-flight, each reported.
+struct PreflightRefusal : std::exception {
+  explicit PreflightRefusal(cli::Problems p) : problems(std::move(p)) {}
+  const char* what() const noexcept override { return "the pre-flight found problems"; }
+  cli::Problems problems;
+};
+
+// Everything the inputs can tell, all reported at once, before any packing.
+// The folder, opened and scanned, is kept for the packing.
+std::optional<cli::ScannedFolder> RunPreflight(const cli::Request& r, bool allowEmpty) {
   std::optional<cli::ScannedFolder> scanned;
-  {
-    cli::PreflightRequest check{settings.SfxFile, request.pipeline.FromDir, o.allowEmpty, request.pipeline.Version,
-                                request.epoch, request.sign, &settings};
-    cli::Problems problems = cli::Preflight(check, scanned);
-    for (const cli::Problem& p : problems.List()) Error(p.message);
-    if (!problems.Empty()) return problems.ExitCode();
-  }
-  // The editor is unpacked now if it must be, so an unwritable data folder shows before the packing.
-  if (!settings.IconFileName.empty() || request.pipeline.Version.Any()) {
-    try {
-      settings.ResHackerExeFile = EditorFor(settings);
-    } catch (const std::exception& e) {
-      Error(e.what());
-      return kExitFailed;
-    }
-  }
+  cli::PreflightRequest check{r.settings.SfxFile, r.pipeline.FromDir, allowEmpty, r.pipeline.Version,
+                              r.epoch,            r.sign,             &r.settings};
+  cli::Problems problems = cli::Preflight(check, scanned);
+  if (!problems.Empty()) throw PreflightRefusal(std::move(problems));
+  return scanned;
+}
 
-  // From here on the steps work on `work`: the request itself, or its copy
-  // aimed at the temporary folder.
-  InstallerSettings work = settings;
-  std::optional<cli::Staging> staging;
-  cli::Progress progress(o.quiet);
-  try {
-    if (staged) {
-      staging.emplace(settings.SfxFile);
-      work.SfxFile = staging->Path(cli::Staging::kInstaller);
-    }
-    if (fromDir) {
-      work.ArchiveFile = staging->Path(cli::Staging::kArchive);
-      progress.Step(cli::Word(cli::Say::Packing), request.pipeline.FromDir);
-      cli::PackScanned(request.pipeline.FromDir, *scanned, staging->Path(cli::Staging::kTree), work.ArchiveFile,
-                       request.pipeline.Level, request.epoch, [&](int percent) { progress.Percent(percent); });
-      progress.Finish();
-    }
-  } catch (const cli::StepError& e) {
-    progress.Finish();
-    Error(e.what());
-    return e.exitCode();
-  }
+// The editor is unpacked now if it must be, so an unwritable data folder shows before the packing.
+void FindEditor(cli::Request& r) {
+  if (!r.settings.IconFileName.empty() || r.pipeline.Version.Any()) r.settings.ResHackerExeFile = EditorFor(r.settings);
+}
 
-  // A folder's archive and a named one take the same way from here, so what
-  // the module could never install is refused before the output is touched.
-  try {
-    if (auto problem = CheckInstaller(work)) {
-      Error(problem->message);
-      return kExitFailed;
-    }
-  } catch (const std::exception& e) {
-    Error(e.what());
-    return kExitFailed;
-  }
-  const unsigned long long archiveBytes = cli::FileBytes(work.ArchiveFile);
-  unsigned long long copied = 0;
-  progress.Step(cli::Word(cli::Say::Writing));
-  try {
-    AssembleInstaller(work, [](const AnsiText&) {}, [&] {
-      copied += kArchiveChunk;
-      if (archiveBytes > 0) progress.Percent(static_cast<int>(std::min(copied, archiveBytes) * 100 / archiveBytes));
-    });
-  } catch (const std::exception& e) {
-    progress.Finish();
-    Error(e.what());
-    return kExitFailed;
-  }
-  progress.Finish();
-  if (!work.IconFileName.empty()) {
-    // Unlike the window, a script waits for the editor: it needs the finished file.
-    IconStepOutcome icon;
-    try {
-      progress.Step(cli::Word(cli::Say::PuttingIcon));
-      icon = ReplaceIconAndWait(work, [](const AnsiText&) {});
-    } catch (const std::exception& e) {
-      icon.result = IconStepResult::EditorNotStarted;
-      icon.detail = e.what();
-    }
-    progress.Finish();
-    if (icon.result != IconStepResult::Replaced) {
-      std::string detail = icon.detail.empty() ? std::string("the icon file is gone") : icon.detail;
-      Error(staged ? "the icon could not be replaced, nothing was written: " + detail
-                   : "the installer " + settings.SfxFile + " was written, but its icon could not be replaced: " + detail);
-      return kExitFailed;
-    }
-  }
-  if (!staged) return kExitDone;
+// What --print-settings and --print-block write goes out whole, or the run fails.
+void WriteOut(const std::string& bytes, const char* what) {
+  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout))
+    throw cli::StepError(kExitFailed, std::string("cannot write ") + what + " to standard output");
+}
 
-  try {
-    std::string finished = work.SfxFile;
-    if (request.pipeline.Version.Any()) {
-      progress.Step(cli::Word(cli::Say::PuttingVersion));
-      PutVersionInfo(request, work, staging->Path(cli::Staging::kVersion));
-    }
-    if (request.sign) {
-      progress.Step(cli::Word(cli::Say::Signing));
-      request.sign->signingTime = request.epoch;
-      cli::SignFile(*request.sign, finished, staging->Path(cli::Staging::kSigned));
-      finished = staging->Path(cli::Staging::kSigned);
-    }
-    staging->Publish(finished);
-  } catch (const cli::StepError& e) {
-    Error(e.what());
-    return e.exitCode();
-  } catch (const std::exception& e) {
-    Error(e.what());
-    return kExitFailed;
-  }
+int PrintHelp() {
+  std::fputs(kHelp, stdout);
   return kExitDone;
+}
+
+int PrintSettings(const cli::Request& request) {
+  const InstallerSettings& settings = request.settings;
+  std::string json;
+  try {
+    json = cli::SettingsToJson(settings, request.pipeline, AnsiCodePage(), CodePage(platform::LocaleCodeSet()));
+  } catch (const std::exception& e) {
+    throw UsageError(std::string("cannot print the settings: ") + e.what());
+  }
+  WriteOut(json, "the settings");
+  return kExitDone;
+}
+
+int PrintBlock(const cli::Request& request) {
+  WriteOut(BuildConfigBlock(request.settings), "the block");
+  return kExitDone;
+}
+
+// Runs `step`; a failure that carries no exit code of its own (a settings
+// file that does not parse, an unknown code page) is a usage error.
+template <typename Step>
+auto AsUsage(Step&& step) -> decltype(step()) {
+  try {
+    return step();
+  } catch (const cli::StepError&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw UsageError(e.what());
+  }
+}
+
+// The steps in order. Below them is the one place a failure becomes its
+// messages and the exit code (the table in --help); what the steps hold, the
+// progress line and the staging folder, is gone before the message shows.
+int Run(int argc, char** argv) {
+  try {
+    const Options o = ParseArguments(argc, argv);
+    if (o.help) return PrintHelp();
+    cli::Request request = AsUsage([&] { return ReadRequest(o); });
+    if (o.printSettings) return PrintSettings(request);
+    if (o.printBlock) return PrintBlock(request);
+    CheckRequest(request);
+    const std::optional<cli::ScannedFolder> scanned = RunPreflight(request, o.allowEmpty);
+    FindEditor(request);
+    cli::Build build(request, o.quiet);
+    build.Stage();
+    build.Pack(scanned);
+    build.CheckInstaller();
+    build.Assemble();
+    build.PutIcon();
+    if (!request.Staged()) return kExitDone;
+    build.PutVersion();
+    build.Sign();
+    build.Publish();
+    return kExitDone;
+  } catch (const cli::StepError& e) {
+    Error(e.what());
+    return e.exitCode();
+  } catch (const PreflightRefusal& refusal) {
+    for (const cli::Problem& p : refusal.problems.List()) Error(p.message);
+    return refusal.problems.ExitCode();
+  } catch (const std::exception& e) {
+    Error(e.what());
+    return kExitFailed;
+  }
 }
 
 }  // namespace
