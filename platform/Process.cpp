@@ -408,9 +408,10 @@ void StartCommandLine(std::string_view line, const StartOptions& options) {
   const int in = devnull.get() >= 0 ? devnull.get() : kNoStream;
   Launch launch{CArgv(argv), {in, in, in}, nullptr, true};
   Child child = Spawn(launch);
-  if (child.pid < 0) return;
-  RunOutcome ignored;
-  Reap(child, argv[0], ignored);
+  // Only the child in between is waited for: it ends as soon as it has
+  // forked, and the program's exec is neither awaited nor reported.
+  int status = 0;
+  if (child.pid > 0) WaitFor(child.pid, &status);
 }
 
 RunOutcome RunCommandLine(std::string_view line, const StartOptions& options) {
