@@ -11,6 +11,7 @@
 #include "cli/VersionInfo.h"
 #include "config/CodePage.h"
 #include "config/InstallerSettings.h"
+#include "config/SettingsFields.h"
 
 namespace tarvelo::cli {
 
@@ -23,6 +24,9 @@ class SettingsError : public std::runtime_error {
 // system names and go to `pathPage` (the locale's) instead. Every error names
 // the field and the cause.
 InstallerSettings ParseSettingsJson(std::string_view json, const CodePage& page, const CodePage& pathPage);
+// As above, into `settings` (a record that holds more than `fields` name keeps the rest).
+void ParseSettingsJson(std::string_view json, const CodePage& page, const CodePage& pathPage, SettingsFields fields,
+                       InstallerSettings& settings);
 
 // The fields of tarvelo-cli's build steps, beside the record's.
 struct PipelineSettings {
@@ -44,6 +48,10 @@ void ParseVersionInfoJson(std::string_view json, VersionFields& fields);
 // Every field of both records as one JSON object that ParseSettingsJson reads
 // back to the same records (texts and paths converted back to UTF-8).
 std::string SettingsToJson(const InstallerSettings& settings, const PipelineSettings& pipeline, const CodePage& page,
-                           const CodePage& pathPage);
+                           const CodePage& pathPage, SettingsFields fields = kSettingsFields);
+
+// The names `fields` give a settings file, for the help: words filled into
+// lines of at most `width` columns, each indented by `indent` spaces.
+std::string SettingsFieldList(SettingsFields fields, std::size_t indent, std::size_t width);
 
 }  // namespace tarvelo::cli
