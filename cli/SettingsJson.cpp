@@ -192,13 +192,15 @@ InstallerSettings ParseSettingsJson(std::string_view text, const CodePage& page,
   return s;
 }
 
-void ParseSettingsJson(std::string_view text, const CodePage& page, const CodePage& pathPage, SettingsFields fields,
-                       InstallerSettings& settings) {
-  ReadSettings(ParseObject(text), page, pathPage, fields, settings);
-}
-
 InstallerSettings ParseSettingsJson(std::string_view text, const CodePage& page, const CodePage& pathPage,
                                     PipelineSettings& pipeline) {
+  InstallerSettings s;
+  ParseSettingsJson(text, page, pathPage, pipeline, kSettingsFields, s);
+  return s;
+}
+
+void ParseSettingsJson(std::string_view text, const CodePage& page, const CodePage& pathPage,
+                       PipelineSettings& pipeline, SettingsFields fields, InstallerSettings& settings) {
   json doc = ParseObject(text);
   if (auto it = doc.find("FromDir"); it != doc.end()) {
     Reader(page, pathPage).Path(*it, "FromDir", pipeline.FromDir);
@@ -212,9 +214,7 @@ InstallerSettings ParseSettingsJson(std::string_view text, const CodePage& page,
     doc.erase(it);
   }
   TakeVersionFields(doc, pipeline.Version);
-  InstallerSettings s;
-  ReadSettings(doc, page, pathPage, kSettingsFields, s);
-  return s;
+  ReadSettings(doc, page, pathPage, fields, settings);
 }
 
 void ParseVersionInfoJson(std::string_view text, VersionFields& fields) {

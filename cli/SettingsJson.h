@@ -24,9 +24,6 @@ class SettingsError : public std::runtime_error {
 // system names and go to `pathPage` (the locale's) instead. Every error names
 // the field and the cause.
 InstallerSettings ParseSettingsJson(std::string_view json, const CodePage& page, const CodePage& pathPage);
-// As above, into `settings` (a record that holds more than `fields` name keeps the rest).
-void ParseSettingsJson(std::string_view json, const CodePage& page, const CodePage& pathPage, SettingsFields fields,
-                       InstallerSettings& settings);
 
 // The fields of tarvelo-cli's build steps, beside the record's.
 struct PipelineSettings {
@@ -40,6 +37,10 @@ struct PipelineSettings {
 // fields) go to `pipeline`.
 InstallerSettings ParseSettingsJson(std::string_view json, const CodePage& page, const CodePage& pathPage,
                                     PipelineSettings& pipeline);
+// As above with the fields of `fields`, into `settings`: a record that holds
+// more than those fields name keeps the rest.
+void ParseSettingsJson(std::string_view json, const CodePage& page, const CodePage& pathPage,
+                       PipelineSettings& pipeline, SettingsFields fields, InstallerSettings& settings);
 
 // A --version-info file: a JSON object of version fields only; those it holds
 // replace the ones in `fields`.
