@@ -41,9 +41,9 @@ struct FieldOf {
   bool firstBackslashDoubled = false;  // the module reads the value as a path
   int whenTrue = 1;
   int whenFalse = kNoLine;
-  bool bits = false;             // a set of bits: below 0 the module reads 0, not every bit
-  std::int32_t initial = 0;      // flag or number, for the window and tarvelo-cli
-  const char* windowText = "";   // UTF-8; the window's only: tarvelo-cli leaves texts empty
+  bool bits = false;            // a set of bits: below 0 the module reads 0, not every bit
+  std::int32_t initial = 0;     // flag or number, for the window and tarvelo-cli
+  const char* windowText = "";  // UTF-8; the window's only: tarvelo-cli leaves texts empty
 
   constexpr FieldOf FirstBackslashDoubled() const { return With(&FieldOf::firstBackslashDoubled, true); }
   constexpr FieldOf Bits() const { return With(&FieldOf::bits, true); }
@@ -68,10 +68,10 @@ constexpr FieldOf<Record> TextField(const char* name, AnsiText Record::*member, 
   return {.kind = FieldKind::Text, .name = name, .key = key, .text = member};
 }
 template <class Record>
-constexpr FieldOf<Record> FlagField(const char* name, bool Record::*member, const char* key = nullptr,
-                                    int whenTrue = 1, int whenFalse = kNoLine) {
-  return {.kind = FieldKind::Flag, .name = name, .key = key, .flag = member, .whenTrue = whenTrue,
-          .whenFalse = whenFalse};
+constexpr FieldOf<Record> FlagField(const char* name, bool Record::*member, const char* key = nullptr, int whenTrue = 1,
+                                    int whenFalse = kNoLine) {
+  return {
+      .kind = FieldKind::Flag, .name = name, .key = key, .flag = member, .whenTrue = whenTrue, .whenFalse = whenFalse};
 }
 template <class Record>
 constexpr FieldOf<Record> NumberField(const char* name, std::int32_t Record::*member, const char* key = nullptr) {
@@ -98,33 +98,24 @@ inline constexpr SettingsField kSettingsFields[] = {
     PathField("ArchiveFile", &R::ArchiveFile),
     PathField("SfxFile", &R::SfxFile),
     TextField("ExtractDir", &R::ExtractDir, key::kInstallPath).FirstBackslashDoubled(),
-    FlagField("Display", &R::Display, key::kGuiMode, sfxcore::kGuiModeDisplay,
-              sfxcore::kGuiModeHidden)
-        .Initially(true),
+    FlagField("Display", &R::Display, key::kGuiMode, sfxcore::kGuiModeDisplay, sfxcore::kGuiModeHidden).Initially(true),
     FlagField("SelfDelete", &R::SelfDelete, key::kSelfDelete),
     ListField("RunPrograms", &R::RunPrograms, key::kRunProgram).FirstBackslashDoubled(),
     NumberField("ExtractDlgWidth", &R::ExtractDlgWidth, key::kExtractDialogWidth),
     NumberField("PathDlgWidth", &R::PathDlgWidth, key::kExtractPathWidth),
     TextField("Title", &R::Title, key::kTitle).InWindow(defaults::kTitle),
-    TextField("BeginPrompt", &R::BeginPrompt, key::kBeginPrompt)
-        .InWindow(defaults::kBeginPrompt),
-    TextField("ExtractPathText", &R::ExtractPathText, key::kExtractPathText)
-        .InWindow(defaults::kExtractPathText),
-    TextField("ExtractPathTitle", &R::ExtractPathTitle, key::kExtractPathTitle)
-        .InWindow(defaults::kExtractPathTitle),
-    TextField("ExtractTitle", &R::ExtractTitle, key::kExtractTitle)
-        .InWindow(defaults::kExtractTitle),
+    TextField("BeginPrompt", &R::BeginPrompt, key::kBeginPrompt).InWindow(defaults::kBeginPrompt),
+    TextField("ExtractPathText", &R::ExtractPathText, key::kExtractPathText).InWindow(defaults::kExtractPathText),
+    TextField("ExtractPathTitle", &R::ExtractPathTitle, key::kExtractPathTitle).InWindow(defaults::kExtractPathTitle),
+    TextField("ExtractTitle", &R::ExtractTitle, key::kExtractTitle).InWindow(defaults::kExtractTitle),
     TextField("ExtractDialogText", &R::ExtractDialogText, key::kExtractDialogText)
         .InWindow(defaults::kExtractDialogText),
-    TextField("ExtractDialogCancelText", &R::ExtractDialogCancelText,
-              key::kExtractCancelText),
+    TextField("ExtractDialogCancelText", &R::ExtractDialogCancelText, key::kExtractCancelText),
     TextField("CancelPrompt", &R::CancelPrompt, key::kCancelPrompt),
     TextField("ErrorTitle", &R::ErrorTitle, key::kErrorTitle),
     TextField("FinishMessage", &R::FinishMessage, key::kFinishMessage),
     TextField("HelpMessage", &R::HelpMessage, key::kHelpText),
-    NumberField("GuiFlags", &R::GuiFlags, key::kGuiFlags)
-        .Bits()
-        .Initially(sfxcore::kAllGuiFlags),
+    NumberField("GuiFlags", &R::GuiFlags, key::kGuiFlags).Bits().Initially(sfxcore::kAllGuiFlags),
     ShortcutsField("Shortcuts", &R::Shortcuts, key::kShortcut),
     PathField("IconFileName", &R::IconFileName),
     PathField("ResHackerExeFile", &R::ResHackerExeFile),

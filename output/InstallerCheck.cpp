@@ -135,6 +135,8 @@ std::vector<std::pair<std::string, const AnsiText*>> TextsOf(const BlockEntry& e
 constexpr std::string sfxcore::Shortcut::*kReadBraces[] = {
     &sfxcore::Shortcut::srcFile, &sfxcore::Shortcut::cmdLine, &sfxcore::Shortcut::destSubDir,
     &sfxcore::Shortcut::desc,    &sfxcore::Shortcut::name,    &sfxcore::Shortcut::workDir};
+static_assert(std::count_if(std::begin(kShortcutFields), std::end(kShortcutFields),
+                            [](const SlotField& f) { return f.kind == FieldKind::Text; }) == std::size(kReadBraces));
 
 std::optional<InstallerProblem> CompareShortcut(const ShortcutSlot& slot, const sfxcore::Shortcut& got,
                                                 const std::string& field, const CodePage& page) {

@@ -2,6 +2,7 @@
 // check and the JSON alike; and the check pairs the block's entries by key.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "TestKit.h"
@@ -26,7 +27,8 @@ std::vector<SettingsField> FieldsWithExtra() {
   std::vector<SettingsField> fields(std::begin(kSettingsFields), std::end(kSettingsFields));
   auto extra = static_cast<AnsiText InstallerSettings::*>(&WithExtra::Extra);
   // Between the texts and the flags, so the new line must come in its place, not at the end.
-  auto at = std::find_if(fields.begin(), fields.end(), [](const SettingsField& f) { return f.name == std::string("GuiFlags"); });
+  auto at = std::find_if(fields.begin(), fields.end(),
+                         [](const SettingsField& f) { return f.name == std::string("GuiFlags"); });
   fields.insert(at, TextField("Extra", extra, "ExtraText").FirstBackslashDoubled());
   return fields;
 }
@@ -63,9 +65,13 @@ TEST(SettingsFields, ARowAddedToACopyReachesTheBlockTheCheckAndTheJson) {
   problem = CheckInstaller(bad, Utf8(), fields);
   ASSERT_TRUE(problem);
   EXPECT_EQ(problem->subject, "Extra");
-  EXPECT_EQ(problem->message, "field Extra: it holds a line break followed by Name=\", which the module reads as a new entry");
+  EXPECT_EQ(problem->message,
+            "field Extra: it holds a line break followed by Name=\", which the module reads as a new entry");
   // A check without the row refuses the block that has it, naming its key, not a neighbour.
-  problem = CompareBlock(s, block.substr(sfxcore::kStartMarker.size(), block.size() - sfxcore::kStartMarker.size() - sfxcore::kEndMarker.size()), Utf8());
+  problem = CompareBlock(s,
+                         block.substr(sfxcore::kStartMarker.size(),
+                                      block.size() - sfxcore::kStartMarker.size() - sfxcore::kEndMarker.size()),
+                         Utf8());
   ASSERT_TRUE(problem);
   EXPECT_EQ(problem->subject, "ExtraText");
 
@@ -98,39 +104,62 @@ InstallerSettings Paired() {
   return s;
 }
 
+// The block's text between the markers, one entry a line.
+std::string Block(const std::vector<std::string>& lines) {
+  std::string text = "\r\n";
+  for (const std::string& l : lines) text += l + "\r\n";
+  return text;
+}
+
 TEST(SettingsFields, TheCheckPairsEntriesByKey) {
-  const std::string shortcut = "Shortcut=\"Du,{s.exe},{},{},{},{S},{},{}\"\r\n";
+  const std::string mode = R"(GUIMode="1")", a = R"(RunProgram="a.exe")", b = R"(RunProgram="b.exe")",
+                    title = R"(Title="T")", flags = R"(GUIFlags="5")",
+                    shortcut = R"(Shortcut="Du,{s.exe},{},{},{},{S},{},{}")";
   const struct {
     const char* what;
-    std::string block;
+    std::vector<std::string> lines;
     const char* field;  // nullptr: read as planned
     const char* says;
   } cases[] = {
-      {"as written", "\r\nGUIMode=\"1\"\r\nRunProgram=\"a.exe\"\r\nRunProgram=\"b.exe\"\r\nTitle=\"T\"\r\nGUIFlags=\"5\"\r\n" + shortcut,
-       nullptr, ""},
-      {"keys in another order", "\r\n" + shortcut + "GUIFlags=\"5\"\r\nRunProgram=\"a.exe\"\r\nTitle=\"T\"\r\nGUIMode=\"1\"\r\nRunProgram=\"b.exe\"\r\n",
-       nullptr, ""},
-      {"one key's entries swapped", "\r\nGUIMode=\"1\"\r\nRunProgram=\"b.exe\"\r\nRunProgram=\"a.exe\"\r\nTitle=\"T\"\r\nGUIFlags=\"5\"\r\n" + shortcut,
-       "RunPrograms[0]", "field RunPrograms[0]: the module would read it differently"},
-      {"a key missing", "\r\nGUIMode=\"1\"\r\nRunProgram=\"a.exe\"\r\nRunProgram=\"b.exe\"\r\nTitle=\"T\"\r\n" + shortcut,
-       "GuiFlags", "field GuiFlags: the module would not find its GUIFlags entry"},
-      {"the last entry of a key missing", "\r\nGUIMode=\"1\"\r\nRunProgram=\"a.exe\"\r\nTitle=\"T\"\r\nGUIFlags=\"5\"\r\n" + shortcut,
-       "RunPrograms[1]", "field RunPrograms[1]: the module would not find its RunProgram entry"},
-      {"the shortcut missing", "\r\nGUIMode=\"1\"\r\nRunProgram=\"a.exe\"\r\nRunProgram=\"b.exe\"\r\nTitle=\"T\"\r\nGUIFlags=\"5\"\r\n",
-       "Shortcuts[0]", "field Shortcuts[0]: the module would not find its Shortcut entry"},
-      {"a key the settings leave out", "\r\nGUIMode=\"1\"\r\nSelfDelete=\"1\"\r\nRunProgram=\"a.exe\"\r\nRunProgram=\"b.exe\"\r\nTitle=\"T\"\r\nGUIFlags=\"5\"\r\n" + shortcut,
-       "SelfDelete", "field SelfDelete: the module would read an entry SelfDelete the settings do not hold"},
-      {"a key twice", "\r\nGUIMode=\"1\"\r\nRunProgram=\"a.exe\"\r\nRunProgram=\"b.exe\"\r\nTitle=\"T\"\r\nGUIFlags=\"5\"\r\n" + shortcut + "Title=\"U\"\r\n",
-       "Title", "field Title: the module would read an entry Title the settings do not hold"},
-      {"a key no field has", "\r\nGUIMode=\"1\"\r\nRunProgram=\"a.exe\"\r\nRunProgram=\"b.exe\"\r\nTitle=\"T\"\r\nGUIFlags=\"5\"\r\n" + shortcut + "Colour=\"red\"\r\n",
-       "Colour", "field Colour: the module would read an entry Colour the settings do not hold"},
-      {"a shortcut's text differs", "\r\nGUIMode=\"1\"\r\nRunProgram=\"a.exe\"\r\nRunProgram=\"b.exe\"\r\nTitle=\"T\"\r\nGUIFlags=\"5\"\r\nShortcut=\"Du,{s.exe},{},{},{},{R},{},{}\"\r\n",
-       "Shortcuts[0].Name", "field Shortcuts[0].Name: the module would read it differently"},
+      {"as written", {mode, a, b, title, flags, shortcut}, nullptr, ""},
+      {"keys in another order", {shortcut, flags, a, title, mode, b}, nullptr, ""},
+      {"one key's entries swapped",
+       {mode, b, a, title, flags, shortcut},
+       "RunPrograms[0]",
+       "field RunPrograms[0]: the module would read it differently"},
+      {"a key missing",
+       {mode, a, b, title, shortcut},
+       "GuiFlags",
+       "field GuiFlags: the module would not find its GUIFlags entry"},
+      {"the last entry of a key missing",
+       {mode, a, title, flags, shortcut},
+       "RunPrograms[1]",
+       "field RunPrograms[1]: the module would not find its RunProgram entry"},
+      {"the shortcut missing",
+       {mode, a, b, title, flags},
+       "Shortcuts[0]",
+       "field Shortcuts[0]: the module would not find its Shortcut entry"},
+      {"a key the settings leave out",
+       {mode, R"(SelfDelete="1")", a, b, title, flags, shortcut},
+       "SelfDelete",
+       "field SelfDelete: the module would read an entry SelfDelete the settings do not hold"},
+      {"a key twice",
+       {mode, a, b, title, flags, shortcut, R"(Title="U")"},
+       "Title",
+       "field Title: the module would read an entry Title the settings do not hold"},
+      {"a key no field has",
+       {mode, a, b, title, flags, shortcut, R"(Colour="red")"},
+       "Colour",
+       "field Colour: the module would read an entry Colour the settings do not hold"},
+      {"a shortcut's text differs",
+       {mode, a, b, title, flags, R"(Shortcut="Du,{s.exe},{},{},{},{R},{},{}")"},
+       "Shortcuts[0].Name",
+       "field Shortcuts[0].Name: the module would read it differently"},
   };
   const InstallerSettings s = Paired();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    auto problem = CompareBlock(s, c.block, Utf8());
+    auto problem = CompareBlock(s, Block(c.lines), Utf8());
     if (!c.field) {
       EXPECT_FALSE(problem) << problem->message;
       continue;
@@ -141,8 +170,8 @@ TEST(SettingsFields, TheCheckPairsEntriesByKey) {
     EXPECT_EQ(problem->message, c.says);
   }
   // The builder's own block is the first case.
-  const std::string block = BuildConfigBlock(s, Utf8());
-  EXPECT_EQ(block, std::string(sfxcore::kStartMarker) + cases[0].block + std::string(sfxcore::kEndMarker));
+  EXPECT_EQ(BuildConfigBlock(s, Utf8()),
+            std::string(sfxcore::kStartMarker) + Block(cases[0].lines) + std::string(sfxcore::kEndMarker));
 }
 
 }  // namespace
