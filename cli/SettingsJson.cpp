@@ -4,8 +4,6 @@
 
 #include <limits>
 
-#include "sfx/core/BlockFormat.h"
-
 namespace tarvelo::cli {
 namespace {
 
@@ -106,7 +104,8 @@ void ReadField(const Reader& r, const FieldOf<Record>& f, const json& v, const s
       std::vector<AnsiText>& list = out.*f.list;
       list.clear();
       const json& items = Reader::Array(v, n);
-      for (std::size_t i = 0; i < items.size(); ++i) r.Text(items[i], n + "[" + std::to_string(i) + "]", list.emplace_back());
+      for (std::size_t i = 0; i < items.size(); ++i)
+        r.Text(items[i], n + "[" + std::to_string(i) + "]", list.emplace_back());
       break;
     }
     case FieldKind::Shortcuts: ReadSlots(r, v, n, out.*f.slots); break;

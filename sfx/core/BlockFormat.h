@@ -1,7 +1,8 @@
 #pragma once
 // The configuration block as the module reads it: its markers, where it is
-// searched for, its keys and the GUIFlags bits. The builder includes this
-// header too, so both sides agree by construction.
+// searched for, its keys, the GUIMode values, where an entry starts and the
+// GUIFlags bits. The builder includes this header too, so both sides agree by
+// construction.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>

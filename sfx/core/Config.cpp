@@ -109,7 +109,9 @@ void Apply(Config& c, std::string_view k, std::string_view raw) {
   switch (which) {
     case kShortcutKey: ParseShortcut(v, c.shortcuts.emplace_back()); break;
     case kRunProgramKey: c.runPrograms.push_back(v); break;
-    case kGuiModeKey: c.guiMode = n >= kGuiModeProgress && n <= kGuiModeHidden ? static_cast<int>(n) : kGuiModeProgress; break;
+    case kGuiModeKey:
+      c.guiMode = n >= kGuiModeProgress && n <= kGuiModeHidden ? static_cast<int>(n) : kGuiModeProgress;
+      break;
     case kSelfDeleteKey: c.selfDelete = n == 1; break;
     case kDialogWidthKey: c.extractDialogWidth = n > 0 ? static_cast<int>(n) : 0; break;
     case kPathWidthKey: c.extractPathWidth = n > 0 ? static_cast<int>(n) : 0; break;
