@@ -17,6 +17,8 @@ AnsiText ShortcutValue(const ShortcutSlot& slot) {
   return value + ",{}";
 }
 
+// Escaped as the block has always been: a path's first backslash doubled, a
+// shortcut's first backslash and first percent sign.
 AnsiText Line(const BlockEntry& e, const CodePage& page) {
   AnsiText value = e.value;
   if (e.firstBackslashDoubled || e.slot) value = DoubleFirst(std::move(value), '\\', page);

@@ -4,6 +4,7 @@
 // the archive and of the block.
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "config/CodePage.h"
 #include "config/InstallerSettings.h"
