@@ -33,22 +33,16 @@ using cli::kExitDone;
 using cli::kExitFailed;
 using cli::kExitUsage;
 
-constexpr const char* kHelp = R"(Usage: tarvelo-cli [OPTIONS]
+constexpr const char* kHelpHead = R"(Usage: tarvelo-cli [OPTIONS]
 
 Writes a self-extracting installer: the Tarvelo module, the configuration
 block made from the settings, and the 7z archive, back to back.
 
 Options:
   --settings FILE   JSON object whose keys are the settings' field names:
-                    ArchiveFile, SfxFile, ExtractDir, Display, SelfDelete,
-                    RunPrograms (array of texts), ExtractDlgWidth, PathDlgWidth,
-                    Title, BeginPrompt, ExtractPathText, ExtractPathTitle,
-                    ExtractTitle, ExtractDialogText, ExtractDialogCancelText,
-                    CancelPrompt, ErrorTitle, FinishMessage, HelpMessage,
-                    GuiFlags, Shortcuts (array of up to five objects with
-                    DestDirType, DestDirIsAllUser, SrcFile, CmdLine, DestSubDir,
-                    Desc, Name, WorkDir), IconFileName, ResHackerExeFile;
-                    and for the build steps below FromDir, Level and the
+)";
+// The field names come from the settings' table, between the two parts.
+constexpr const char* kHelpTail = R"(                    and for the build steps below FromDir, Level and the
                     version fields ProductName, ProductVersion, FileVersion,
                     CompanyName, FileDescription, LegalCopyright,
                     OriginalFilename.
@@ -196,6 +190,8 @@ Exit codes (when several problems are found at once, the first one's):
      certificate is expired, not yet valid or not for code signing, no
      time-stamp authority answered in time, or osslsigncode failed
 )";
+const std::string kHelpText = kHelpHead + cli::SettingsFieldList(kSettingsFields, 20, 80) + kHelpTail;
+const char* const kHelp = kHelpText.c_str();
 
 struct Options {
   std::optional<std::string> settingsFile, archive, output, icon, editor, codepage;

@@ -2,11 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include <functional>
 #include <limits>
-#include <map>
-
-#include "sfx/core/BlockFormat.h"
 
 namespace tarvelo::cli {
 namespace {
@@ -76,86 +72,80 @@ class Reader {
   const CodePage& pathPage_;
 };
 
-template <typename Record>
-using FieldTable = std::map<std::string, std::function<void(const Reader&, const json&, const std::string&, Record&)>>;
-
-#define TEXT(f) {#f, [](const Reader& r, const json& v, const std::string& n, auto& s) { r.Text(v, n, s.f); }}
-#define PATH(f) {#f, [](const Reader& r, const json& v, const std::string& n, auto& s) { r.Path(v, n, s.f); }}
-#define FLAG(f) {#f, [](const Reader&, const json& v, const std::string& n, auto& s) { Reader::Flag(v, n, s.f); }}
-#define INTEGER(f) {#f, [](const Reader&, const json& v, const std::string& n, auto& s) { Reader::Integer(v, n, s.f); }}
-
-const FieldTable<ShortcutSlot>& SlotFields() {
-  static const FieldTable<ShortcutSlot> table = {
-      INTEGER(DestDirType), FLAG(DestDirIsAllUser), TEXT(SrcFile), TEXT(CmdLine),
-      TEXT(DestSubDir),     TEXT(Desc),             TEXT(Name),    TEXT(WorkDir),
-  };
-  return table;
+template <class Record>
+const FieldOf<Record>* Find(std::span<const FieldOf<Record>> fields, const std::string& name) {
+  for (const FieldOf<Record>& f : fields)
+    if (name == f.name) return &f;
+  return nullptr;
 }
 
-template <typename Record>
-void ReadObject(const Reader& r, const json& obj, const std::string& prefix, const FieldTable<Record>& fields,
-                Record& out) {
-  for (const auto& [key, value] : obj.items()) {
-    std::string name = prefix + key;
-    auto it = fields.find(key);
-    if (it == fields.end()) Fail(name, "unknown field");
-    it->second(r, value, name, out);
-  }
-}
+template <class Record>
+void ReadObject(const Reader& r, const json& obj, const std::string& prefix, std::span<const FieldOf<Record>> fields,
+                Record& out);
 
-void ReadRunPrograms(const Reader& r, const json& v, const std::string& n, InstallerSettings& s) {
-  s.RunPrograms.clear();
+void ReadSlots(const Reader& r, const json& v, const std::string& n, ShortcutSlots& slots) {
   const json& list = Reader::Array(v, n);
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    AnsiText entry;
-    r.Text(list[i], n + "[" + std::to_string(i) + "]", entry);
-    s.RunPrograms.push_back(std::move(entry));
-  }
-}
-
-void ReadShortcuts(const Reader& r, const json& v, const std::string& n, InstallerSettings& s) {
-  const json& list = Reader::Array(v, n);
-  if (list.size() > kShortcutSlotCount) Fail(n, "at most 5 shortcuts, found " + std::to_string(list.size()));
+  if (list.size() > slots.size()) Fail(n, "at most 5 shortcuts, found " + std::to_string(list.size()));
   for (std::size_t i = 0; i < list.size(); ++i) {
     std::string name = n + "[" + std::to_string(i) + "]";
     if (!list[i].is_object()) Fail(name, std::string("expected an object, found ") + KindOf(list[i]));
-    ReadObject(r, list[i], name + ".", SlotFields(), s.Shortcuts[i]);
+    ReadObject(r, list[i], name + ".", std::span<const SlotField>(kShortcutFields), slots[i]);
   }
 }
 
-const FieldTable<InstallerSettings>& SettingsFields() {
-  static const FieldTable<InstallerSettings> table = {
-      PATH(ArchiveFile),
-      PATH(SfxFile),
-      TEXT(ExtractDir),
-      FLAG(Display),
-      FLAG(SelfDelete),
-      {"RunPrograms", ReadRunPrograms},
-      INTEGER(ExtractDlgWidth),
-      INTEGER(PathDlgWidth),
-      TEXT(Title),
-      TEXT(BeginPrompt),
-      TEXT(ExtractPathText),
-      TEXT(ExtractPathTitle),
-      TEXT(ExtractTitle),
-      TEXT(ExtractDialogText),
-      TEXT(ExtractDialogCancelText),
-      TEXT(CancelPrompt),
-      TEXT(ErrorTitle),
-      TEXT(FinishMessage),
-      TEXT(HelpMessage),
-      INTEGER(GuiFlags),
-      {"Shortcuts", ReadShortcuts},
-      PATH(IconFileName),
-      PATH(ResHackerExeFile),
-  };
-  return table;
+template <class Record>
+void ReadField(const Reader& r, const FieldOf<Record>& f, const json& v, const std::string& n, Record& out) {
+  switch (f.kind) {
+    case FieldKind::Path: r.Path(v, n, out.*f.text); break;
+    case FieldKind::Text: r.Text(v, n, out.*f.text); break;
+    case FieldKind::Flag: Reader::Flag(v, n, out.*f.flag); break;
+    case FieldKind::Number: Reader::Integer(v, n, out.*f.number); break;
+    case FieldKind::List: {
+      std::vector<AnsiText>& list = out.*f.list;
+      list.clear();
+      const json& items = Reader::Array(v, n);
+      for (std::size_t i = 0; i < items.size(); ++i)
+        r.Text(items[i], n + "[" + std::to_string(i) + "]", list.emplace_back());
+      break;
+    }
+    case FieldKind::Shortcuts: ReadSlots(r, v, n, out.*f.slots); break;
+  }
 }
 
-#undef TEXT
-#undef PATH
-#undef FLAG
-#undef INTEGER
+template <class Record>
+void ReadObject(const Reader& r, const json& obj, const std::string& prefix, std::span<const FieldOf<Record>> fields,
+                Record& out) {
+  for (const auto& [key, value] : obj.items()) {
+    std::string name = prefix + key;
+    const FieldOf<Record>* f = Find(fields, key);
+    if (!f) Fail(name, "unknown field");
+    ReadField(r, *f, value, name, out);
+  }
+}
+
+template <class Record>
+json WriteObject(const Record& in, std::span<const FieldOf<Record>> fields, const CodePage& page,
+                 const CodePage& pathPage, json o) {
+  for (const FieldOf<Record>& f : fields) {
+    json& v = o[f.name];
+    switch (f.kind) {
+      case FieldKind::Path: v = pathPage.ToUtf8(in.*f.text); break;
+      case FieldKind::Text: v = page.ToUtf8(in.*f.text); break;
+      case FieldKind::Flag: v = in.*f.flag; break;
+      case FieldKind::Number: v = in.*f.number; break;
+      case FieldKind::List:
+        v = json::array();
+        for (const AnsiText& t : in.*f.list) v.push_back(page.ToUtf8(t));
+        break;
+      case FieldKind::Shortcuts:
+        v = json::array();
+        for (const ShortcutSlot& slot : in.*f.slots)
+          v.push_back(WriteObject(slot, std::span<const SlotField>(kShortcutFields), page, pathPage, json::object()));
+        break;
+    }
+  }
+  return o;
+}
 
 json ParseObject(std::string_view text) {
   json doc;
@@ -184,25 +174,32 @@ void TakeVersionFields(json& doc, VersionFields& fields) {
   }
 }
 
-InstallerSettings ReadSettings(json doc, const CodePage& page, const CodePage& pathPage) {
+void ReadSettings(const json& doc, const CodePage& page, const CodePage& pathPage, SettingsFields fields,
+                  InstallerSettings& s) {
   // Unlike the window, every text left out stays empty: the module then
   // uses its own texts in the end user's language, and the questions and
   // messages that exist only when set are absent.
-  InstallerSettings s;
-  s.Display = true;
-  s.GuiFlags = sfxcore::kAllGuiFlags;
-  ReadObject(Reader(page, pathPage), doc, "", SettingsFields(), s);
-  return s;
+  ApplyDefaults(s, fields, nullptr);
+  ReadObject(Reader(page, pathPage), doc, "", fields, s);
 }
 
 }  // namespace
 
 InstallerSettings ParseSettingsJson(std::string_view text, const CodePage& page, const CodePage& pathPage) {
-  return ReadSettings(ParseObject(text), page, pathPage);
+  InstallerSettings s;
+  ReadSettings(ParseObject(text), page, pathPage, kSettingsFields, s);
+  return s;
 }
 
 InstallerSettings ParseSettingsJson(std::string_view text, const CodePage& page, const CodePage& pathPage,
                                     PipelineSettings& pipeline) {
+  InstallerSettings s;
+  ParseSettingsJson(text, page, pathPage, pipeline, kSettingsFields, s);
+  return s;
+}
+
+void ParseSettingsJson(std::string_view text, const CodePage& page, const CodePage& pathPage,
+                       PipelineSettings& pipeline, SettingsFields fields, InstallerSettings& settings) {
   json doc = ParseObject(text);
   if (auto it = doc.find("FromDir"); it != doc.end()) {
     Reader(page, pathPage).Path(*it, "FromDir", pipeline.FromDir);
@@ -216,7 +213,7 @@ InstallerSettings ParseSettingsJson(std::string_view text, const CodePage& page,
     doc.erase(it);
   }
   TakeVersionFields(doc, pipeline.Version);
-  return ReadSettings(std::move(doc), page, pathPage);
+  ReadSettings(doc, page, pathPage, fields, settings);
 }
 
 void ParseVersionInfoJson(std::string_view text, VersionFields& fields) {
@@ -228,52 +225,41 @@ void ParseVersionInfoJson(std::string_view text, VersionFields& fields) {
 }
 
 std::string SettingsToJson(const InstallerSettings& s, const PipelineSettings& p, const CodePage& page,
-                           const CodePage& pathPage) {
-  auto text = [&](const AnsiText& t) { return page.ToUtf8(t); };
-  auto path = [&](const AnsiText& t) { return pathPage.ToUtf8(t); };
-  json shortcuts = json::array();
-  for (const ShortcutSlot& slot : s.Shortcuts) {
-    json o = json::object();
-    o["DestDirType"] = slot.DestDirType;
-    o["DestDirIsAllUser"] = slot.DestDirIsAllUser;
-    o["SrcFile"] = text(slot.SrcFile);
-    o["CmdLine"] = text(slot.CmdLine);
-    o["DestSubDir"] = text(slot.DestSubDir);
-    o["Desc"] = text(slot.Desc);
-    o["Name"] = text(slot.Name);
-    o["WorkDir"] = text(slot.WorkDir);
-    shortcuts.push_back(std::move(o));
-  }
-  json runs = json::array();
-  for (const AnsiText& r : s.RunPrograms) runs.push_back(text(r));
+                           const CodePage& pathPage, SettingsFields fields) {
   json o = json::object();
-  o["ArchiveFile"] = path(s.ArchiveFile);
-  o["FromDir"] = path(p.FromDir);
+  o["FromDir"] = pathPage.ToUtf8(p.FromDir);
   o["Level"] = p.Level;
-  o["SfxFile"] = path(s.SfxFile);
-  o["ExtractDir"] = text(s.ExtractDir);
-  o["Display"] = s.Display;
-  o["SelfDelete"] = s.SelfDelete;
-  o["RunPrograms"] = std::move(runs);
-  o["ExtractDlgWidth"] = s.ExtractDlgWidth;
-  o["PathDlgWidth"] = s.PathDlgWidth;
-  o["Title"] = text(s.Title);
-  o["BeginPrompt"] = text(s.BeginPrompt);
-  o["ExtractPathText"] = text(s.ExtractPathText);
-  o["ExtractPathTitle"] = text(s.ExtractPathTitle);
-  o["ExtractTitle"] = text(s.ExtractTitle);
-  o["ExtractDialogText"] = text(s.ExtractDialogText);
-  o["ExtractDialogCancelText"] = text(s.ExtractDialogCancelText);
-  o["CancelPrompt"] = text(s.CancelPrompt);
-  o["ErrorTitle"] = text(s.ErrorTitle);
-  o["FinishMessage"] = text(s.FinishMessage);
-  o["HelpMessage"] = text(s.HelpMessage);
-  o["GuiFlags"] = s.GuiFlags;
-  o["Shortcuts"] = std::move(shortcuts);
-  o["IconFileName"] = path(s.IconFileName);
-  o["ResHackerExeFile"] = path(s.ResHackerExeFile);
   for (const VersionField& f : kVersionFields) o[f.name] = p.Version.*f.member;
-  return o.dump(2) + "\n";
+  return WriteObject(s, fields, page, pathPage, std::move(o)).dump(2) + "\n";
+}
+
+std::string SettingsFieldList(SettingsFields fields, std::size_t indent, std::size_t width) {
+  std::string text;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    text += fields[i].name;
+    if (fields[i].kind == FieldKind::List) text += " (array of texts)";
+    if (fields[i].kind == FieldKind::Shortcuts) {
+      static_assert(kShortcutSlotCount == 5, "the help says five");
+      text += " (array of up to five objects with";
+      for (std::size_t k = 0; k < std::size(kShortcutFields); ++k)
+        text += std::string(k == 0 ? " " : ", ") + kShortcutFields[k].name;
+      text += ")";
+    }
+    text += i + 1 < fields.size() ? ", " : ";";
+  }
+  // Words as they fit, each line indented.
+  std::string out, line;
+  for (std::size_t p = 0; p < text.size();) {
+    std::size_t space = text.find(' ', p);
+    std::string word = text.substr(p, space == std::string::npos ? std::string::npos : space - p);
+    p = space == std::string::npos ? text.size() : space + 1;
+    if (!line.empty() && indent + line.size() + 1 + word.size() > width) {
+      out += std::string(indent, ' ') + line + "\n";
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+  }
+  return out + std::string(indent, ' ') + line + "\n";
 }
 
 }  // namespace tarvelo::cli

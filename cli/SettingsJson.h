@@ -11,6 +11,7 @@
 #include "cli/VersionInfo.h"
 #include "config/CodePage.h"
 #include "config/InstallerSettings.h"
+#include "config/SettingsFields.h"
 
 namespace tarvelo::cli {
 
@@ -36,6 +37,10 @@ struct PipelineSettings {
 // fields) go to `pipeline`.
 InstallerSettings ParseSettingsJson(std::string_view json, const CodePage& page, const CodePage& pathPage,
                                     PipelineSettings& pipeline);
+// As above with the fields of `fields`, into `settings`: a record that holds
+// more than those fields name keeps the rest.
+void ParseSettingsJson(std::string_view json, const CodePage& page, const CodePage& pathPage,
+                       PipelineSettings& pipeline, SettingsFields fields, InstallerSettings& settings);
 
 // A --version-info file: a JSON object of version fields only; those it holds
 // replace the ones in `fields`.
@@ -44,6 +49,10 @@ void ParseVersionInfoJson(std::string_view json, VersionFields& fields);
 // Every field of both records as one JSON object that ParseSettingsJson reads
 // back to the same records (texts and paths converted back to UTF-8).
 std::string SettingsToJson(const InstallerSettings& settings, const PipelineSettings& pipeline, const CodePage& page,
-                           const CodePage& pathPage);
+                           const CodePage& pathPage, SettingsFields fields = kSettingsFields);
+
+// The names `fields` give a settings file, for the help: words filled into
+// lines of at most `width` columns, each indented by `indent` spaces.
+std::string SettingsFieldList(SettingsFields fields, std::size_t indent, std::size_t width);
 
 }  // namespace tarvelo::cli

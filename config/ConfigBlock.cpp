@@ -3,24 +3,27 @@
 namespace tarvelo {
 namespace {
 
-namespace key = sfxcore::key;
-
 constexpr const char* kCrLf = "\r\n";
 
-void AppendLine(AnsiText& t, const char* name, const AnsiText& value) {
-  t += name;
-  t += "=\"";
-  t += value;
-  t += '"';
-  t += kCrLf;
+// A used slot's value: its code, then each text in braces, then the icon's empty braces.
+AnsiText ShortcutValue(const ShortcutSlot& slot) {
+  AnsiText value = ShortcutTypeCode(slot.DestDirType, slot.DestDirIsAllUser);
+  for (const SlotField& f : kShortcutFields) {
+    if (f.kind != FieldKind::Text) continue;
+    value += ",{";
+    value += slot.*f.text;
+    value += '}';
+  }
+  return value + ",{}";
 }
 
-void AppendTextLine(AnsiText& t, const char* name, const AnsiText& value) {
-  if (!value.empty()) AppendLine(t, name, value);
-}
-
-void AppendNumberLine(AnsiText& t, const char* name, std::int32_t value) {
-  if (value != 0) AppendLine(t, name, std::to_string(value));
+// Escaped as the block has always been: a path's first backslash doubled, a
+// shortcut's first backslash and first percent sign.
+AnsiText Line(const BlockEntry& e, const CodePage& page) {
+  AnsiText value = e.value;
+  if (e.firstBackslashDoubled || e.slot) value = DoubleFirst(std::move(value), '\\', page);
+  if (e.slot) value = DoubleFirst(std::move(value), '%', page);
+  return e.key + AnsiText("=\"") + value + '"' + kCrLf;
 }
 
 }  // namespace
@@ -32,48 +35,45 @@ AnsiText ShortcutTypeCode(std::int32_t destDirType, bool destDirIsAllUser) {
   return code;
 }
 
-AnsiText BuildShortcutLines(const std::array<ShortcutSlot, kShortcutSlotCount>& slots, const CodePage& page) {
-  AnsiText result;
-  for (const ShortcutSlot& s : slots) {
-    if (s.SrcFile.empty()) continue;
-    AnsiText line = key::kShortcut + AnsiText("=\"") + ShortcutTypeCode(s.DestDirType, s.DestDirIsAllUser);
-    for (const AnsiText* part : {&s.SrcFile, &s.CmdLine, &s.DestSubDir, &s.Desc, &s.Name, &s.WorkDir}) {
-      line += ",{";
-      line += *part;
-      line += '}';
+std::vector<BlockEntry> BlockEntries(const InstallerSettings& s, SettingsFields fields) {
+  std::vector<BlockEntry> e;
+  for (const SettingsField& f : fields) {
+    if (!f.key) continue;
+    const bool escaped = f.firstBackslashDoubled;
+    switch (f.kind) {
+      case FieldKind::Path: break;
+      case FieldKind::Text:
+        if (!(s.*f.text).empty()) e.push_back({f.key, f.name, s.*f.text, escaped});
+        break;
+      case FieldKind::Flag:
+        if (int v = s.*f.flag ? f.whenTrue : f.whenFalse; v != kNoLine) e.push_back({f.key, f.name, std::to_string(v)});
+        break;
+      case FieldKind::Number:
+        if (s.*f.number != 0) e.push_back({f.key, f.name, std::to_string(s.*f.number)});
+        break;
+      case FieldKind::List: {
+        const std::vector<AnsiText>& list = s.*f.list;
+        for (std::size_t i = 0; i < list.size(); ++i)
+          e.push_back({f.key, std::string(f.name) + "[" + std::to_string(i) + "]", list[i], escaped});
+        break;
+      }
+      case FieldKind::Shortcuts: {
+        const ShortcutSlots& slots = s.*f.slots;
+        for (std::size_t i = 0; i < slots.size(); ++i)
+          if (!slots[i].SrcFile.empty())
+            e.push_back({f.key, std::string(f.name) + "[" + std::to_string(i) + "]", ShortcutValue(slots[i]), false,
+                         &slots[i]});
+        break;
+      }
     }
-    line += ",{}\"";
-    line += kCrLf;
-    line = DoubleFirst(std::move(line), '\\', page);
-    line = DoubleFirst(std::move(line), '%', page);
-    result += line;
   }
-  return result;
+  return e;
 }
 
-std::string BuildConfigBlock(const InstallerSettings& s, const CodePage& page) {
+std::string BuildConfigBlock(const InstallerSettings& s, const CodePage& page, SettingsFields fields) {
   AnsiText t(sfxcore::kStartMarker);
   t += kCrLf;
-  AnsiText installPath = DoubleFirst(s.ExtractDir, '\\', page);
-  AppendTextLine(t, key::kInstallPath, installPath);
-  AppendLine(t, key::kGuiMode, s.Display ? "1" : "2");
-  if (s.SelfDelete) AppendLine(t, key::kSelfDelete, "1");
-  for (const AnsiText& program : s.RunPrograms) AppendLine(t, key::kRunProgram, DoubleFirst(program, '\\', page));
-  AppendNumberLine(t, key::kExtractDialogWidth, s.ExtractDlgWidth);
-  AppendNumberLine(t, key::kExtractPathWidth, s.PathDlgWidth);
-  AppendTextLine(t, key::kTitle, s.Title);
-  AppendTextLine(t, key::kBeginPrompt, s.BeginPrompt);
-  AppendTextLine(t, key::kExtractPathText, s.ExtractPathText);
-  AppendTextLine(t, key::kExtractPathTitle, s.ExtractPathTitle);
-  AppendTextLine(t, key::kExtractTitle, s.ExtractTitle);
-  AppendTextLine(t, key::kExtractDialogText, s.ExtractDialogText);
-  AppendTextLine(t, key::kExtractCancelText, s.ExtractDialogCancelText);
-  AppendTextLine(t, key::kCancelPrompt, s.CancelPrompt);
-  AppendTextLine(t, key::kErrorTitle, s.ErrorTitle);
-  AppendTextLine(t, key::kFinishMessage, s.FinishMessage);
-  AppendTextLine(t, key::kHelpText, s.HelpMessage);
-  AppendNumberLine(t, key::kGuiFlags, s.GuiFlags);
-  t += BuildShortcutLines(s.Shortcuts, page);
+  for (const BlockEntry& e : BlockEntries(s, fields)) t += Line(e, page);
   t += sfxcore::kEndMarker;
   return page.ToUtf8(t);
 }

@@ -6,8 +6,8 @@
 
 namespace tarvelo {
 
-// UTF-8 forms of the default texts; the window shows these, the record holds
-// them converted to the ANSI code page.
+// UTF-8 forms of the default texts (the rows of SettingsFields.h name them);
+// the window shows these, the record holds them converted to the ANSI code page.
 namespace defaults {
 inline constexpr const char* kTitle = "7-Zip 自解压文件";
 inline constexpr const char* kBeginPrompt = "即将执行 7-Zip 自解压文件，\r\n\r\n希望继续吗？(留空则无提示)";
@@ -15,21 +15,6 @@ inline constexpr const char* kExtractPathTitle = "7-Zip 自解压文件";
 inline constexpr const char* kExtractPathText = "目标文件夹:";
 inline constexpr const char* kExtractTitle = "7-Zip 自解压文件";
 inline constexpr const char* kExtractDialogText = "正在解压，请稍候...";
-
-// The record's fields that start with a text, by field name.
-struct DefaultText {
-  const char* field;
-  AnsiText InstallerSettings::*member;
-  const char* utf8;
-};
-inline constexpr DefaultText kTexts[] = {
-    {"Title", &InstallerSettings::Title, kTitle},
-    {"BeginPrompt", &InstallerSettings::BeginPrompt, kBeginPrompt},
-    {"ExtractPathTitle", &InstallerSettings::ExtractPathTitle, kExtractPathTitle},
-    {"ExtractPathText", &InstallerSettings::ExtractPathText, kExtractPathText},
-    {"ExtractTitle", &InstallerSettings::ExtractTitle, kExtractTitle},
-    {"ExtractDialogText", &InstallerSettings::ExtractDialogText, kExtractDialogText},
-};
 }  // namespace defaults
 
 // Throws UnrepresentableText when the code page cannot hold a default text.

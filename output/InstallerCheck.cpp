@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "SfxCore.h"
@@ -17,7 +18,6 @@
 namespace tarvelo {
 namespace {
 
-namespace key = sfxcore::key;
 using Kind = InstallerProblem::Kind;
 
 InstallerProblem Problem(Kind kind, std::string subject, std::string message) {
@@ -103,59 +103,10 @@ const char* FileKind(mode_t mode) {
   return "not a regular file";
 }
 
-// One value as the builder means it and where it comes from.
-struct Planned {
-  const char* key;
-  std::string field;  // the settings' field name
-  std::string value;  // UTF-8, as the module should read it
-  std::size_t slot = 0;  // for shortcuts
-};
-
-std::vector<Planned> PlannedEntries(const InstallerSettings& s, const CodePage& page) {
-  std::vector<Planned> e;
-  auto text = [&](const char* k, const char* field, const AnsiText& v) {
-    if (!v.empty()) e.push_back({k, field, page.ToUtf8(v)});
-  };
-  auto number = [&](const char* k, const char* field, std::int32_t v) {
-    if (v != 0) e.push_back({k, field, std::to_string(v)});
-  };
-  text(key::kInstallPath, "ExtractDir", s.ExtractDir);
-  e.push_back({key::kGuiMode, "Display", s.Display ? "1" : "2"});
-  if (s.SelfDelete) e.push_back({key::kSelfDelete, "SelfDelete", "1"});
-  for (std::size_t i = 0; i < s.RunPrograms.size(); ++i)
-    e.push_back({key::kRunProgram, "RunPrograms[" + std::to_string(i) + "]", page.ToUtf8(s.RunPrograms[i])});
-  number(key::kExtractDialogWidth, "ExtractDlgWidth", s.ExtractDlgWidth);
-  number(key::kExtractPathWidth, "PathDlgWidth", s.PathDlgWidth);
-  text(key::kTitle, "Title", s.Title);
-  text(key::kBeginPrompt, "BeginPrompt", s.BeginPrompt);
-  text(key::kExtractPathText, "ExtractPathText", s.ExtractPathText);
-  text(key::kExtractPathTitle, "ExtractPathTitle", s.ExtractPathTitle);
-  text(key::kExtractTitle, "ExtractTitle", s.ExtractTitle);
-  text(key::kExtractDialogText, "ExtractDialogText", s.ExtractDialogText);
-  text(key::kExtractCancelText, "ExtractDialogCancelText", s.ExtractDialogCancelText);
-  text(key::kCancelPrompt, "CancelPrompt", s.CancelPrompt);
-  text(key::kErrorTitle, "ErrorTitle", s.ErrorTitle);
-  text(key::kFinishMessage, "FinishMessage", s.FinishMessage);
-  text(key::kHelpText, "HelpMessage", s.HelpMessage);
-  number(key::kGuiFlags, "GuiFlags", s.GuiFlags);
-  for (std::size_t i = 0; i < s.Shortcuts.size(); ++i)
-    if (!s.Shortcuts[i].SrcFile.empty())
-      e.push_back({key::kShortcut, "Shortcuts[" + std::to_string(i) + "]", {}, i});
-  return e;
-}
-
-// As the module's reader: ASCII letters and digits, then =".
-bool StartsEntry(std::string_view rest) {
-  auto alnum = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); };
-  std::size_t i = 0;
-  while (i < rest.size() && alnum(rest[i])) ++i;
-  return i > 0 && rest.substr(i, 2) == "=\"";
-}
-
 // Why the module reads `value` differently, as far as it can be told.
 std::string Cause(std::string_view value, bool shortcut) {
   for (std::size_t nl = value.find('\n'); nl != std::string_view::npos; nl = value.find('\n', nl + 1))
-    if (StartsEntry(value.substr(nl + 1)))
+    if (sfxcore::EntryHeadLength(value, nl + 1) != 0)
       return "it holds a line break followed by Name=\", which the module reads as a new entry";
   if (value.find("\\\\") != std::string_view::npos)
     return "it holds a doubled backslash, which the module reads as one";
@@ -170,80 +121,84 @@ InstallerProblem Misread(const std::string& field, std::string_view value, bool 
   return Problem(Kind::ValueMisread, field, "field " + field + ": " + Cause(value, shortcut));
 }
 
+// An entry's texts with their fields' names: a shortcut's are its slot's.
+std::vector<std::pair<std::string, const AnsiText*>> TextsOf(const BlockEntry& e) {
+  if (!e.slot) return {{e.field, &e.value}};
+  std::vector<std::pair<std::string, const AnsiText*>> t;
+  for (const SlotField& f : kShortcutFields)
+    if (f.kind == FieldKind::Text) t.emplace_back(e.field + "." + f.name, &(e.slot->*f.text));
+  return t;
+}
+
+// The texts of a slot's braces as the module reads them, in the order of the
+// text rows of kShortcutFields.
+constexpr std::string sfxcore::Shortcut::*kReadBraces[] = {
+    &sfxcore::Shortcut::srcFile, &sfxcore::Shortcut::cmdLine, &sfxcore::Shortcut::destSubDir,
+    &sfxcore::Shortcut::desc,    &sfxcore::Shortcut::name,    &sfxcore::Shortcut::workDir};
+static_assert(std::count_if(std::begin(kShortcutFields), std::end(kShortcutFields),
+                            [](const SlotField& f) { return f.kind == FieldKind::Text; }) == std::size(kReadBraces));
+
 std::optional<InstallerProblem> CompareShortcut(const ShortcutSlot& slot, const sfxcore::Shortcut& got,
                                                 const std::string& field, const CodePage& page) {
   if (got.code != ShortcutTypeCode(slot.DestDirType, slot.DestDirIsAllUser))
     return Misread(field + ".DestDirType", "", true);
-  const std::pair<const char*, const AnsiText*> parts[] = {
-      {"SrcFile", &slot.SrcFile}, {"CmdLine", &slot.CmdLine}, {"DestSubDir", &slot.DestSubDir},
-      {"Desc", &slot.Desc},       {"Name", &slot.Name},       {"WorkDir", &slot.WorkDir}};
-  const std::string* read[] = {&got.srcFile, &got.cmdLine, &got.destSubDir, &got.desc, &got.name, &got.workDir};
-  for (std::size_t i = 0; i < std::size(parts); ++i) {
-    std::string want = page.ToUtf8(*parts[i].second);
-    if (*read[i] != want) return Misread(field + "." + parts[i].first, want, true);
+  std::size_t brace = 0;
+  const SlotField* last = nullptr;
+  for (const SlotField& f : kShortcutFields) {
+    if (f.kind != FieldKind::Text) continue;
+    std::string want = page.ToUtf8(slot.*f.text);
+    if (got.*kReadBraces[brace++] != want) return Misread(field + "." + f.name, want, true);
+    last = &f;
   }
   // A field that swallowed its neighbours' braces leaves the last one short.
-  if (!got.icon.empty()) return Misread(field + ".WorkDir", page.ToUtf8(slot.WorkDir), true);
+  if (!got.icon.empty()) return Misread(field + "." + last->name, page.ToUtf8(slot.*last->text), true);
   return std::nullopt;
-}
-
-std::optional<InstallerProblem> CompareBlock(const InstallerSettings& s, const sfxcore::Config& c,
-                                             const CodePage& page) {
-  const std::vector<Planned> planned = PlannedEntries(s, page);
-  std::size_t shortcut = 0;  // index into c.shortcuts
-  for (std::size_t k = 0; k < planned.size(); ++k) {
-    const Planned& p = planned[k];
-    const bool isShortcut = std::strcmp(p.key, key::kShortcut) == 0;
-    if (k >= c.entries.size() || c.entries[k].first != p.key || (!isShortcut && c.entries[k].second != p.value))
-      return Misread(p.field, p.value, isShortcut);
-    // A shortcut is compared field by field, so that the field at fault is named.
-    if (isShortcut && shortcut < c.shortcuts.size())
-      if (auto problem = CompareShortcut(s.Shortcuts[p.slot], c.shortcuts[shortcut++], p.field, page)) return problem;
-  }
-  if (c.entries.size() != planned.size()) return Misread(planned.back().field, planned.back().value, false);
-  // Numbers as the module takes them: a width that is not positive means its default.
-  if (c.guiMode != (s.Display ? 1 : 2)) return Misread("Display", "", false);
-  if (c.selfDelete != s.SelfDelete) return Misread("SelfDelete", "", false);
-  if (c.extractDialogWidth != std::max(s.ExtractDlgWidth, 0)) return Misread("ExtractDlgWidth", "", false);
-  if (c.extractPathWidth != std::max(s.PathDlgWidth, 0)) return Misread("PathDlgWidth", "", false);
-  if (c.guiFlags != static_cast<std::uint32_t>(s.GuiFlags))
-    return Problem(Kind::ValueMisread, "GuiFlags",
-                   "field GuiFlags: " + std::to_string(s.GuiFlags) + " is not a set of bits; the module reads it as " +
-                       std::to_string(c.guiFlags));
-  return std::nullopt;
-}
-
-// Every text of the record with its field name, in the ANSI code page.
-std::vector<std::pair<std::string, const AnsiText*>> Texts(const InstallerSettings& s) {
-  std::vector<std::pair<std::string, const AnsiText*>> t = {
-      {"ExtractDir", &s.ExtractDir},
-      {"Title", &s.Title},
-      {"BeginPrompt", &s.BeginPrompt},
-      {"ExtractPathText", &s.ExtractPathText},
-      {"ExtractPathTitle", &s.ExtractPathTitle},
-      {"ExtractTitle", &s.ExtractTitle},
-      {"ExtractDialogText", &s.ExtractDialogText},
-      {"ExtractDialogCancelText", &s.ExtractDialogCancelText},
-      {"CancelPrompt", &s.CancelPrompt},
-      {"ErrorTitle", &s.ErrorTitle},
-      {"FinishMessage", &s.FinishMessage},
-      {"HelpMessage", &s.HelpMessage}};
-  for (std::size_t i = 0; i < s.RunPrograms.size(); ++i)
-    t.emplace_back("RunPrograms[" + std::to_string(i) + "]", &s.RunPrograms[i]);
-  for (std::size_t i = 0; i < s.Shortcuts.size(); ++i) {
-    const ShortcutSlot& slot = s.Shortcuts[i];
-    if (slot.SrcFile.empty()) continue;
-    const std::string f = "Shortcuts[" + std::to_string(i) + "].";
-    t.insert(t.end(), {{f + "SrcFile", &slot.SrcFile}, {f + "CmdLine", &slot.CmdLine},
-                       {f + "DestSubDir", &slot.DestSubDir}, {f + "Desc", &slot.Desc},
-                       {f + "Name", &slot.Name}, {f + "WorkDir", &slot.WorkDir}});
-  }
-  return t;
 }
 
 }  // namespace
 
-std::optional<InstallerProblem> CheckInstaller(const InstallerSettings& s, const CodePage& page) {
+std::optional<InstallerProblem> CompareBlock(const InstallerSettings& s, std::string_view blockText,
+                                             const CodePage& page, SettingsFields fields) {
+  const sfxcore::Config c = sfxcore::ParseConfig(blockText);
+  // The module keeps the entries of one key in their order and does not care
+  // how keys interleave: the n-th planned entry of a key pairs with its n-th
+  // entry read, so a key missing on either side names its own field.
+  std::map<std::string_view, std::vector<std::size_t>> read;  // key: indexes into c.entries
+  for (std::size_t i = 0; i < c.entries.size(); ++i) read[c.entries[i].first].push_back(i);
+  std::map<std::string_view, std::size_t> taken;
+  for (const BlockEntry& p : BlockEntries(s, fields)) {
+    const std::vector<std::size_t>& mine = read[p.key];
+    const std::size_t n = taken[p.key]++;
+    const std::string want = page.ToUtf8(p.value);
+    if (n >= mine.size())
+      return Problem(Kind::ValueMisread, p.field,
+                     "field " + p.field + ": the module would not find its " + p.key + " entry");
+    if (!p.slot) {
+      if (c.entries[mine[n]].second != want) return Misread(p.field, want, false);
+      continue;
+    }
+    // A shortcut is compared field by field, so that the field at fault is named.
+    if (n >= c.shortcuts.size()) return Misread(p.field, want, true);
+    if (auto problem = CompareShortcut(*p.slot, c.shortcuts[n], p.field, page)) return problem;
+  }
+  for (const auto& [key, value] : c.entries) {
+    if (taken[key] >= read[key].size()) continue;
+    const SettingsField* f = FieldOfKey(fields, key);
+    const std::string field = f ? f->name : key;
+    return Problem(Kind::ValueMisread, field,
+                   "field " + field + ": the module would read an entry " + key + " the settings do not hold");
+  }
+  // Numbers as the module takes them: a set of bits below 0 is read as none.
+  for (const SettingsField& f : fields)
+    if (f.bits && s.*f.number < 0)
+      return Problem(Kind::ValueMisread, f.name,
+                     std::string("field ") + f.name + ": " + std::to_string(s.*f.number) +
+                         " is not a set of bits; the module reads it as 0");
+  return std::nullopt;
+}
+
+std::optional<InstallerProblem> CheckInstaller(const InstallerSettings& s, const CodePage& page,
+                                               SettingsFields fields) {
   const std::string& path = s.ArchiveFile;
   if (path.empty()) return Problem(Kind::ArchiveUnreadable, path, "no archive given");
   ArchiveFd archive;
@@ -263,12 +218,13 @@ std::optional<InstallerProblem> CheckInstaller(const InstallerSettings& s, const
     return Problem(Kind::NotSevenZip, path, "the archive " + path + " is not a 7z archive (no 7z signature at its start)");
 
   // The end marker inside a text ends the block there: the module would find no archive after it.
-  for (const auto& [field, text] : Texts(s))
-    if (page.ToUtf8(*text).find(sfxcore::kEndMarker) != std::string::npos)
-      return Problem(Kind::ValueMisread, field,
-                     "field " + field + ": it holds the block's end marker " + std::string(sfxcore::kEndMarker));
+  for (const BlockEntry& e : BlockEntries(s, fields))
+    for (const auto& [field, text] : TextsOf(e))
+      if (page.ToUtf8(*text).find(sfxcore::kEndMarker) != std::string::npos)
+        return Problem(Kind::ValueMisread, field,
+                       "field " + field + ": it holds the block's end marker " + std::string(sfxcore::kEndMarker));
 
-  const std::string block = BuildConfigBlock(s, page);
+  const std::string block = BuildConfigBlock(s, page, fields);
   if (block.size() > sfxcore::kSearchWindow)
     return Problem(Kind::BlockTooLarge, "",
                    "the configuration block is " + std::to_string(block.size()) +
@@ -290,7 +246,7 @@ std::optional<InstallerProblem> CheckInstaller(const InstallerSettings& s, const
     return Problem(Kind::ArchiveRefused, path,
                    "the installer would refuse the archive " + path + ": " + page.FromUtf8Lossy(CoreWords(opened)));
 
-  return CompareBlock(s, sfxcore::ParseConfig(located.block), page);
+  return CompareBlock(s, located.block, page, fields);
 }
 
 std::optional<InstallerProblem> CheckInstaller(const InstallerSettings& settings) {

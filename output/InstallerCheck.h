@@ -4,9 +4,11 @@
 // the archive and of the block.
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "config/CodePage.h"
 #include "config/InstallerSettings.h"
+#include "config/SettingsFields.h"
 
 namespace tarvelo {
 
@@ -27,7 +29,15 @@ struct InstallerProblem {
 // Nothing when the module will find the block, read back every value as the
 // settings hold it, and accept the archive. Reads the archive's headers and
 // the carried module (PayloadMissing when there is none); writes nothing.
-std::optional<InstallerProblem> CheckInstaller(const InstallerSettings& settings, const CodePage& page);
+std::optional<InstallerProblem> CheckInstaller(const InstallerSettings& settings, const CodePage& page,
+                                               SettingsFields fields = kSettingsFields);
 std::optional<InstallerProblem> CheckInstaller(const InstallerSettings& settings);
+
+// The block part of the check: `blockText` (between the markers) read as the
+// module reads it against what `fields` make of `settings`. Nothing when every
+// entry reads back as planned, else the field of the first one that does not,
+// of one missing, or of one the settings do not hold.
+std::optional<InstallerProblem> CompareBlock(const InstallerSettings& settings, std::string_view blockText,
+                                             const CodePage& page, SettingsFields fields = kSettingsFields);
 
 }  // namespace tarvelo

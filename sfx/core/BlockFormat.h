@@ -1,7 +1,9 @@
 #pragma once
 // The configuration block as the module reads it: its markers, where it is
-// searched for, its keys and the GUIFlags bits. The builder includes this
-// header too, so both sides agree by construction.
+// searched for, its keys, the GUIMode values, where an entry starts and the
+// GUIFlags bits. The builder includes this header too, so both sides agree by
+// construction.
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -34,6 +36,25 @@ inline constexpr char kGuiFlags[] = "GUIFlags";
 inline constexpr char kShortcut[] = "Shortcut";
 }  // namespace key
 
+// GUIMode values.
+enum GuiMode : int {
+  kGuiModeProgress = 0,  // the module's default
+  kGuiModeDisplay = 1,   // the progress window names each file too: the builder's Display
+  kGuiModeHidden = 2,    // no progress window
+};
+
+// Where an entry starts: ASCII letters and digits, then =". The length of
+// that head at `p`, or 0. Both the reader and the builder's check use it, so
+// the check sees a text that starts an entry exactly where the reader would.
+inline constexpr std::size_t EntryHeadLength(std::string_view text, std::size_t p) {
+  std::size_t i = p;
+  while (i < text.size() && ((text[i] >= 'A' && text[i] <= 'Z') || (text[i] >= 'a' && text[i] <= 'z') ||
+                             (text[i] >= '0' && text[i] <= '9')))
+    ++i;
+  if (i == p || i + 1 >= text.size() || text[i] != '=' || text[i + 1] != '"') return 0;
+  return i + 2 - p;
+}
+
 // GUIFlags bits.
 enum GuiFlag : std::uint32_t {
   kGuiFlagPercentRight = 1,     // percentage on the right of the caption
@@ -44,6 +65,9 @@ enum GuiFlag : std::uint32_t {
   kGuiFlagOwnIcon = 32,         // the installer's own icon in the progress window
   kGuiFlagPathDialog = 128,     // only when InstallPath is set
 };
-inline constexpr std::uint32_t kAllGuiFlags = 191;
+inline constexpr std::uint32_t kAllGuiFlags = kGuiFlagPercentRight | kGuiFlagNoCaptionPercent |
+                                              kGuiFlagPercentUnderBar | kGuiFlagVisualStyles | kGuiFlagBoldPercent |
+                                              kGuiFlagOwnIcon | kGuiFlagPathDialog;
+static_assert(kAllGuiFlags == 191);
 
 }  // namespace sfxcore

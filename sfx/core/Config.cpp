@@ -5,16 +5,6 @@
 namespace sfxcore {
 namespace {
 
-bool IsAlnum(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
-
-// Length of `Name="` at `p`, or 0 when the line does not start an entry.
-std::size_t EntryHead(std::string_view text, std::size_t p) {
-  std::size_t i = p;
-  while (i < text.size() && IsAlnum(text[i])) ++i;
-  if (i == p || i + 1 >= text.size() || text[i] != '=' || text[i + 1] != '"') return 0;
-  return i + 2 - p;
-}
-
 std::string Unescape(std::string_view v, bool percent) {
   std::string out;
   out.reserve(v.size());
@@ -119,7 +109,9 @@ void Apply(Config& c, std::string_view k, std::string_view raw) {
   switch (which) {
     case kShortcutKey: ParseShortcut(v, c.shortcuts.emplace_back()); break;
     case kRunProgramKey: c.runPrograms.push_back(v); break;
-    case kGuiModeKey: c.guiMode = n >= 0 && n <= 2 ? static_cast<int>(n) : 0; break;
+    case kGuiModeKey:
+      c.guiMode = n >= kGuiModeProgress && n <= kGuiModeHidden ? static_cast<int>(n) : kGuiModeProgress;
+      break;
     case kSelfDeleteKey: c.selfDelete = n == 1; break;
     case kDialogWidthKey: c.extractDialogWidth = n > 0 ? static_cast<int>(n) : 0; break;
     case kPathWidthKey: c.extractPathWidth = n > 0 ? static_cast<int>(n) : 0; break;
@@ -135,7 +127,7 @@ void Apply(Config& c, std::string_view k, std::string_view raw) {
 // the length of its `Name="`), or the block's size when none does.
 std::size_t NextEntry(std::string_view block, std::size_t p, std::size_t* len) {
   for (;;) {
-    if ((*len = EntryHead(block, p)) != 0) return p;
+    if ((*len = EntryHeadLength(block, p)) != 0) return p;
     std::size_t nl = block.find('\n', p);
     if (nl == std::string_view::npos) return block.size();
     p = nl + 1;

@@ -200,7 +200,7 @@ struct Shortcut {
 // installation directory is known only after the path dialog.
 struct Config {
   std::string installPath;                  // empty: temporary mode
-  int guiMode = 0;                          // 0, 1, 2
+  int guiMode = kGuiModeProgress;           // GuiMode (BlockFormat.h)
   bool selfDelete = false;
   std::vector<std::string> runPrograms;     // in order; empty entries kept (skip them)
   int extractDialogWidth = 0;               // 0: module default (absent or not positive)

@@ -472,7 +472,7 @@ void LayoutProgress(HWND dlg, ExtractState* s, const RECT* proposed) {
                            c.extractDialogWidth > 0 ? c.extractDialogWidth : kDefaultProgressWidth,
                            FrameWidth(dlg, s->look.dpi),
                            c.guiFlags & sfxcore::kGuiFlagOwnIcon ? layout::Scale(32, s->look.dpi) : 0,
-                           c.guiMode == 1,
+                           c.guiMode == sfxcore::kGuiModeDisplay,
                            (c.guiFlags & sfxcore::kGuiFlagPercentUnderBar) != 0,
                            ControlTextWidth(dlg, IDCANCEL),
                            {Wrapped::Height, &text}};
@@ -537,7 +537,7 @@ INT_PTR CALLBACK ProgressProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_TIMER: {
       ShowPercent(s);
       std::string item;
-      if (s->ui->config().guiMode == 1 && s->progress.TakeItem(&item)) {
+      if (s->ui->config().guiMode == sfxcore::kGuiModeDisplay && s->progress.TakeItem(&item)) {
         std::wstring name = Widen(item);
         for (wchar_t& ch : name)
           if (ch == L'/') ch = L'\\';
@@ -612,7 +612,7 @@ bool Ui::AskPath(std::wstring* path) const {
 }
 
 sfxcore::Result Ui::Extract(sfxcore::Archive& archive, sfxcore::Output& out) const {
-  if (silent_ || config_.guiMode == 2) {
+  if (silent_ || config_.guiMode == sfxcore::kGuiModeHidden) {
     sfxcore::Progress quiet;
     return ExtractOn(archive, out, quiet);
   }
