@@ -22,6 +22,6 @@ function(sfxtexts_pack_texts out_var)
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/packed
     COMMAND pack-texts ${header}
     DEPENDS pack-texts VERBATIM)
-  add_custom_target(packed-texts DEPENDS ${header})
+  add_custom_target(packed-texts ALL DEPENDS ${header})
   set(${out_var} ${header} PARENT_SCOPE)
 endfunction()
