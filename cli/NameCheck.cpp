@@ -4,7 +4,7 @@
 
 #include "Internal.h"  // sfxcore::FoldName, the native build's case folding
 #include "SfxCore.h"
-#include "sfx/words/Words.h"
+#include "sfx/texts/Words.h"
 #include "cli/FromDir.h"
 #include "cli/Words.h"
 

@@ -1,6 +1,6 @@
 #include "cli/Words.h"
 
-#include "sfx/words/Words.h"
+#include "sfx/texts/Words.h"
 
 namespace tarvelo::cli {
 namespace {

@@ -56,7 +56,7 @@ import os
 top = os.environ['TOP']
 win = set(os.listdir(os.path.join(top, 'sfx/win')))
 core = set(os.listdir(os.path.join(top, 'sfx/core'))) | {'LzmaDec.c'}
-words = set(os.listdir(os.path.join(top, 'sfx/words')))
+words = set(os.listdir(os.path.join(top, 'sfx/texts')))
 groups = collections.Counter()
 for name, size in sizes.items():
     m = re.search(r'\(([^()]+)\.obj\)$', name)
@@ -64,7 +64,7 @@ for name, size in sizes.items():
     if source in core:
         groups['extraction core (sfx/core, LzmaDec)'] += size
     elif source in words:
-        groups["words for the core's codes (sfx/words)"] += size
+        groups["words and texts (sfx/texts)"] += size
     elif source in win:
         groups['Windows side (sfx/win)'] += size
     else:

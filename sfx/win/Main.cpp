@@ -204,4 +204,7 @@ int Run() {
 }  // namespace
 }  // namespace sfx
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) { return sfx::Run(); }
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  sfx::text::Unpack();  // first: every message, even the out-of-memory box, takes its words from there
+  return sfx::Run();
+}

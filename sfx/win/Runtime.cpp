@@ -46,24 +46,11 @@ extern "C" void __cxa_pure_virtual() { Fatal(); }
 
 // The process starts here rather than in the C runtime's start-up code (its
 // argument parsing, pseudo-relocation, TLS and error-report pieces cost
-// about 9 KiB). Static constructors still run, then wWinMain.
+// about 9 KiB). No static constructor runs (the build refuses a module that
+// has one): wWinMain starts with what must be set up.
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int show);
 
-// The linker's list of static constructors: -1, the constructors, then 0. They
-// run last to first, as libgcc's __main runs them; that one would also bring
-// its own unwind sections, two more 512-byte sections in the file.
-extern "C" void (*__CTOR_LIST__[])();
-
-namespace {
-void RunConstructors() {
-  std::size_t n = 0;
-  while (__CTOR_LIST__[n + 1]) ++n;
-  for (; n > 0; --n) __CTOR_LIST__[n]();
-}
-}  // namespace
-
 extern "C" [[noreturn]] void ModuleEntry() {
-  RunConstructors();
   STARTUPINFOW si;
   si.cb = sizeof si;
   GetStartupInfoW(&si);

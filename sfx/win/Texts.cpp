@@ -12,7 +12,9 @@ sfxwords::Language Language() { return Chinese() ? sfxwords::Language::Chinese :
 
 bool Chinese() { return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_CHINESE; }
 
-// The texts live in the words' packed blob (Words.cpp), which the module unpacks at start-up.
+// A blob that does not unpack leaves empty texts; the build has checked that it unpacks.
+void Unpack() { sfxwords::UnpackTexts(); }
+
 std::wstring Get(Id id) { return Widen(sfxwords::Text(id, Language())); }
 
 std::wstring Or(const std::string& fromBlock, Id builtIn) {

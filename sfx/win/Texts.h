@@ -15,6 +15,9 @@ inline constexpr const wchar_t kDefaultTitle[] = L"Tarvelo";
 enum Id : unsigned { SFX_TEXTS(SFX_TEXT_ID) kCount };
 #undef SFX_TEXT_ID
 
+// Unpacks the built-in texts: the module's first step, before anything may
+// need one (until then each is empty).
+void Unpack();
 // True where the user's UI language is Chinese (any variety).
 bool Chinese();
 // A built-in text in the user's language.

@@ -1,11 +1,12 @@
-// The module keeps its words and texts as one LZMA blob that the build packs
-// (sfx/tools/PackTexts) and the module unpacks at start-up (sfxwords::Unpack).
+// The module's words and texts as it ships them: the LZMA blob the build
+// packed (PackedTexts.h, made once by pack-texts) and the lookups of
+// sfx/texts/Words.cpp compiled with SFXWORDS_PACKED, as in the module.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "PackTexts.h"
+#include "PackedTexts.h"
 #include "SfxCore.h"
 #include "TextsTable.h"
 #include "Unpack.h"
@@ -18,79 +19,104 @@ using sfxwords::Language;
 
 namespace {
 
-const unsigned char* Bytes(const std::string& s) { return reinterpret_cast<const unsigned char*>(s.data()); }
+#define SFX_TEXT_ID(name, zh, en) name,
+enum TextId : unsigned { SFX_TEXTS(SFX_TEXT_ID) kTextCount };
+#undef SFX_TEXT_ID
 
-// The search over the encoder's settings takes a second: once for all tests.
-const packtexts::Packed& PackedOnce() {
-  static const packtexts::Packed p = packtexts::Pack(packtexts::Raw());
-  return p;
-}
-
-// Unpacks as the module does, into a buffer of exactly the unpacked size.
-bool UnpackInto(const std::string& data, const packtexts::Packed& p, std::string* out) {
-  std::vector<unsigned short> probs(sfxwords::ProbsFor(p.lc, p.lp));
-  return sfxwords::Unpack(Bytes(data), data.size(), p.lc, p.lp, p.pb, out->data(), out->size(), probs.data());
-}
-
-// What the module's lookups must find: for each language the words (from
-// the native tables' plain strings), the glue and the module's texts.
-std::vector<std::string> Expected(Language lang) {
-  std::vector<std::string> v;
-  for (int i = 0; i < static_cast<int>(Problem::Count); ++i) v.push_back(sfxwords::Word(static_cast<Problem>(i), lang));
-  for (int i = 0; i < static_cast<int>(NameRule::Count); ++i)
-    v.push_back(sfxwords::Word(static_cast<NameRule>(i), lang));
-  bool zh = lang == Language::Chinese;
-#define PICK(name, chinese, english) v.push_back(zh ? chinese : english);
-  SFX_GLUE_WORDS(PICK)
-  SFX_TEXTS(PICK)
+// Each table in its own order (its enum's), straight from the X-macros.
+struct Tables {
+  std::vector<std::string> problems, rules, glue, texts;
+  std::size_t Strings() const { return problems.size() + rules.size() + glue.size() + texts.size(); }
+};
+Tables FromTables(Language lang) {
+  const bool zh = lang == Language::Chinese;
+#define PICK(name, chinese, english) zh ? chinese : english,
+  return Tables{{SFX_PROBLEM_WORDS(PICK)}, {SFX_RULE_WORDS(PICK)}, {SFX_GLUE_WORDS(PICK)}, {SFX_TEXTS(PICK)}};
 #undef PICK
-  return v;
 }
 
-TEST(PackedTexts, UnpackToEveryWordAndTextInOrderEnglishThenChinese) {
-  std::string raw = packtexts::Raw();
-  const packtexts::Packed& p = PackedOnce();
-  ASSERT_FALSE(p.data.empty());
-  EXPECT_LT(p.data.size(), raw.size() * 6 / 10);  // what the module gains by it
-  std::string back(raw.size(), 'x');
-  ASSERT_TRUE(UnpackInto(p.data, p, &back));
-  ASSERT_EQ(back, raw);
+class PackedTexts : public testing::Test {
+ protected:
+  // The module's first call; once is enough, again does no harm.
+  static void SetUpTestSuite() { ASSERT_TRUE(sfxwords::UnpackTexts()); }
+};
 
-  unsigned n = packtexts::StringsPerLanguage();
-  std::size_t nuls = 0;
-  for (char c : back) nuls += c == '\0';
-  EXPECT_EQ(nuls, 2 * n);  // no text holds a NUL of its own
+TEST_F(PackedTexts, EveryWordAndTextIsFoundByItsIdInBothLanguages) {
+  EXPECT_LT(sizeof sfxwords::packed::kData, sfxwords::packed::kSize * 6 / 10);  // what the module gains by it
   for (Language lang : {Language::English, Language::Chinese}) {
-    std::vector<std::string> want = Expected(lang);
-    ASSERT_EQ(want.size(), n);
-    unsigned base = lang == Language::Chinese ? n : 0;
-    for (unsigned i = 0; i < n; ++i) EXPECT_EQ(sfxwords::Nth(back.c_str(), base + i), want[i]) << i;
+    SCOPED_TRACE(lang == Language::Chinese ? "Chinese" : "English");
+    const Tables want = FromTables(lang);
+    ASSERT_EQ(want.problems.size(), static_cast<std::size_t>(Problem::Count));
+    ASSERT_EQ(want.rules.size(), static_cast<std::size_t>(NameRule::Count));
+    ASSERT_EQ(want.texts.size(), std::size_t{kTextCount});
+    for (unsigned i = 0; i < want.problems.size(); ++i)
+      EXPECT_EQ(sfxwords::Word(static_cast<Problem>(i), lang), want.problems[i]) << "problem " << i;
+    for (unsigned i = 0; i < want.rules.size(); ++i)
+      EXPECT_EQ(sfxwords::Word(static_cast<NameRule>(i), lang), want.rules[i]) << "rule " << i;
+    for (unsigned i = 0; i < kTextCount; ++i) EXPECT_EQ(sfxwords::Text(i, lang), want.texts[i]) << "text " << i;
   }
+}
+
+// The glue between the pieces comes from the blob as well.
+TEST_F(PackedTexts, SentencesJoinTheirPiecesWithTheLanguagesGlue) {
+  sfxcore::Result unsafe(Problem::UnsafeName, "../evil.txt");
+  unsafe.rule = NameRule::DotDot;
+  sfxcore::Result clash(Problem::NameClash, "Readme.TXT");
+  clash.detail2 = "readme.txt";
+  const struct {
+    sfxcore::Result result;
+    Language lang;
+    std::string says;
+  } cases[] = {
+      {unsafe, Language::English, "Unsafe name in the archive (a \"..\" component): ../evil.txt"},
+      {unsafe, Language::Chinese, "压缩包中的文件名不安全（含有“..”上级目录）：../evil.txt"},
+      {clash, Language::Chinese, "压缩包中有两个项目会写到同一个文件（名称仅大小写不同或重复）：Readme.TXT 与 readme.txt"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(sfxwords::Describe(c.result, c.lang), c.says);
+}
+
+// Unpacks the build's blob, or a damaged copy, as the module does: into a
+// buffer of exactly the unpacked size.
+bool UnpackInto(const std::string& data, std::string* out) {
+  using namespace sfxwords::packed;
+  std::vector<unsigned short> probs(sfxwords::ProbsFor(kLc, kLp));
+  return sfxwords::Unpack(reinterpret_cast<const unsigned char*>(data.data()), data.size(), kLc, kLp, kPb,
+                          out->data(), out->size(), probs.data());
+}
+
+// No text may hold a NUL of its own: every lookup after it would be one off.
+TEST(PackedTextsBlob, HoldsOneNulAfterEachString) {
+  const std::string data(reinterpret_cast<const char*>(sfxwords::packed::kData), sizeof sfxwords::packed::kData);
+  std::string raw(sfxwords::packed::kSize, 'x');
+  ASSERT_TRUE(UnpackInto(data, &raw));
+  std::size_t nuls = 0;
+  for (char c : raw) nuls += c == '\0';
+  EXPECT_EQ(nuls, 2 * FromTables(Language::English).Strings());
+  EXPECT_EQ(raw.back(), '\0');
 }
 
 // A fault cannot happen in a correct build, but must leave empty texts, not
 // a blob without its NULs for the lookups to run past.
-TEST(PackedTexts, InputThatCannotUnpackLeavesEmptyTexts) {
-  std::string raw = packtexts::Raw();
-  const packtexts::Packed& p = PackedOnce();
-  ASSERT_GT(p.data.size(), 16u);
-  std::string firstByte = p.data;
+TEST(PackedTextsBlob, InputThatCannotUnpackLeavesEmptyTexts) {
+  const std::string data(reinterpret_cast<const char*>(sfxwords::packed::kData), sizeof sfxwords::packed::kData);
+  ASSERT_GT(data.size(), 16u);
+  std::string firstByte = data;
   firstByte[0] = 1;  // a range coder's stream starts with a zero byte
   const struct {
     const char* what;
     std::string data;
   } cases[] = {
       {"empty", ""},
-      {"first bytes only", p.data.substr(0, 4)},
-      {"cut in half", p.data.substr(0, p.data.size() / 2)},
+      {"first bytes only", data.substr(0, 4)},
+      {"cut in half", data.substr(0, data.size() / 2)},
       {"bad first byte", firstByte},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    std::string out(raw.size(), 'x');
-    EXPECT_FALSE(UnpackInto(c.data, p, &out));
-    EXPECT_EQ(out, std::string(raw.size(), '\0'));
-    EXPECT_STREQ(sfxwords::Nth(out.c_str(), 2 * packtexts::StringsPerLanguage() - 1), "");
+    std::string out(sfxwords::packed::kSize, 'x');
+    EXPECT_FALSE(UnpackInto(c.data, &out));
+    EXPECT_EQ(out, std::string(sfxwords::packed::kSize, '\0'));
+    EXPECT_STREQ(sfxwords::Nth(out.c_str(), 2 * FromTables(Language::English).Strings() - 1), "");
   }
 }
 

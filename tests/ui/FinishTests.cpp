@@ -11,7 +11,7 @@
 #include <QScrollBar>
 
 #include "UiTestSupport.h"
-#include "sfx/win/TextsTable.h"
+#include "sfx/texts/TextsTable.h"
 #include "ui/TestPrefix.h"
 
 namespace {

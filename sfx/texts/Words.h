@@ -21,10 +21,15 @@ Language LanguageOfEnvironment();
 const char* Word(sfxcore::Problem problem, Language language);
 const char* Word(sfxcore::NameRule rule, Language language);
 
-#ifdef SFXWORDS_PACKED
-// The module's own texts (sfx/win/TextsTable.h) by id: the module packs them
-// together with the words.
+// The module's own texts (TextsTable.h) by id.
 const char* Text(unsigned id, Language language);
+
+#ifdef SFXWORDS_PACKED
+// The module's words and texts are one LZMA blob (PackedTexts.h, made by the
+// build), unpacked by this call before anything looks one up; until then
+// every lookup finds an empty string. False, with empty strings, where the
+// blob does not unpack.
+bool UnpackTexts();
 #endif
 
 // The whole sentence: what happened, the rule a name broke, and the details.

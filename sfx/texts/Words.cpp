@@ -3,10 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "WordsTable.h"
+#include "Blob.h"
 #ifdef SFXWORDS_PACKED
 #include "PackedTexts.h"
-#include "TextsTable.h"
 #include "Unpack.h"
 #endif
 
@@ -30,49 +29,37 @@ constexpr bool InOrder(const E (&list)[N]) {
 static_assert(InOrder(kProblems), "SFX_PROBLEM_WORDS must list every Problem in order");
 static_assert(InOrder(kRules), "SFX_RULE_WORDS must list every NameRule in order");
 
-constexpr unsigned kRuleBase = static_cast<unsigned>(Problem::Count);
-constexpr unsigned kGlueBase = kRuleBase + static_cast<unsigned>(NameRule::Count);
+// The glue's places within its table.
 #define SFX_GLUE(name, zh, en) k##name,
-enum Glue : unsigned { kBeforeGlue = kGlueBase - 1, SFX_GLUE_WORDS(SFX_GLUE) kGlueEnd };
+enum Glue : unsigned { SFX_GLUE_WORDS(SFX_GLUE) };
 
 #ifdef SFXWORDS_PACKED
-// The module keeps every word and text of both languages as one LZMA blob
-// (made at build time by sfx/tools/PackTexts), about 2 KiB smaller than
-// the plain strings. It is unpacked before wWinMain into static storage, so
+// The module unpacks the blob into static storage (UnpackTexts) rather than
+// carrying the plain strings: about 2 KiB less, and nothing to allocate, so
 // even the out-of-memory box has its words.
-#define SFX_ONE(...) +1
-constexpr unsigned kTexts = 0 SFX_TEXTS(SFX_ONE);
-#undef SFX_ONE
-static_assert(kGlueEnd + kTexts == packed::kStrings, "PackedTexts.h is not made from these tables");
-
+static_assert(packed::kSize == sizeof(SFX_TEXTS_BLOB) - 1, "PackedTexts.h is not made from these tables");
 char gBlob[packed::kSize];
-unsigned short gProbs[ProbsFor(packed::kLc, packed::kLp)];
-struct Unpacker {
-  Unpacker() {
-    Unpack(packed::kData, sizeof packed::kData, packed::kLc, packed::kLp, packed::kPb, gBlob, sizeof gBlob, gProbs);
-  }
-} gUnpacker;
-
-// English first, then Chinese, each in the tables' order.
-const char* Pick(unsigned index, Language language) {
-  return Nth(gBlob, (language == Language::Chinese ? packed::kStrings : 0) + index);
-}
 #else
-#define SFX_ZH(name, zh, en) zh "\0"
-#define SFX_EN(name, zh, en) en "\0"
-const char kChinese[] = SFX_PROBLEM_WORDS(SFX_ZH) SFX_RULE_WORDS(SFX_ZH) SFX_GLUE_WORDS(SFX_ZH);
-const char kEnglish[] = SFX_PROBLEM_WORDS(SFX_EN) SFX_RULE_WORDS(SFX_EN) SFX_GLUE_WORDS(SFX_EN);
+const char gBlob[] = SFX_TEXTS_BLOB;
+#endif
 
 const char* Pick(unsigned index, Language language) {
-  return Nth(language == Language::Chinese ? kChinese : kEnglish, index);
+  return Nth(gBlob, (language == Language::Chinese ? blob::kStrings : 0) + index);
 }
-#endif
 
 bool IsChinese(const char* locale) {
   return locale[0] == 'z' && locale[1] == 'h' && (locale[2] == '\0' || std::strchr("_.@-", locale[2]));
 }
 
 }  // namespace
+
+#ifdef SFXWORDS_PACKED
+bool UnpackTexts() {
+  static unsigned short probs[ProbsFor(packed::kLc, packed::kLp)];
+  return Unpack(packed::kData, sizeof packed::kData, packed::kLc, packed::kLp, packed::kPb, gBlob, sizeof gBlob,
+                probs);
+}
+#endif
 
 const char* Nth(const char* blob, unsigned index) {
   while (index--) blob += std::strlen(blob) + 1;
@@ -92,26 +79,24 @@ Language LanguageOfEnvironment() {
 const char* Word(Problem problem, Language language) { return Pick(static_cast<unsigned>(problem), language); }
 
 const char* Word(NameRule rule, Language language) {
-  return Pick(kRuleBase + static_cast<unsigned>(rule), language);
+  return Pick(blob::kRules + static_cast<unsigned>(rule), language);
 }
 
-#ifdef SFXWORDS_PACKED
-const char* Text(unsigned id, Language language) { return Pick(kGlueEnd + id, language); }
-#endif
+const char* Text(unsigned id, Language language) { return Pick(blob::kTexts + id, language); }
 
 std::string Describe(const sfxcore::Result& r, Language language) {
   std::string s = Word(r.problem, language);
   if (r.rule != NameRule::None) {
-    s += Pick(kOpen, language);
+    s += Pick(blob::kGlue + kOpen, language);
     s += Word(r.rule, language);
-    s += Pick(kClose, language);
+    s += Pick(blob::kGlue + kClose, language);
   }
   if (!r.detail.empty()) {
-    s += Pick(kColon, language);
+    s += Pick(blob::kGlue + kColon, language);
     s += r.detail;
   }
   if (!r.detail2.empty()) {
-    s += Pick(kAnd, language);
+    s += Pick(blob::kGlue + kAnd, language);
     s += r.detail2;
   }
   return s;
