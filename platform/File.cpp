@@ -34,11 +34,12 @@ std::string RandomSuffix() {
   if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    std::uint64_t v = (static_cast<std::uint64_t>(now.tv_nsec) ^ std::uint64_t{count++} << 20 ^ static_cast<std::uint64_t>(getpid()) << 40) *
-                      0x9E3779B97F4A7C15ull;
+    constexpr std::uint64_t kMix = 0x9E3779B97F4A7C15ull;
+    std::uint64_t v = static_cast<std::uint64_t>(now.tv_nsec) ^ std::uint64_t{count++} << 20 ^
+                      static_cast<std::uint64_t>(getpid()) << 40;
     for (unsigned char& b : bytes) {
+      v *= kMix;
       b = static_cast<unsigned char>(v >> 56);
-      v *= 0x9E3779B97F4A7C15ull;
     }
   }
   std::string s;
@@ -50,10 +51,9 @@ std::string RandomSuffix() {
 UniqueFd CreateBeside(const std::string& target, unsigned mode, std::string& temp) {
   if (target.empty()) throw FileError("create", target, SystemProblem(ENOENT));
   if (target.back() == '/') throw FileError("create", target, SystemProblem(EISDIR));
-  const std::string folder = Folder(target);
-  std::size_t slash = target.rfind('/');
-  const std::string prefix = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + "." +
-                             target.substr(slash == std::string::npos ? 0 : slash + 1) + ".tarvelo-";
+  const std::size_t slash = target.rfind('/');
+  const std::size_t name = slash == std::string::npos ? 0 : slash + 1;
+  const std::string prefix = target.substr(0, name) + "." + target.substr(name) + ".tarvelo-";
   int err = EEXIST;
   for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
     temp = prefix + RandomSuffix();
@@ -63,8 +63,7 @@ UniqueFd CreateBeside(const std::string& target, unsigned mode, std::string& tem
     if (fd >= 0) return UniqueFd(fd);
     err = errno;
   }
-  temp.clear();
-  throw FileError("create a temporary file in", folder, SystemProblem(err));
+  throw FileError("create a temporary file in", Folder(target), SystemProblem(err));
 }
 
 }  // namespace
@@ -170,7 +169,8 @@ std::string InputFile::ReadAll(std::size_t maxBytes) const {
   std::size_t done = 0;
   for (;;) {
     std::size_t got = 0;
-    if (!ReadAt(done, bytes.data() + done, bytes.size() - done, &got)) throw FileError("read", path_, SystemProblem(errno));
+    if (!ReadAt(done, bytes.data() + done, bytes.size() - done, &got))
+      throw FileError("read", path_, SystemProblem(errno));
     done += got;
     if (done > maxBytes) throw FileError("read", path_, tooLarge);
     if (done < bytes.size()) break;  // the end of the file
@@ -202,7 +202,8 @@ void ReplacementFile::Write(std::string_view bytes) {
 }
 
 void ReplacementFile::SetMode(unsigned mode) {
-  if (fchmod(fd_.get(), static_cast<mode_t>(mode)) != 0) throw FileError("set the mode of", temp_, SystemProblem(errno));
+  if (fchmod(fd_.get(), static_cast<mode_t>(mode)) != 0)
+    throw FileError("set the mode of", temp_, SystemProblem(errno));
 }
 
 void ReplacementFile::Commit() {

@@ -15,8 +15,8 @@ using testkit::ReadFile;
 using testkit::ScratchDir;
 using testkit::WriteFile;
 
-using testkit::Cli;
-using Result = testkit::CliResult;
+using testkit::builder::Cli;
+using Result = testkit::builder::CliResult;
 
 // What tarvelo-cli takes for a field left out: every text empty (the
 // module's own, in the end user's language), the dialogs shown, every flag.
@@ -169,7 +169,7 @@ TEST(Cli, WritesTheInstallerAndShowsProgress) {
                                              BuildConfigBlock(expected, CodePage::Utf8()) + ReadFile(archive));
 
   // Chinese only when the locale asks for it, as tarvelo-unsfx decides.
-  r = Cli(dir, "--archive " + Quote(archive) + " --output " + Quote(dir / "zh.exe"), testkit::RunAs::Us,
+  r = Cli(dir, "--archive " + Quote(archive) + " --output " + Quote(dir / "zh.exe"), testkit::builder::RunAs::Us,
           "LC_ALL=zh_CN.UTF-8");
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.err.rfind("正在写入安装程序\n", 0), 0u) << r.err;

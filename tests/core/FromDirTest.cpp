@@ -30,10 +30,10 @@ using testkit::ReadFile;
 using testkit::ScratchDir;
 using testkit::WriteFile;
 
-using testkit::Cli;
-using Result = testkit::CliResult;
+using testkit::builder::Cli;
+using Result = testkit::builder::CliResult;
 // As root every file can be read: tarvelo-cli then runs as nobody.
-constexpr testkit::RunAs kUser = testkit::RunAs::Nobody;
+constexpr testkit::builder::RunAs kUser = testkit::builder::RunAs::Nobody;
 
 void Link(const std::string& target, const fs::path& at) { fs::create_symlink(target, at); }
 

@@ -37,7 +37,8 @@ void OpenUp(const fs::path& folder) {
 
 ScratchDir::ScratchDir() {
   std::string tmpl = (fs::temp_directory_path() / "tarvelo-test-XXXXXX").string();
-  if (!mkdtemp(tmpl.data())) throw std::runtime_error("cannot make a scratch folder: " + std::string(std::strerror(errno)));
+  if (!mkdtemp(tmpl.data()))
+    throw std::runtime_error("cannot make the scratch folder " + tmpl + ": " + std::strerror(errno));
   path_ = tmpl;
 }
 
@@ -208,6 +209,8 @@ std::string Make7zOfSize(const ScratchDir& dir, std::size_t size) {
   throw std::runtime_error("could not make a 7z archive of " + std::to_string(size) + " bytes");
 }
 
+namespace builder {
+
 CliResult Cli(const ScratchDir& dir, const std::string& args, RunAs as, const std::string& env) {
   std::string asUser;
   if (as == RunAs::Nobody && geteuid() == 0) {
@@ -222,6 +225,8 @@ CliResult Cli(const ScratchDir& dir, const std::string& args, RunAs as, const st
   r.err = ReadFile(errFile);
   return r;
 }
+
+}  // namespace builder
 
 std::string BinPath(const std::string& program) { return std::string(TARVELO_BIN_DIR) + "/" + program; }
 

@@ -63,6 +63,11 @@ std::string Make7zOfSize(const ScratchDir& dir, std::size_t size);
 std::string Make7z(const ScratchDir& dir, const std::string& name,
                    const std::vector<std::pair<std::string, std::string>>& files, const std::string& switches = "");
 
+// The builder's command-line program. A namespace of its own keeps argument
+// lookup on a ScratchDir from finding Cli beside the runners some tests keep
+// (from a copy of the program, timed).
+namespace builder {
+
 // tarvelo-cli run through the shell in the scratch folder with `args` (shell
 // words, quoted by the caller) in the C.UTF-8 locale with `env` ("NAME=value
 // ...", so LC_ALL=... there wins) on top, killed after a minute.
@@ -75,6 +80,8 @@ struct CliResult {
   std::string out, err;  // standard output and error
 };
 CliResult Cli(const ScratchDir& dir, const std::string& args, RunAs as = RunAs::Us, const std::string& env = "");
+
+}  // namespace builder
 
 std::string BinPath(const std::string& program);
 // A copy of this build's `program` in `dir` (made when missing), to run from
