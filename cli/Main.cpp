@@ -1,7 +1,4 @@
 // tarvelo-cli: the create request of the main window, for scripts.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -23,6 +20,7 @@
 #include "config/ConfigBlock.h"
 #include "output/IconStep.h"
 #include "output/FileIo.h"
+#include "platform/File.h"
 #include "platform/Platform.h"
 
 namespace {
@@ -260,28 +258,10 @@ Options ParseArguments(int argc, char** argv) {
 constexpr std::size_t kMaxSettingsBytes = 4u << 20;
 
 std::string ReadWholeFile(const std::string& path, const char* what = "the settings file") {
-  const std::string cannot = std::string("cannot read ") + what + " " + path;
-  int fd;
-  do fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  while (fd < 0 && errno == EINTR);
-  if (fd < 0) throw cli::SettingsError(cannot + ": " + std::strerror(errno));
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat st;
-  if (fstat(fd, &st) != 0) throw cli::SettingsError(cannot + ": " + std::strerror(errno));
-  if (!S_ISREG(st.st_mode)) throw cli::SettingsError(cannot + ": not a regular file");
-  std::string text;
-  char buffer[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw cli::SettingsError(cannot + ": " + std::strerror(errno));
-    if (n == 0) return text;
-    if (text.size() + static_cast<std::size_t>(n) > kMaxSettingsBytes)
-      throw cli::SettingsError(cannot + ": larger than " + std::to_string(kMaxSettingsBytes >> 20) + " MiB");
-    text.append(buffer, static_cast<std::size_t>(n));
+  try {
+    return platform::ReadWholeFile(path, kMaxSettingsBytes);
+  } catch (const platform::FileError& e) {
+    throw cli::SettingsError(std::string("cannot read ") + what + " " + path + ": " + e.reason());
   }
 }
 

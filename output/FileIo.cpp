@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "payloads/PayloadResource.h"
+#include "platform/File.h"
 
 namespace tarvelo {
 
@@ -39,25 +40,12 @@ File File::OpenForReading(const std::string& path) {
 }
 
 File File::OpenRegularForReading(const std::string& path) {
-  if (path.empty()) ThrowIoError("cannot open", path, ENOENT);
-  int fd;
-  do fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  while (fd < 0 && errno == EINTR);
-  if (fd < 0) ThrowIoError("cannot open", path, errno);
-  File file(fd, path);
-  struct stat st;
-  if (fstat(fd, &st) != 0) ThrowIoError("cannot open", path, errno);
-  if (!S_ISREG(st.st_mode)) {
-    const char* kind = S_ISDIR(st.st_mode)                        ? "a folder"
-                       : S_ISFIFO(st.st_mode)                     ? "a FIFO"
-                       : S_ISSOCK(st.st_mode)                     ? "a socket"
-                       : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
-                                                                  : "something else";
-    throw IoError(path + " is " + kind + ", not a regular file");
+  try {
+    platform::InputFile in = platform::InputFile::Open(path);
+    return File(in.Release(), path);
+  } catch (const platform::FileError& e) {
+    throw IoError(e.what());
   }
-  // Reads from here on wait for the disk as usual.
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return file;
 }
 
 std::size_t File::ReadFull(void* buffer, std::size_t size) {

@@ -26,11 +26,11 @@ class File {
 
   // Creates the file (with `mode` before the umask) or truncates it to zero length.
   static File CreateForWriting(const std::string& path, unsigned mode = 0666);
+  // Any readable file but a folder: the assembly also copies from a pipe.
   static File OpenForReading(const std::string& path);
-  // An input file the user named: opened without waiting (a FIFO or a device
-  // cannot hold the caller up), then refused at once unless it is a regular
-  // file ("<path> is a FIFO, not a regular file"). A link is followed, as the
-  // user chose the path.
+  // An input file the user named: opened by platform::InputFile, so a FIFO
+  // or a device cannot hold the caller up and is refused at once ("<path> is
+  // a FIFO, not a regular file"). A link is followed, as the user chose it.
   static File OpenRegularForReading(const std::string& path);
 
   File(File&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) { other.fd_ = -1; }

@@ -1,9 +1,5 @@
 #include "output/InstallerCheck.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -14,6 +10,7 @@
 #include "Words.h"
 #include "config/ConfigBlock.h"
 #include "payloads/PayloadResource.h"
+#include "platform/File.h"
 
 namespace tarvelo {
 namespace {
@@ -27,43 +24,12 @@ InstallerProblem Problem(Kind kind, std::string subject, std::string message) {
 // The module's own verdict, in the English of the sentences around it.
 std::string CoreWords(const sfxcore::Result& r) { return sfxwords::Describe(r, sfxwords::Language::English); }
 
-// The archive open for reading; O_NONBLOCK so that a FIFO cannot hold the
-// open, and no read happens before the file is known to be regular.
-class ArchiveFd {
- public:
-  ~ArchiveFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int Open(const std::string& path) {
-    do fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    while (fd_ < 0 && errno == EINTR);
-    return fd_ < 0 ? errno : 0;
-  }
-  int fd() const { return fd_; }
-
- private:
-  int fd_ = -1;
-};
-
-bool ReadAtFd(int fd, std::uint64_t offset, char* buffer, std::size_t size, std::size_t* got) {
-  *got = 0;
-  while (*got < size) {
-    ssize_t n = ::pread(fd, buffer + *got, size - *got, static_cast<off_t>(offset + *got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) break;
-    *got += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // The installer as it would be written, without writing it: the module and
 // the block in memory, the archive read where it lies.
 class PlannedInstaller : public sfxcore::InputFile {
  public:
-  PlannedInstaller(std::string head, int archive, std::uint64_t archiveSize)
-      : head_(std::move(head)), archive_(archive), archiveSize_(archiveSize) {}
-  std::uint64_t Size() override { return head_.size() + archiveSize_; }
+  PlannedInstaller(std::string head, const platform::InputFile& archive) : head_(std::move(head)), archive_(archive) {}
+  std::uint64_t Size() override { return head_.size() + archive_.size(); }
   bool ReadAt(std::uint64_t offset, void* buffer, std::size_t size, std::size_t* got) override {
     char* out = static_cast<char*>(buffer);
     *got = 0;
@@ -77,15 +43,14 @@ class PlannedInstaller : public sfxcore::InputFile {
     }
     if (size == 0) return true;
     std::size_t more = 0;
-    if (!ReadAtFd(archive_, offset - head_.size(), out, size, &more)) return false;
+    if (!archive_.ReadAt(offset - head_.size(), out, size, &more)) return false;
     *got += more;
     return true;
   }
 
  private:
   std::string head_;
-  int archive_;
-  std::uint64_t archiveSize_;
+  const platform::InputFile& archive_;
 };
 
 std::string ModuleBytes() {
@@ -93,14 +58,6 @@ std::string ModuleBytes() {
   std::string bytes(module.Size(), '\0');
   bytes.resize(module.Read(bytes.data(), bytes.size()));
   return bytes;
-}
-
-const char* FileKind(mode_t mode) {
-  if (S_ISDIR(mode)) return "a folder";
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-  if (S_ISSOCK(mode)) return "a socket";
-  return "not a regular file";
 }
 
 // Why the module reads `value` differently, as far as it can be told.
@@ -201,18 +158,15 @@ std::optional<InstallerProblem> CheckInstaller(const InstallerSettings& s, const
                                                SettingsFields fields) {
   const std::string& path = s.ArchiveFile;
   if (path.empty()) return Problem(Kind::ArchiveUnreadable, path, "no archive given");
-  ArchiveFd archive;
-  if (int err = archive.Open(path))
-    return Problem(Kind::ArchiveUnreadable, path, "cannot open the archive " + path + ": " + std::strerror(err));
-  struct stat st;
-  if (fstat(archive.fd(), &st) != 0)
-    return Problem(Kind::ArchiveUnreadable, path, "cannot open the archive " + path + ": " + std::strerror(errno));
-  if (!S_ISREG(st.st_mode))
+  platform::FileProblem why;
+  std::optional<platform::InputFile> archive = platform::InputFile::TryOpen(path, why);
+  if (!archive && why.kind == platform::FileProblem::Kind::NotRegular)
     return Problem(Kind::ArchiveNotAFile, path,
-                   "the archive " + path + " is " + FileKind(st.st_mode) + ", not a regular file");
+                   "the archive " + path + " is " + platform::FileTypeWords(why.type) + ", not a regular file");
+  if (!archive) return Problem(Kind::ArchiveUnreadable, path, "cannot open the archive " + path + ": " + why.Reason());
   char signature[6];
   std::size_t got = 0;
-  if (!ReadAtFd(archive.fd(), 0, signature, sizeof signature, &got))
+  if (!archive->ReadAt(0, signature, sizeof signature, &got))
     return Problem(Kind::ArchiveUnreadable, path, "cannot read the archive " + path + ": " + std::strerror(errno));
   if (got != sizeof signature || std::memcmp(signature, "7z\xBC\xAF\x27\x1C", 6) != 0)
     return Problem(Kind::NotSevenZip, path, "the archive " + path + " is not a 7z archive (no 7z signature at its start)");
@@ -231,7 +185,7 @@ std::optional<InstallerProblem> CheckInstaller(const InstallerSettings& s, const
                        " bytes; the module searches only " + std::to_string(sfxcore::kSearchWindow) +
                        " bytes after itself for it");
 
-  PlannedInstaller installer(ModuleBytes() + block, archive.fd(), static_cast<std::uint64_t>(st.st_size));
+  PlannedInstaller installer(ModuleBytes() + block, *archive);
   sfxcore::Located located;
   sfxcore::Result found = sfxcore::LocateArchive(installer, &located);
   if (!found.ok() || !located.hasBlock)

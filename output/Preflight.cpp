@@ -1,6 +1,5 @@
 #include "output/Preflight.h"
 
-#include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -13,8 +12,8 @@
 #include "output/FileIo.h"
 #include "output/IconStep.h"
 #include "output/InstallerCheck.h"
+#include "platform/File.h"
 #include "platform/Platform.h"
-#include "platform/UniqueFd.h"
 
 namespace tarvelo {
 namespace {
@@ -30,26 +29,23 @@ std::string Folder(const std::string& path) {
   return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// A file opened for reading without blocking on a FIFO; errno tells why not.
-UniqueFd OpenToCheck(const std::string& path) {
-  int fd;
-  do fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  while (fd < 0 && errno == EINTR);
-  return UniqueFd(fd);
+// A failed platform::InputFile::TryOpen in the kinds of the field checked.
+RequestProblem Refused(const std::string& path, const platform::FileProblem& why, Kind missing, Kind notAFile,
+                       Kind unreadable) {
+  if (why.kind == platform::FileProblem::Kind::NotRegular) return Problem(notAFile, path);
+  if (why.err == ENOENT || why.err == ENOTDIR) return Problem(missing, path);
+  // A folder we may not open is still no file.
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return Problem(notAFile, path);
+  return Problem(unreadable, path, why.Reason());
 }
 
 std::optional<RequestProblem> CheckArchive(const InstallerSettings& s) {
   const std::string& path = s.ArchiveFile;
   if (path.empty()) return Problem(Kind::NoArchive, path);
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0)
-    return errno == ENOENT || errno == ENOTDIR ? Problem(Kind::ArchiveMissing, path)
-                                                : Problem(Kind::ArchiveUnreadable, path, std::strerror(errno));
-  if (!S_ISREG(st.st_mode)) return Problem(Kind::ArchiveNotAFile, path);
-  {
-    UniqueFd in = OpenToCheck(path);
-    if (in.get() < 0) return Problem(Kind::ArchiveUnreadable, path, std::strerror(errno));
-  }
+  platform::FileProblem why;
+  if (!platform::InputFile::TryOpen(path, why))
+    return Refused(path, why, Kind::ArchiveMissing, Kind::ArchiveNotAFile, Kind::ArchiveUnreadable);
   // What the module would make of it, and of the block.
   if (auto p = CheckInstaller(s)) {
     using IK = InstallerProblem::Kind;
@@ -101,20 +97,13 @@ std::optional<RequestProblem> CheckOutput(const InstallerSettings& s) {
 std::optional<RequestProblem> CheckIcon(const InstallerSettings& s) {
   const std::string& path = s.IconFileName;
   if (path.empty()) return std::nullopt;
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0)
-    return errno == ENOENT || errno == ENOTDIR ? Problem(Kind::IconMissing, path)
-                                                : Problem(Kind::IconUnreadable, path, std::strerror(errno));
-  if (!S_ISREG(st.st_mode)) return Problem(Kind::NotAnIcon, path);
-  UniqueFd in = OpenToCheck(path);
-  if (in.get() < 0) return Problem(Kind::IconUnreadable, path, std::strerror(errno));
+  platform::FileProblem why;
+  std::optional<platform::InputFile> in = platform::InputFile::TryOpen(path, why);
+  if (!in) return Refused(path, why, Kind::IconMissing, Kind::NotAnIcon, Kind::IconUnreadable);
   char head[6];
-  ssize_t n;
-  do n = ::pread(in.get(), head, sizeof head, 0);
-  while (n < 0 && errno == EINTR);
-  if (n < 0) return Problem(Kind::IconUnreadable, path, std::strerror(errno));
-  if (!LooksLikeIcon(std::string(head, static_cast<std::size_t>(n)), static_cast<unsigned long long>(st.st_size)))
-    return Problem(Kind::NotAnIcon, path);
+  std::size_t n = 0;
+  if (!in->ReadAt(0, head, sizeof head, &n)) return Problem(Kind::IconUnreadable, path, std::strerror(errno));
+  if (!LooksLikeIcon(std::string(head, n), in->size())) return Problem(Kind::NotAnIcon, path);
   return std::nullopt;
 }
 

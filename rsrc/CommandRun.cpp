@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/File.h"
 #include "rsrc/Bytes.h"
 #include "rsrc/CommandPaths.h"
 #include "rsrc/IconGroup.h"
@@ -18,70 +19,37 @@
 namespace tarvelo::rsrc {
 namespace {
 
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  Fd(Fd&& other) noexcept : fd_(other.release()) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  int release() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_;
-};
-
 [[noreturn]] void IoFail(const std::string& what, const std::string& path, int err) {
   throw std::runtime_error(what + " " + path + ": " + std::strerror(err));
 }
 
-std::string ReadAt(int fd, std::uint64_t offset, std::uint64_t size, const std::string& path) {
+std::string ReadAt(const platform::InputFile& in, std::uint64_t offset, std::uint64_t size) {
   std::string out(size, '\0');
-  std::uint64_t done = 0;
-  while (done < size) {
-    ssize_t n = pread(fd, out.data() + done, size - done, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) IoFail("cannot read", path, errno);
-    if (n == 0) throw std::runtime_error("cannot read " + path + ": it got shorter while being read");
-    done += static_cast<std::uint64_t>(n);
-  }
+  std::size_t got = 0;
+  if (!in.ReadAt(offset, out.data(), out.size(), &got)) IoFail("cannot read", in.path(), errno);
+  if (got != size) throw std::runtime_error("cannot read " + in.path() + ": it got shorter while being read");
   return out;
 }
 
-void WriteAll(int fd, std::string_view data, const std::string& path) {
-  while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) IoFail("cannot write", path, errno);
-    if (n == 0) IoFail("cannot write", path, ENOSPC);
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
-
-Fd OpenRegular(const std::string& path, struct stat& st, const char* what) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) IoFail(std::string("cannot open the ") + what, path, errno);
-  if (fstat(fd.get(), &st) != 0) IoFail(std::string("cannot read the ") + what, path, errno);
-  if (!S_ISREG(st.st_mode)) throw std::runtime_error(std::string("the ") + what + " " + path + " is not a file");
-  return fd;
+// A file the command reads: a FIFO or a device is refused without waiting.
+platform::InputFile OpenRegular(const std::string& path, const char* what) {
+  platform::FileProblem why;
+  std::optional<platform::InputFile> file = platform::InputFile::TryOpen(path, why);
+  if (file) return std::move(*file);
+  if (why.kind == platform::FileProblem::Kind::NotRegular)
+    throw std::runtime_error(std::string("the ") + what + " " + path + " is not a file");
+  throw std::runtime_error(std::string("cannot open the ") + what + " " + path + ": " + why.Reason());
 }
 
 // Copies [from, from+size) of `in` to the end of `out`, adding it to the
 // checksum when one is wanted.
-void CopyTail(int in, std::uint64_t from, std::uint64_t size, int out, PeChecksum* sum, const std::string& inPath,
-              const std::string& outPath) {
+void CopyTail(const platform::InputFile& in, std::uint64_t from, std::uint64_t size, platform::ReplacementFile& out,
+              PeChecksum* sum) {
   off_t pos = static_cast<off_t>(from);
   if (!sum) {
     std::uint64_t left = size;
     while (left > 0) {
-      ssize_t n = copy_file_range(in, &pos, out, nullptr, left, 0);
+      ssize_t n = copy_file_range(in.fd(), &pos, out.fd(), nullptr, left, 0);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;  // not supported here, or the end: the plain loop takes over
       left -= static_cast<std::uint64_t>(n);
@@ -92,15 +60,14 @@ void CopyTail(int in, std::uint64_t from, std::uint64_t size, int out, PeChecksu
   std::string buffer(1 << 20, '\0');
   while (size > 0) {
     std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(size, buffer.size()));
-    ssize_t n = pread(in, buffer.data(), want, pos);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) IoFail("cannot read", inPath, errno);
-    if (n == 0) throw std::runtime_error("cannot read " + inPath + ": it got shorter while being read");
-    std::string_view chunk(buffer.data(), static_cast<std::size_t>(n));
+    std::size_t n = 0;
+    if (!in.ReadAt(static_cast<std::uint64_t>(pos), buffer.data(), want, &n)) IoFail("cannot read", in.path(), errno);
+    if (n == 0) throw std::runtime_error("cannot read " + in.path() + ": it got shorter while being read");
+    std::string_view chunk(buffer.data(), n);
     if (sum) sum->Add(chunk);
-    WriteAll(out, chunk, outPath);
-    pos += n;
-    size -= static_cast<std::uint64_t>(n);
+    out.Write(chunk);
+    pos += static_cast<off_t>(n);
+    size -= n;
   }
 }
 
@@ -109,31 +76,30 @@ void CopyTail(int in, std::uint64_t from, std::uint64_t size, int out, PeChecksu
 void Run(const AddOverwrite& request) {
   const bool version = Lower(request.type) == "versioninfo";
   if (!version && Lower(request.type) != "icongroup") throw UsageError("unsupported resource type " + request.type);
-  struct stat inStat;
-  Fd in = OpenRegular(request.in, inStat, "input file");
-  const auto fileSize = static_cast<std::uint64_t>(inStat.st_size);
+  platform::InputFile in = OpenRegular(request.in, "input file");
+  const std::uint64_t fileSize = in.size();
 
-  std::string head = ReadAt(in.get(), 0, std::min<std::uint64_t>(fileSize, kHeaderProbe), request.in);
+  std::string head = ReadAt(in, 0, std::min<std::uint64_t>(fileSize, kHeaderProbe));
   PeLayout layout;
   ResDirectory root;
   std::string image;
   try {
     layout = ParseHeaders(head, fileSize);
     image = layout.imageEnd <= head.size() ? head.substr(0, layout.imageEnd)
-                                           : ReadAt(in.get(), 0, layout.imageEnd, request.in);
+                                           : ReadAt(in, 0, layout.imageEnd);
     root = ReadResources(layout, image);
   } catch (const FormatError& e) {
     throw FormatError(request.in + ": " + e.what());
   }
   head.clear();
 
-  struct stat resStat;
-  Fd res = OpenRegular(request.res, resStat, version ? "version file" : "icon file");
+  platform::InputFile res = OpenRegular(request.res, version ? "version file" : "icon file");
   constexpr std::uint64_t kMaxIco = 64 << 20;
-  if (static_cast<std::uint64_t>(resStat.st_size) > (version ? 0xffff : kMaxIco))
+  const std::uint64_t maxRes = version ? 0xffff : kMaxIco;
+  if (res.size() > maxRes)
     throw FormatError(request.res + (version ? ": too large for version information" : ": the icon file is too large"));
   try {
-    std::string bytes = ReadAt(res.get(), 0, static_cast<std::uint64_t>(resStat.st_size), request.res);
+    std::string bytes = res.ReadAll(maxRes);
     if (version) {
       CheckVersionInfo(bytes);
       SetVersionResource(root, request.name, request.language, std::move(bytes));
@@ -164,33 +130,20 @@ void Run(const AddOverwrite& request) {
     outExists = stat(target.c_str(), &outStat) == 0;
   }
   if (outExists && !S_ISREG(outStat.st_mode)) throw std::runtime_error("the output " + request.out + " is not a file");
-  std::string folder = Folder(target);
-  std::string base = target.substr(target.rfind('/') == std::string::npos ? 0 : target.rfind('/') + 1);
-  std::string temp = folder + "/." + base + ".tarvelo-XXXXXX";
-  Fd out(mkostemp(temp.data(), O_CLOEXEC));
-  if (out.get() < 0) IoFail("cannot create a temporary file in", folder, errno);
-  try {
-    PeChecksum sum;
-    PeChecksum* wanted = layout.checkSum != 0 ? &sum : nullptr;
-    if (wanted) sum.Add(rebuilt.bytes);
-    WriteAll(out.get(), rebuilt.bytes, temp);
-    std::uint64_t tail = fileSize - layout.imageEnd;
-    CopyTail(in.get(), layout.imageEnd, tail, out.get(), wanted, request.in, temp);
-    if (wanted) {
-      std::string field(4, '\0');
-      Put32(field, 0, sum.Finish(rebuilt.bytes.size() + tail));
-      if (pwrite(out.get(), field.data(), 4, rebuilt.checkSumOffset) != 4) IoFail("cannot write", temp, errno);
-    }
-    mode_t mode = (outExists ? outStat.st_mode : inStat.st_mode) & 07777;
-    if (fchmod(out.get(), mode) != 0) IoFail("cannot set the mode of", temp, errno);
-    if (fsync(out.get()) != 0) IoFail("cannot write", temp, errno);
-    int fd = out.release();
-    if (::close(fd) != 0) IoFail("cannot write", temp, errno);
-    if (rename(temp.c_str(), target.c_str()) != 0) IoFail("cannot replace", target, errno);
-  } catch (...) {
-    unlink(temp.c_str());
-    throw;
+  platform::ReplacementFile out(target, 0600);
+  PeChecksum sum;
+  PeChecksum* wanted = layout.checkSum != 0 ? &sum : nullptr;
+  if (wanted) sum.Add(rebuilt.bytes);
+  out.Write(rebuilt.bytes);
+  std::uint64_t tail = fileSize - layout.imageEnd;
+  CopyTail(in, layout.imageEnd, tail, out, wanted);
+  if (wanted) {
+    std::string field(4, '\0');
+    Put32(field, 0, sum.Finish(rebuilt.bytes.size() + tail));
+    if (pwrite(out.fd(), field.data(), 4, rebuilt.checkSumOffset) != 4) IoFail("cannot write", out.path(), errno);
   }
+  out.SetMode((outExists ? outStat.st_mode : in.mode()) & 07777);
+  out.Commit();
 }
 
 }  // namespace tarvelo::rsrc

@@ -106,33 +106,16 @@ class PosixFile : public sfxcore::OutputFile {
 
 }  // namespace
 
-PosixInput::~PosixInput() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 bool PosixInput::Open(const std::string& path) {
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) return false;
-  struct stat st;
-  if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  size_ = static_cast<std::uint64_t>(st.st_size);
-  return true;
+  tarvelo::platform::FileProblem why;
+  std::optional<tarvelo::platform::InputFile> opened = tarvelo::platform::InputFile::TryOpen(path, why);
+  if (opened) file_.emplace(std::move(*opened));
+  return opened.has_value();
 }
 
 bool PosixInput::ReadAt(std::uint64_t offset, void* buffer, std::size_t size, std::size_t* got) {
   *got = 0;
-  char* p = static_cast<char*>(buffer);
-  while (size) {
-    ssize_t n = ::pread(fd_, p, size, static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) break;
-    p += n;
-    *got += static_cast<std::size_t>(n);
-    offset += static_cast<std::uint64_t>(n);
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
+  return file_ && file_->ReadAt(offset, buffer, size, got);
 }
 
 // From the deepest folder that exists down, without recursion.

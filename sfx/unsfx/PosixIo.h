@@ -1,21 +1,23 @@
 #pragma once
 // POSIX implementations of the core's file-system interface.
+#include <optional>
 #include <string>
 
 #include "SfxCore.h"
+#include "platform/File.h"
 
 namespace unsfx {
 
+// The installer or archive, read through the builder's file layer: a FIFO or
+// a device is refused at once instead of blocking the tool.
 class PosixInput : public sfxcore::InputFile {
  public:
-  ~PosixInput() override;
   bool Open(const std::string& path);
-  std::uint64_t Size() override { return size_; }
+  std::uint64_t Size() override { return file_ ? file_->size() : 0; }
   bool ReadAt(std::uint64_t offset, void* buffer, std::size_t size, std::size_t* got) override;
 
  private:
-  int fd_ = -1;
-  std::uint64_t size_ = 0;
+  std::optional<tarvelo::platform::InputFile> file_;
 };
 
 // Writes under `root` and nowhere else: every folder below it is entered

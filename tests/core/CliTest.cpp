@@ -15,20 +15,8 @@ using testkit::ReadFile;
 using testkit::ScratchDir;
 using testkit::WriteFile;
 
-struct Result {
-  int code;
-  std::string out;  // standard output
-  std::string err;  // standard error
-};
-
-Result Cli(const ScratchDir& dir, const std::string& args, const std::string& locale = "C.UTF-8") {
-  std::string errFile = dir / "stderr.txt";
-  Result r;
-  r.code = testkit::RunShell(
-      "LC_ALL=" + locale + " " + Quote(testkit::BinPath("tarvelo-cli")) + " " + args + " 2>" + Quote(errFile), &r.out);
-  r.err = ReadFile(errFile);
-  return r;
-}
+using testkit::builder::Cli;
+using Result = testkit::builder::CliResult;
 
 // What tarvelo-cli takes for a field left out: every text empty (the
 // module's own, in the end user's language), the dialogs shown, every flag.
@@ -181,7 +169,8 @@ TEST(Cli, WritesTheInstallerAndShowsProgress) {
                                              BuildConfigBlock(expected, CodePage::Utf8()) + ReadFile(archive));
 
   // Chinese only when the locale asks for it, as tarvelo-unsfx decides.
-  r = Cli(dir, "--archive " + Quote(archive) + " --output " + Quote(dir / "zh.exe"), "zh_CN.UTF-8");
+  r = Cli(dir, "--archive " + Quote(archive) + " --output " + Quote(dir / "zh.exe"), testkit::builder::RunAs::Us,
+          "LC_ALL=zh_CN.UTF-8");
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.err.rfind("正在写入安装程序\n", 0), 0u) << r.err;
 

@@ -30,31 +30,10 @@ using testkit::ReadFile;
 using testkit::ScratchDir;
 using testkit::WriteFile;
 
-struct Result {
-  int code;
-  std::string out, err;
-};
-
-// As root every file can be read: tarvelo-cli then runs as nobody, as a CI
-// job would, in a scratch folder opened up for it.
-std::string AsUser(const ScratchDir& dir) {
-  if (geteuid() != 0) return "";
-  fs::permissions(dir.path(), fs::perms::all);
-  return "setpriv --reuid=65534 --regid=65534 --clear-groups -- ";
-}
-
-// tarvelo-cli, run from `cwd` (the scratch folder when empty); `timeout`
-// turns a hang into a failure.
-Result Cli(const ScratchDir& dir, const std::string& args, const std::string& env = "", const std::string& cwd = "") {
-  std::string errFile = dir / "stderr.txt";
-  Result r;
-  r.code = testkit::RunShell("cd " + Quote(cwd.empty() ? dir.path().string() : cwd) + " && " + AsUser(dir) +
-                                 "env LC_ALL=C.UTF-8 " + env + " timeout 60 " + Quote(testkit::BinPath("tarvelo-cli")) +
-                                 " " + args + " 2>" + Quote(errFile),
-                             &r.out);
-  r.err = ReadFile(errFile);
-  return r;
-}
+using testkit::builder::Cli;
+using Result = testkit::builder::CliResult;
+// As root every file can be read: tarvelo-cli then runs as nobody.
+constexpr testkit::builder::RunAs kUser = testkit::builder::RunAs::Nobody;
 
 void Link(const std::string& target, const fs::path& at) { fs::create_symlink(target, at); }
 
@@ -173,7 +152,7 @@ TEST(FromDir, EveryOffendingPathIsListedInOneRunAndNothingIsWritten) {
   for (bool existed : {false, true}) {
     SCOPED_TRACE(existed ? "over an older installer" : "no installer yet");
     if (existed) WriteFile(dir / "setup.exe", "older");
-    Result r = Cli(dir, "--from-dir app --output setup.exe");
+    Result r = Cli(dir, "--from-dir app --output setup.exe", kUser);
     EXPECT_EQ(r.code, 2) << r.err;
     EXPECT_NE(r.err.find("tarvelo-cli: the folder app holds what cannot be packed, nothing was written:\n"),
               std::string::npos)
@@ -212,7 +191,7 @@ TEST(FromDir, ALinkInsideIsPackedAsWhatItNames) {
   Link("top.txt", root / "chain.txt");  // a link to a link
   Link("real", root / "alias");          // a folder
   Link("./../real/../real/sub", root / "docs/sub");
-  Result r = Cli(dir, "-q --from-dir app --output setup.exe");
+  Result r = Cli(dir, "-q --from-dir app --output setup.exe", kUser);
   ASSERT_EQ(r.code, 0) << r.err;
 
   std::string listing;
@@ -264,9 +243,9 @@ TEST(FromDir, ACopyAcrossFileSystemsPacksTheSameAsALink) {
     ASSERT_EQ(testkit::RunShell("chown -R -h 65534:65534 " + Quote(root.string())), 0);
   }
   const std::string far = "/dev/shm/" + dir.path().filename().string() + ".exe";
-  Result r = Cli(dir, "-q --from-dir app --output setup.exe");
+  Result r = Cli(dir, "-q --from-dir app --output setup.exe", kUser);
   ASSERT_EQ(r.code, 0) << r.err;
-  r = Cli(dir, "-q --from-dir app --output " + Quote(far));
+  r = Cli(dir, "-q --from-dir app --output " + Quote(far), kUser);
   std::string copied = fs::exists(far) ? ReadFile(far) : std::string();
   fs::remove(far);
   fs::permissions(root / "lib", fs::perms::owner_all);
@@ -342,7 +321,7 @@ TEST(FromDir, ARelativePathEntryNeverRunsAProgramOfTheFolder) {
   }
   WriteFile((root / "app.txt").string(), "x");
   fs::permissions(dir.path(), fs::perms::all);  // the fake may leave its marker
-  Result r = Cli(dir, "-q --from-dir app --output setup.exe", "PATH=bin:.:/usr/bin:/bin");
+  Result r = Cli(dir, "-q --from-dir app --output setup.exe", kUser, "PATH=bin:.:/usr/bin:/bin");
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_FALSE(fs::exists(dir.path() / "marker")) << "a program named by a relative PATH entry ran";
   EXPECT_TRUE(fs::exists(dir.path() / "setup.exe"));
@@ -364,7 +343,7 @@ TEST(FromDir, InputFilesThatAreNotRegularFailAtOnce) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
-    Result r = Cli(dir, "-q --archive a.7z --output setup.exe " + c.args);
+    Result r = Cli(dir, "-q --archive a.7z --output setup.exe " + c.args, kUser);
     EXPECT_EQ(r.code, 2) << r.err;
     EXPECT_EQ(r.err, "tarvelo-cli: " + c.message + "\n");
     EXPECT_FALSE(fs::exists(dir.path() / "setup.exe"));
@@ -405,7 +384,7 @@ TEST(FromDir, ANulInAnyTextIsRefusedNamingTheField) {
   // And through tarvelo-cli, before anything is touched.
   ScratchDir dir;
   WriteFile(dir / "v.json", R"({"FileDescription": "a\u0000b"})");
-  Result r = Cli(dir, "--version-info v.json --print-settings");
+  Result r = Cli(dir, "--version-info v.json --print-settings", kUser);
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("v.json: field FileDescription: it holds a NUL character"), std::string::npos) << r.err;
 }

@@ -80,7 +80,7 @@ TEST_F(IconStep, CarriedEditorIsUnpackedOnceAndThenUsedAsItIs) {
   EXPECT_EQ(edited.substr(edited.size() - tail.size()), tail);
 
   // A file of that name is never written again: put a recorder there.
-  CopyProgram(kBin + "/icon_recorder", Unpacked());
+  CopyProgram(kBin + "/process_recorder", Unpacked());
   const std::string recorder = ReadFile(Unpacked());
   r = Step(icon_, "");
   EXPECT_EQ(r.out, kStartAndEnd);

@@ -35,12 +35,13 @@ bool WinePrefix::Create(const fs::path& wine, std::string* error) {
   wine_ = wine;
   server_ = wine.parent_path() / "wineserver";
   if (!fs::exists(server_)) server_ = "wineserver";
-  char tmpl[] = "/tmp/tarvelo-wine-XXXXXX";
-  if (!mkdtemp(tmpl)) {
-    *error = "cannot make a temporary folder";
+  try {
+    folder_ = std::make_unique<testkit::ScratchDir>();
+  } catch (const std::exception& e) {
+    *error = e.what();
     return false;
   }
-  root_ = tmpl;
+  root_ = folder_->path();
   fs::create_directories(home() / "Desktop");
   fs::create_directories(root_ / "prefix");
   setenv("WINEPREFIX", (root_ / "prefix").c_str(), 1);
@@ -80,8 +81,7 @@ void WinePrefix::Destroy() {
   if (root_.empty()) return;
   RunProcess({server_.string(), "-k"}, log());
   RunProcess({server_.string(), "-w"}, log(), std::chrono::seconds(30));
-  std::error_code ec;
-  fs::remove_all(root_, ec);
+  folder_.reset();
   root_.clear();
 }
 

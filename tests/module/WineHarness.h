@@ -4,8 +4,11 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "TestKit.h"
 
 namespace wine_test {
 
@@ -22,7 +25,7 @@ fs::path FindWine();
 
 class WinePrefix {
  public:
-  // Makes a temporary folder with a new prefix and HOME (null graphics
+  // Makes a scratch folder with a new prefix and HOME (null graphics
   // driver, no menu builder, no Mono/Gecko) and a persistent wineserver.
   bool Create(const fs::path& wine, std::string* error);
   void Destroy();
@@ -40,6 +43,7 @@ class WinePrefix {
 
  private:
   fs::path wine_, server_, root_;
+  std::unique_ptr<testkit::ScratchDir> folder_;
 };
 
 // The Windows form of a Unix path, through the Z: drive.

@@ -8,13 +8,6 @@
 namespace testsupport {
 namespace fs = std::filesystem;
 
-std::vector<std::string> TempDir::List() const {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(path_)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 namespace {
 
 std::uint32_t Crc32(const std::string& data) {

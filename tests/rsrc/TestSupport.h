@@ -1,6 +1,6 @@
 #pragma once
-// Helpers shared by the resource editor's and the icon step's tests: temporary
-// folders and icons made with icoutils.
+// Helpers shared by the resource editor's and the icon step's tests: icons
+// made with icoutils, in the kit's scratch folders.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,17 +14,13 @@ using testkit::ReadFile;
 using testkit::Run;
 using testkit::WriteFile;
 
-// A fresh folder, removed with everything in it at the end.
-class TempDir {
+// The kit's scratch folder, its name a string for these tests' command lines.
+class TempDir : public testkit::ScratchDir {
  public:
-  TempDir() : path_(dir_.path().string()) {}
+  TempDir() : path_(ScratchDir::path().string()) {}
   const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-  // Names in the folder, sorted.
-  std::vector<std::string> List() const;
 
  private:
-  testkit::ScratchDir dir_;
   std::string path_;
 };
 

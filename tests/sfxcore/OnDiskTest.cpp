@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
@@ -267,6 +268,25 @@ TEST(Bombs, OutOfMemoryIsExitTwoWithItsText) {
     EXPECT_EQ(ExtractInto(tmp / name, tmp / "out", &log, "131072"), 2) << name << ": " << log;
     EXPECT_NE(log.find("Not enough memory"), std::string::npos) << name << ": " << log;
   }
+}
+
+// ---------------------------------------------------------------------------
+// What is named as the installer: anything but a regular file is refused at
+// once; a FIFO with no writer must not hold the tool up.
+
+TEST(Inputs, AnInstallerThatIsNoRegularFileIsRefusedWithoutWaiting) {
+  TempDir tmp;
+  ASSERT_EQ(mkfifo((tmp / "setup.exe").c_str(), 0600), 0);
+  for (const std::string& input : {(tmp / "setup.exe").string(), std::string("/dev/zero"), tmp.path().string()}) {
+    std::string log;
+    const std::string out = (tmp / "out").string();
+    int code =
+        sfxtest::Run("LC_ALL=C timeout 20 " + Quote(TARVELO_UNSFX) + " " + Quote(input) + " -o " + Quote(out), &log);
+    EXPECT_NE(code, 124) << input << " held the tool up";
+    EXPECT_NE(code, 0) << input;
+    EXPECT_NE(log.find("Cannot read the installer file"), std::string::npos) << input << ": " << log;
+  }
+  EXPECT_FALSE(fs::exists(tmp / "out"));
 }
 
 // ---------------------------------------------------------------------------

@@ -23,20 +23,6 @@ std::ostream& operator<<(std::ostream& os, const Result& r) {
 
 namespace sfxtest {
 
-TempDir::TempDir() {
-  std::string tmpl = (fs::temp_directory_path() / "sfxcore-XXXXXX").string();
-  char* made = mkdtemp(tmpl.data());
-  if (!made) std::abort();
-  path_ = made;
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  // Read-only files and folders must not stop the clean-up.
-  testkit::Run({"chmod", "-R", "u+w", path_.string()});
-  fs::remove_all(path_, ec);
-}
-
 int Run(const std::string& command, std::string* out) {
   std::string text;
   int status = testkit::RunShell(command + " 2>&1", &text);

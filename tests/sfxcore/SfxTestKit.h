@@ -19,16 +19,11 @@ namespace sfxtest {
 
 namespace fs = std::filesystem;
 
-// A fresh folder under the system temp dir, removed afterwards.
-class TempDir {
+// The kit's scratch folder; a name in it comes back as a path, which these
+// tests join further.
+class TempDir : public testkit::ScratchDir {
  public:
-  TempDir();
-  ~TempDir();
-  const fs::path& path() const { return path_; }
-  fs::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  fs::path path_;
+  fs::path operator/(const std::string& name) const { return path() / name; }
 };
 
 using testkit::Quote;

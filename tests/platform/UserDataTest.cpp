@@ -6,12 +6,12 @@
 
 #include <cerrno>
 
-#include "TestSupport.h"
+#include "TestKit.h"
 #include "platform/Platform.h"
 
 namespace {
 
-using namespace testsupport;
+using namespace testkit;
 
 struct DataCase {
   const char* xdg;  // nullptr: unset
@@ -41,7 +41,7 @@ TEST(UserDataDirectory, FollowsXdgDataHomeWhenItIsAbsolute) {
 }
 
 TEST(MakeDirectories, CreatesPrivateParentsAndRefusesAFileInTheWay) {
-  TempDir dir;
+  ScratchDir dir;
   const std::string deep = dir / "a/b/tarvelo";
   ASSERT_TRUE(tarvelo::platform::MakeDirectories(deep + "/"));
   for (const std::string& p : {dir / "a", dir / "a/b", deep}) {

@@ -1,6 +1,6 @@
 #pragma once
 // Shared pieces of the tests: a scratch folder, whole-file reads, real 7z
-// archives and running programs.
+// archives, running programs and tarvelo-cli.
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -10,7 +10,9 @@ namespace testkit {
 
 namespace fs = std::filesystem;
 
-// A fresh folder, removed with everything in it when the object dies.
+// A fresh folder under the system's temporary folder, removed with
+// everything in it when the object dies, also what a test left read-only or
+// unlistable. The one temporary-folder class of the test kits.
 class ScratchDir {
  public:
   ScratchDir();
@@ -19,6 +21,8 @@ class ScratchDir {
   ScratchDir& operator=(const ScratchDir&) = delete;
   const fs::path& path() const { return path_; }
   std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+  // The names in the folder, sorted.
+  std::vector<std::string> List() const;
 
  private:
   fs::path path_;
@@ -58,6 +62,26 @@ std::string Make7zOfSize(const ScratchDir& dir, std::size_t size);
 // separated, go to 7zz a.
 std::string Make7z(const ScratchDir& dir, const std::string& name,
                    const std::vector<std::pair<std::string, std::string>>& files, const std::string& switches = "");
+
+// The builder's command-line program. A namespace of its own keeps argument
+// lookup on a ScratchDir from finding Cli beside the runners some tests keep
+// (from a copy of the program, timed).
+namespace builder {
+
+// tarvelo-cli run through the shell in the scratch folder with `args` (shell
+// words, quoted by the caller) in the C.UTF-8 locale with `env` ("NAME=value
+// ...", so LC_ALL=... there wins) on top, killed after a minute.
+enum class RunAs {
+  Us,
+  Nobody,  // as root, nobody, as a CI job would be, in the scratch folder opened up for it
+};
+struct CliResult {
+  int code;
+  std::string out, err;  // standard output and error
+};
+CliResult Cli(const ScratchDir& dir, const std::string& args, RunAs as = RunAs::Us, const std::string& env = "");
+
+}  // namespace builder
 
 std::string BinPath(const std::string& program);
 // A copy of this build's `program` in `dir` (made when missing), to run from

@@ -22,16 +22,37 @@ extern char** environ;
 
 namespace testkit {
 
+namespace {
+
+// Folders a test closed (read-only, unlistable) must not stop the clean-up;
+// links are not followed out of the tree.
+void OpenUp(const fs::path& folder) {
+  std::error_code ec;
+  fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ec);
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    if (!it->is_symlink(ec) && it->is_directory(ec)) OpenUp(it->path());
+}
+
+}  // namespace
+
 ScratchDir::ScratchDir() {
   std::string tmpl = (fs::temp_directory_path() / "tarvelo-test-XXXXXX").string();
-  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+  if (!mkdtemp(tmpl.data()))
+    throw std::runtime_error("cannot make the scratch folder " + tmpl + ": " + std::strerror(errno));
   path_ = tmpl;
 }
 
 ScratchDir::~ScratchDir() {
   std::error_code ec;
-  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+  OpenUp(path_);
   fs::remove_all(path_, ec);
+}
+
+std::vector<std::string> ScratchDir::List() const {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(path_)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 std::string ReadFile(const std::string& path) {
@@ -187,6 +208,25 @@ std::string Make7zOfSize(const ScratchDir& dir, std::size_t size) {
   }
   throw std::runtime_error("could not make a 7z archive of " + std::to_string(size) + " bytes");
 }
+
+namespace builder {
+
+CliResult Cli(const ScratchDir& dir, const std::string& args, RunAs as, const std::string& env) {
+  std::string asUser;
+  if (as == RunAs::Nobody && geteuid() == 0) {
+    fs::permissions(dir.path(), fs::perms::all);
+    asUser = "setpriv --reuid=65534 --regid=65534 --clear-groups -- ";
+  }
+  const std::string errFile = dir / "stderr.txt";
+  CliResult r;
+  r.code = RunShell("cd " + Quote(dir.path().string()) + " && " + asUser + "env LC_ALL=C.UTF-8 " + env + " timeout 60 " +
+                        Quote(BinPath("tarvelo-cli")) + " " + args + " 2>" + Quote(errFile),
+                    &r.out);
+  r.err = ReadFile(errFile);
+  return r;
+}
+
+}  // namespace builder
 
 std::string BinPath(const std::string& program) { return std::string(TARVELO_BIN_DIR) + "/" + program; }
 

@@ -10,13 +10,13 @@
 #include <sstream>
 #include <thread>
 
-#include "TestSupport.h"
+#include "TestKit.h"
 #include "platform/Process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using namespace testsupport;
+using namespace testkit;
 using tarvelo::platform::QuoteCommandLinePath;
 using tarvelo::platform::RunCommandLine;
 using tarvelo::platform::SplitCommandLine;
@@ -82,13 +82,13 @@ std::optional<Record> WaitForRecord(const std::string& program) {
 
 std::string CopyRecorder(const std::string& dir, const std::string& name) {
   std::string to = dir + "/" + name;
-  WriteFile(to, ReadFile(kBin + "/icon_recorder"));
+  WriteFile(to, ReadFile(kBin + "/process_recorder"));
   chmod(to.c_str(), 0755);
   return to;
 }
 
 TEST(StartCommandLine, StartsDetachedWithTheArgumentsIntactAndNoShell) {
-  TempDir dir;
+  ScratchDir dir;
   std::string folder = dir / "we ird,dir $HOME;&%ü";
   ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
   std::string program = CopyRecorder(folder, "rec \"q\".bin");
@@ -113,7 +113,7 @@ TEST(StartCommandLine, StartsDetachedWithTheArgumentsIntactAndNoShell) {
 }
 
 TEST(StartCommandLine, UnquotedProgramWithBlanksIsFoundAsWindowsFindsIt) {
-  TempDir dir;
+  ScratchDir dir;
   std::string folder = dir / "a folder";
   ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
   std::string program = CopyRecorder(folder, "my setup");
@@ -124,9 +124,9 @@ TEST(StartCommandLine, UnquotedProgramWithBlanksIsFoundAsWindowsFindsIt) {
 }
 
 TEST(StartCommandLine, AProgramThatCannotStartIsNotReported) {
-  TempDir dir;
+  ScratchDir dir;
   StartCommandLine("\"" + dir / "missing program" + "\" -x");
-  StartCommandLine(dir.path());  // a folder
+  StartCommandLine(dir.path().string());  // a folder
   StartCommandLine("   ");
   errno = 0;
   EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
@@ -134,7 +134,7 @@ TEST(StartCommandLine, AProgramThatCannotStartIsNotReported) {
 }
 
 TEST(RunCommandLine, ReportsHowTheProgramEnded) {
-  TempDir dir;
+  ScratchDir dir;
   std::string program = CopyRecorder(dir.path(), "rec");
   auto ran = RunCommandLine("\"" + program + "\" --exit-5 x");
   EXPECT_TRUE(ran.started);
@@ -152,7 +152,7 @@ TEST(RunCommandLine, ReportsHowTheProgramEnded) {
 }
 
 TEST(RunProgram, ArgumentsAsGivenOutputAndErrorsApartAndHowItEnded) {
-  TempDir dir;
+  ScratchDir dir;
   std::string program = CopyRecorder(dir.path(), "rec");
   const Args args = {"$HOME;`id`", "a \"b\" c", "", "-x"};
   Args argv = {program};
@@ -169,7 +169,7 @@ TEST(RunProgram, ArgumentsAsGivenOutputAndErrorsApartAndHowItEnded) {
   const std::string both = "head -c 300000 /dev/zero; head -c 200000 /dev/zero >&2; pwd; exit 7";
   ran = tarvelo::platform::RunProgram({"sh", "-c", both}, {dir.path(), nullptr});
   EXPECT_EQ(ran.exitCode, 7);
-  EXPECT_TRUE(ran.output == std::string(300000, '\0') + dir.path() + "\n");
+  EXPECT_TRUE(ran.output == std::string(300000, '\0') + dir.path().string() + "\n");
   EXPECT_TRUE(ran.errors == std::string(200000, '\0'));
   std::string pieces;
   ran = tarvelo::platform::RunProgram({"sh", "-c", both}, {"", [&](std::string_view p) { pieces += p; }});
@@ -193,7 +193,7 @@ namespace {
 // The program run is decided before the child changes folder: a relative
 // PATH entry is skipped, a relative path is taken from our own folder.
 TEST(RunProgram, TheWorkingFolderNeverDecidesWhichProgramRuns) {
-  TempDir dir;
+  ScratchDir dir;
   for (const std::string& where : {std::string("bin"), std::string("work/bin")}) {
     fs::create_directories(dir / where);
     WriteFile(dir / (where + "/tarvelo-tool"), "#!/bin/sh\necho " + where + "\n");
