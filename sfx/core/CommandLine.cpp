@@ -172,4 +172,38 @@ bool ExpandArguments(std::string_view args, Reader reader, EnvLookup env, void* 
   return true;
 }
 
+template <class Char>
+std::basic_string<Char> ProgramLine(std::basic_string_view<Char> program, std::basic_string_view<Char> arguments) {
+  std::basic_string<Char> line;
+  // "<program>" <arguments>
+  LineBuilder<Char>(line).Quoted(program).Arguments(arguments);
+  return line;
+}
+
+template <class Char>
+std::basic_string<Char> ScriptLine(std::basic_string_view<Char> cmd, std::basic_string_view<Char> script,
+                                   std::basic_string_view<Char> arguments) {
+  std::basic_string<Char> line;
+  // "<cmd.exe>" /d /s /c ""<script>" <arguments>"
+  LineBuilder<Char>(line).Quoted(cmd).Text(" /d /s /c \"").Quoted(script).Arguments(arguments).Text("\"");
+  return line;
+}
+
+template <class Char>
+std::basic_string<Char> SelfDeleteLine(std::basic_string_view<Char> cmd, std::basic_string_view<Char> file) {
+  std::basic_string<Char> line;
+  for (Char c : file)
+    if (c == '%' || c == '"') return line;
+  // "<cmd.exe>" /d /q /v:off /c ping -n 3 127.0.0.1 >nul & del /f /q "<file>"
+  LineBuilder<Char>(line).Quoted(cmd).Text(" /d /q /v:off /c ping -n 3 127.0.0.1 >nul & del /f /q ").Quoted(file);
+  return line;
+}
+
+template std::string ProgramLine(std::string_view, std::string_view);
+template std::wstring ProgramLine(std::wstring_view, std::wstring_view);
+template std::string ScriptLine(std::string_view, std::string_view, std::string_view);
+template std::wstring ScriptLine(std::wstring_view, std::wstring_view, std::wstring_view);
+template std::string SelfDeleteLine(std::string_view, std::string_view);
+template std::wstring SelfDeleteLine(std::wstring_view, std::wstring_view);
+
 }  // namespace sfxcore
