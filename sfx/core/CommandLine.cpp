@@ -96,6 +96,21 @@ void SplitCommand(std::string_view value, std::string* program, std::string* arg
   *arguments = std::string(value.substr(end));
 }
 
+std::size_t ExpandAt(std::string_view value, std::size_t i, EnvLookup env, void* envContext,
+                     const std::string* installDir, std::string* expanded) {
+  if (value[i] != '%') return 0;
+  std::size_t close = value.find('%', i + 1);
+  if (close != std::string_view::npos && close > i + 1 && env) {
+    std::string name(value.substr(i + 1, close - i - 1));
+    if (env(envContext, name, expanded)) return close + 1 - i;
+  }
+  if (installDir && i + 1 < value.size() && value[i + 1] == 'T') {
+    *expanded = *installDir;
+    return 2;
+  }
+  return 0;
+}
+
 bool ExpandArguments(std::string_view args, Reader reader, EnvLookup env, void* envContext,
                      const std::string& installDir, AnsiCheck ansiSplits, std::string* out, std::string* refused) {
   // cmd reads the line first: every quote toggles, % and ! expand even in quotes.
