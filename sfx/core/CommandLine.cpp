@@ -188,7 +188,7 @@ bool ExpandArguments(std::string_view args, Reader reader, EnvLookup env, void* 
 }
 
 template <class Char>
-std::basic_string<Char> ProgramLine(std::basic_string_view<Char> program, std::basic_string_view<Char> arguments) {
+std::basic_string<Char> ProgramLine(const std::basic_string<Char>& program, const std::basic_string<Char>& arguments) {
   std::basic_string<Char> line;
   // "<program>" <arguments>
   LineBuilder<Char>(line).Quoted(program).Arguments(arguments);
@@ -196,8 +196,8 @@ std::basic_string<Char> ProgramLine(std::basic_string_view<Char> program, std::b
 }
 
 template <class Char>
-std::basic_string<Char> ScriptLine(std::basic_string_view<Char> cmd, std::basic_string_view<Char> script,
-                                   std::basic_string_view<Char> arguments) {
+std::basic_string<Char> ScriptLine(const std::basic_string<Char>& cmd, const std::basic_string<Char>& script,
+                                   const std::basic_string<Char>& arguments) {
   std::basic_string<Char> line;
   // "<cmd.exe>" /d /s /c ""<script>" <arguments>"
   LineBuilder<Char>(line).Quoted(cmd).Text(" /d /s /c \"").Quoted(script).Arguments(arguments).Text("\"");
@@ -205,7 +205,7 @@ std::basic_string<Char> ScriptLine(std::basic_string_view<Char> cmd, std::basic_
 }
 
 template <class Char>
-std::basic_string<Char> SelfDeleteLine(std::basic_string_view<Char> cmd, std::basic_string_view<Char> file) {
+std::basic_string<Char> SelfDeleteLine(const std::basic_string<Char>& cmd, const std::basic_string<Char>& file) {
   std::basic_string<Char> line;
   for (Char c : file)
     if (c == '%' || c == '"') return line;
@@ -214,11 +214,11 @@ std::basic_string<Char> SelfDeleteLine(std::basic_string_view<Char> cmd, std::ba
   return line;
 }
 
-template std::string ProgramLine(std::string_view, std::string_view);
-template std::wstring ProgramLine(std::wstring_view, std::wstring_view);
-template std::string ScriptLine(std::string_view, std::string_view, std::string_view);
-template std::wstring ScriptLine(std::wstring_view, std::wstring_view, std::wstring_view);
-template std::string SelfDeleteLine(std::string_view, std::string_view);
-template std::wstring SelfDeleteLine(std::wstring_view, std::wstring_view);
+template std::string ProgramLine(const std::string&, const std::string&);
+template std::wstring ProgramLine(const std::wstring&, const std::wstring&);
+template std::string ScriptLine(const std::string&, const std::string&, const std::string&);
+template std::wstring ScriptLine(const std::wstring&, const std::wstring&, const std::wstring&);
+template std::string SelfDeleteLine(const std::string&, const std::string&);
+template std::wstring SelfDeleteLine(const std::wstring&, const std::wstring&);
 
 }  // namespace sfxcore

@@ -68,15 +68,15 @@ std::size_t ExpandAt(std::string_view value, std::size_t i, EnvLookup env, void*
 // A program (.exe, .com):
 //   "<program>" <arguments>
 template <class Char>
-std::basic_string<Char> ProgramLine(std::basic_string_view<Char> program, std::basic_string_view<Char> arguments);
+std::basic_string<Char> ProgramLine(const std::basic_string<Char>& program, const std::basic_string<Char>& arguments);
 
 // A .bat or .cmd script, which only cmd runs: /d skips the AutoRun commands
 // of the registry; with /s and the outer pair of quotes cmd strips exactly
 // that pair and runs the rest as written.
 //   "<cmd.exe>" /d /s /c ""<script>" <arguments>"
 template <class Char>
-std::basic_string<Char> ScriptLine(std::basic_string_view<Char> cmd, std::basic_string_view<Char> script,
-                                   std::basic_string_view<Char> arguments);
+std::basic_string<Char> ScriptLine(const std::basic_string<Char>& cmd, const std::basic_string<Char>& script,
+                                   const std::basic_string<Char>& arguments);
 
 // The installer deleting itself once it has ended (ping waits about two
 // seconds; /v:off leaves ! plain):
@@ -84,6 +84,6 @@ std::basic_string<Char> ScriptLine(std::basic_string_view<Char> cmd, std::basic_
 // Empty when cmd would read the file's path as syntax: % expands even inside
 // quotes, and a quote would end them.
 template <class Char>
-std::basic_string<Char> SelfDeleteLine(std::basic_string_view<Char> cmd, std::basic_string_view<Char> file);
+std::basic_string<Char> SelfDeleteLine(const std::basic_string<Char>& cmd, const std::basic_string<Char>& file);
 
 }  // namespace sfxcore

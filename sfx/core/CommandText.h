@@ -51,13 +51,13 @@ class LineBuilder {
     AppendAscii(line_, ascii);
     return *this;
   }
-  LineBuilder& Quoted(std::basic_string_view<Char> path) {
+  LineBuilder& Quoted(const std::basic_string<Char>& path) {
     AppendAscii(line_, "\"");
     line_ += path;
     AppendAscii(line_, "\"");
     return *this;
   }
-  LineBuilder& Arguments(std::basic_string_view<Char> arguments) {
+  LineBuilder& Arguments(const std::basic_string<Char>& arguments) {
     if (!arguments.empty()) {
       AppendAscii(line_, " ");
       line_ += arguments;
