@@ -52,9 +52,9 @@ class LineBuilder {
     return *this;
   }
   LineBuilder& Quoted(const std::basic_string<Char>& path) {
-    AppendAscii(line_, "\"");
+    line_ += Char('"');
     line_ += path;
-    AppendAscii(line_, "\"");
+    line_ += Char('"');
     return *this;
   }
   LineBuilder& Arguments(const std::basic_string<Char>& arguments) {

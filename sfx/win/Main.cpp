@@ -114,10 +114,8 @@ int ChooseTarget(const Ui& ui, const Switches& sw, const sfxcore::Config& config
   if (target->temporary) {
     dir = MakeTemporaryFolder();
     if (dir.empty()) {
-      DWORD error = GetLastError();
-      std::wstring message = text::Get(text::kCannotMakeTemp);
-      AppendSystemMessage(&message, error);
-      ui.Error(message);
+      const DWORD error = GetLastError();
+      ui.Error(WithSystemMessage(text::Get(text::kCannotMakeTemp), error));
       return kWriteFailed;
     }
   }

@@ -58,12 +58,13 @@ Started Start(const std::wstring& program, const std::wstring& args, const std::
   std::wstring ext = LowerExtension(program);
   const bool script = ext == L".bat" || ext == L".cmd";
   if (script || ext == L".exe" || ext == L".com") {
-    const std::wstring cmd = SystemFile(L"cmd.exe");
+    // A script runs in cmd.
+    const std::wstring app = script ? SystemFile(L"cmd.exe") : program;
     // "<system folder>\cmd.exe" /d /s /c ""<script>" <arguments>"
     // "<program>" <arguments>
-    std::wstring line = script ? sfxcore::ScriptLine<wchar_t>(cmd, program, args)
+    std::wstring line = script ? sfxcore::ScriptLine<wchar_t>(app, program, args)
                                : sfxcore::ProgramLine<wchar_t>(program, args);
-    return StartProcess(script ? cmd : program, line, dir);
+    return StartProcess(app, line, dir);
   }
   // A document opens with the program it is associated with, which gets the
   // arguments as they are.
