@@ -58,10 +58,9 @@ Started Start(const std::wstring& program, const std::wstring& args, const std::
   std::wstring ext = LowerExtension(program);
   const bool script = ext == L".bat" || ext == L".cmd";
   if (script || ext == L".exe" || ext == L".com") {
-    // A script runs in cmd.
+    // A script runs in cmd:  "<system folder>\cmd.exe" /d /s /c ""<script>" <arguments>"
+    // a program on its own:  "<program>" <arguments>
     const std::wstring app = script ? SystemFile(L"cmd.exe") : program;
-    // "<system folder>\cmd.exe" /d /s /c ""<script>" <arguments>"
-    // "<program>" <arguments>
     std::wstring line = script ? sfxcore::ScriptLine<wchar_t>(app, program, args)
                                : sfxcore::ProgramLine<wchar_t>(program, args);
     return StartProcess(app, line, dir);
