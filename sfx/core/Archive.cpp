@@ -149,6 +149,8 @@ Result Archive::Open(InputFile& file, std::uint64_t offset) {
 
 namespace {
 
+// ---- the plan: what goes where, decided before anything is written ----
+
 // A file with data: where it lies in its folder's output.
 struct StreamFile {
   std::size_t entry, folder;
@@ -162,30 +164,131 @@ struct StreamFile {
 // LZMA2 dictionary reset, up to the end of its last file or to `stop`.
 struct Unit {
   std::size_t folder;
+  std::size_t first, end;  // StreamFile indices
   bool fromReset = false;
   Lzma2Reset reset{0, 0};
-  std::size_t first, end;  // StreamFile indices
-  Result result;
   std::uint64_t stop = ~std::uint64_t{0};  // unpacked offset where the next unit takes over
+  Result result{};                         // filled in by the run
 };
 
 // A large file decoded in parts by consecutive units: each writes its part at
 // its offset; the last to finish checks the CRC from the parts' CRCs.
 struct SplitFile {
-  std::unique_ptr<OutputFile> file;
   std::size_t firstUnit;
-  std::vector<std::uint32_t> crcs;  // one per part, in order
+  std::atomic<std::size_t> left{0};  // parts not yet written: all of them in the plan
+  std::vector<std::uint32_t> crcs;   // one per part, in order
   std::vector<std::uint64_t> sizes;
-  std::atomic<std::size_t> left{0};
+  std::unique_ptr<OutputFile> file;  // made before either thread writes
   std::atomic<bool> failed{false};
 };
 
+struct Plan {
+  std::vector<StreamFile> files;  // in entry order, which is folder order
+  std::vector<Unit> units;
+  std::vector<std::unique_ptr<SplitFile>> splits;
+};
+
+// Every file with data, placed in its folder's output.
+Result PlaceFiles(const ArchiveImpl& a, std::vector<StreamFile>* files) {
+  const StreamsInfo& s = a.header.streams;
+  std::size_t sub = 0, folder = 0;
+  std::uint64_t leftInFolder = 0, offset = 0;
+  for (std::size_t k = 0; k < a.entries.size(); ++k) {
+    if (!a.header.files[a.records[k]].hasStream) continue;
+    while (leftInFolder == 0) {  // the next folder that holds substreams
+      if (folder >= s.folders.size()) return BadHeader();
+      leftInFolder = s.folders[folder++].numSubstreams;
+      offset = 0;
+    }
+    --leftInFolder;
+    files->push_back({.entry = k,
+                      .folder = folder - 1,
+                      .offset = offset,
+                      .size = s.subSizes[sub],
+                      .hasCrc = s.subHasCrc[sub] != 0,
+                      .crc = s.subCrc[sub]});
+    offset += s.subSizes[sub++];
+  }
+  return {};
+}
+
+// Where a second thread can start on the folder: its LZMA2 dictionary resets,
+// when there are at least two.
+bool FindResets(const ArchiveImpl& a, const FolderInfo& f, std::vector<Lzma2Reset>* resets) {
+  // Parts smaller than this cost more (a decoder each, two threads writing
+  // one file) than the second thread gains: keep resets this far apart.
+  constexpr std::uint64_t kMinPart = 8 << 20;
+  const StreamsInfo& s = a.header.streams;
+  if (f.coders.size() != 1 || f.coders[0].id != method::kLzma2 || f.packedStreams.size() != 1) return false;
+  std::uint64_t packStart = a.packBase;
+  for (std::size_t p = 0; p < f.firstPack; ++p) packStart += s.packSizes[p];
+  return ScanLzma2Resets(*a.file, packStart, s.packSizes[f.firstPack], f.UnpackSize(), kMinPart, resets) &&
+         resets->size() >= 2;
+}
+
+// The folder's files [first, end) in a unit from each reset to the next; a
+// file across a reset is split between the units on either side.
+void SplitAtResets(Plan& plan, std::size_t folder, std::size_t first, std::size_t end,
+                   const std::vector<Lzma2Reset>& resets) {
+  std::vector<StreamFile>& files = plan.files;
+  std::size_t k = first;
+  for (std::size_t r = 0; r < resets.size() && k < end; ++r) {
+    std::uint64_t lo = resets[r].unpackOffset;
+    std::uint64_t hi = r + 1 < resets.size() ? resets[r + 1].unpackOffset : ~std::uint64_t{0};
+    if (files[k].offset >= hi) continue;
+    std::size_t e = k;
+    while (e < end && files[e].offset < hi) ++e;
+    plan.units.push_back(
+        {.folder = folder, .first = k, .end = e, .fromReset = lo != 0, .reset = resets[r], .stop = hi});
+    k = e;
+    StreamFile& last = files[e - 1];
+    if (last.offset + last.size > hi) {  // continues in the next unit
+      if (!last.split) {
+        plan.splits.emplace_back(new SplitFile);
+        plan.splits.back()->firstUnit = plan.units.size() - 1;
+        last.split = plan.splits.size();
+      }
+      k = e - 1;
+    }
+  }
+}
+
+// The files placed, then the units: a folder each; with a second thread and an
+// output that writes at offsets, LZMA2 folders split at dictionary resets,
+// large files included.
+Result MakePlan(const ArchiveImpl& a, bool shareFiles, Plan& plan) {
+  Result r = PlaceFiles(a, &plan.files);
+  if (!r.ok()) return r;
+  const std::vector<StreamFile>& files = plan.files;
+  for (std::size_t first = 0; first < files.size();) {
+    const std::size_t folder = files[first].folder;
+    std::size_t end = first;
+    while (end < files.size() && files[end].folder == folder) ++end;
+    std::vector<Lzma2Reset> resets;
+    if (shareFiles && FindResets(a, a.header.streams.folders[folder], &resets))
+      SplitAtResets(plan, folder, first, end, resets);
+    else
+      plan.units.push_back({.folder = folder, .first = first, .end = end});
+    first = end;
+  }
+  // A split file's parts: one per unit that holds it.
+  for (const Unit& u : plan.units)
+    for (std::size_t k = u.first; k < u.end; ++k)
+      if (files[k].split) ++plan.splits[files[k].split - 1]->left;
+  for (auto& f : plan.splits) {
+    f->crcs.assign(f->left, 0);
+    f->sizes.assign(f->left, 0);
+  }
+  return {};
+}
+
+// ---- the run ----
+
+// What both threads share: the plan, and where the run stands.
 struct Shared {
   ArchiveImpl* a;
   Output* out;
-  std::vector<StreamFile> files;
-  std::vector<Unit> units;
-  std::vector<std::unique_ptr<SplitFile>> splits;
+  Plan plan;
   std::atomic<std::size_t> next{0};
   std::atomic<std::uint64_t> done{0};
   std::atomic<bool> stop{false};       // any reason: cancel, an error elsewhere, no memory
@@ -238,7 +341,7 @@ struct Worker {
     const FolderInfo& f = s.folders[u.folder];
     std::unique_ptr<Stream> in;
     StreamError err;
-    const std::string& firstPath = a.entries[sh->files[u.first].entry].path;
+    const std::string& firstPath = a.entries[sh->plan.files[u.first].entry].path;
     std::uint64_t pos = 0;
     if (u.fromReset) {
       std::uint64_t packStart = a.packBase;
@@ -253,7 +356,7 @@ struct Worker {
     }
     if (err != StreamError::None) return StreamFailure(err, firstPath);
     for (std::size_t i = u.first; i < u.end; ++i) {
-      const StreamFile& sf = sh->files[i];
+      const StreamFile& sf = sh->plan.files[i];
       const Entry& e = a.entries[sf.entry];
       if (sf.split) {
         Result r = RunPart(u, sf, *in, &pos);
@@ -280,11 +383,11 @@ struct Worker {
 
   // This unit's part of a split file: [from, to) of the folder's output.
   Result RunPart(const Unit& u, const StreamFile& sf, Stream& in, std::uint64_t* pos) {
-    SplitFile& f = *sh->splits[sf.split - 1];
+    SplitFile& f = *sh->plan.splits[sf.split - 1];
     const std::string& path = sh->a->entries[sf.entry].path;
     std::uint64_t from = sf.offset > *pos ? sf.offset : *pos;
     std::uint64_t to = sf.offset + sf.size < u.stop ? sf.offset + sf.size : u.stop;
-    std::size_t part = static_cast<std::size_t>(&u - sh->units.data()) - f.firstUnit;
+    std::size_t part = static_cast<std::size_t>(&u - sh->plan.units.data()) - f.firstUnit;
     Result r = WritePart(f, in, from - *pos, from - sf.offset, to - from, path, &f.crcs[part]);
     f.sizes[part] = to - from;
     *pos = to;
@@ -349,8 +452,8 @@ struct Worker {
     }
     for (;;) {
       std::size_t i = sh->next++;
-      if (i >= sh->units.size() || sh->stop) return;
-      Unit& u = sh->units[i];
+      if (i >= sh->plan.units.size() || sh->stop) return;
+      Unit& u = sh->plan.units[i];
       u.result = Run(u);
       if (!u.result.ok()) sh->stop = true;
     }
@@ -361,111 +464,50 @@ void WorkerMain(void* arg) { static_cast<Worker*>(arg)->Loop(); }
 
 }  // namespace
 
+// The plan reads only headers (the archive's, LZMA2's chunk headers) and writes
+// nothing; the run then follows it.
 Result Archive::Extract(Output& out, Progress& progress, Threads* threads) {
   ArchiveImpl& a = *impl_;
   if (!a.file) return Result(Problem::NoArchive);
-  const StreamsInfo& s = a.header.streams;
   Shared sh;
   sh.a = &a;
   sh.out = &out;
+  Result r = MakePlan(a, threads && out.WritesAtOffsets(), sh.plan);
+  if (!r.ok()) return r;
+
   // Folders and empty files first, so that even empty ones exist.
-  std::size_t sub = 0, folder = 0;
-  std::uint64_t leftInFolder = 0, offset = 0;
   for (std::size_t k = 0; k < a.entries.size(); ++k) {
     const Entry& e = a.entries[k];
-    const FileRecord& f = a.header.files[a.records[k]];
-    if (!f.hasStream) {
-      if (progress.Cancelled()) return Result(Problem::Cancelled);
-      progress.Item(e.path);
-      if (e.isDirectory) {
-        if (!out.MakeDirectory(e.path)) return CannotMake(out, Problem::CannotCreateFolder, e.path);
-        continue;
-      }
-      std::unique_ptr<OutputFile> file;
-      Result made = CreateWithParent(out, e.path, &file);
-      if (!made.ok()) return made;
-      if (!file->Finish(e.info)) return Result(Problem::CannotCreateFile, e.path);
+    if (a.header.files[a.records[k]].hasStream) continue;
+    if (progress.Cancelled()) return Result(Problem::Cancelled);
+    progress.Item(e.path);
+    if (e.isDirectory) {
+      if (!out.MakeDirectory(e.path)) return CannotMake(out, Problem::CannotCreateFolder, e.path);
       continue;
     }
-    while (leftInFolder == 0) {  // the next folder that holds substreams
-      if (folder >= s.folders.size()) return BadHeader();
-      leftInFolder = s.folders[folder++].numSubstreams;
-      offset = 0;
-    }
-    --leftInFolder;
-    sh.files.push_back({k, folder - 1, offset, s.subSizes[sub], s.subHasCrc[sub] != 0, s.subCrc[sub]});
-    offset += s.subSizes[sub++];
+    std::unique_ptr<OutputFile> file;
+    r = CreateWithParent(out, e.path, &file);
+    if (!r.ok()) return r;
+    if (!file->Finish(e.info)) return Result(Problem::CannotCreateFile, e.path);
   }
-  // Units: a folder each; with a second thread and an output that writes at
-  // offsets, LZMA2 folders split at dictionary resets, large files included.
-  const bool shareFiles = threads && out.WritesAtOffsets();
-  for (std::size_t i = 0; i < sh.files.size();) {
-    std::size_t fi = sh.files[i].folder;
-    std::size_t j = i;
-    while (j < sh.files.size() && sh.files[j].folder == fi) ++j;
-    const FolderInfo& f = s.folders[fi];
-    // Parts smaller than this cost more (a decoder each, two threads writing
-    // one file) than the second thread gains: keep resets this far apart.
-    constexpr std::uint64_t kMinPart = 8 << 20;
-    std::vector<Lzma2Reset> resets;
-    bool split = false;
-    if (shareFiles && f.coders.size() == 1 && f.coders[0].id == method::kLzma2 && f.packedStreams.size() == 1) {
-      std::uint64_t packStart = a.packBase;
-      for (std::size_t p = 0; p < f.firstPack; ++p) packStart += s.packSizes[p];
-      split = ScanLzma2Resets(*a.file, packStart, s.packSizes[f.firstPack], f.UnpackSize(), kMinPart, &resets) &&
-              resets.size() >= 2;
-    }
-    if (!split) {
-      sh.units.push_back({fi, false, {0, 0}, i, j, {}});
-    } else {
-      // A unit from each reset to the next; a file across a reset is split
-      // between the units on either side.
-      auto end = [&](std::size_t k) { return sh.files[k].offset + sh.files[k].size; };
-      std::size_t k = i;
-      for (std::size_t r = 0; r < resets.size() && k < j; ++r) {
-        std::uint64_t lo = resets[r].unpackOffset;
-        std::uint64_t hi = r + 1 < resets.size() ? resets[r + 1].unpackOffset : ~std::uint64_t{0};
-        if (k == j || sh.files[k].offset >= hi) continue;
-        std::size_t e = k;
-        while (e < j && sh.files[e].offset < hi) ++e;
-        sh.units.push_back({fi, lo != 0, resets[r], k, e, {}, hi});
-        k = e;
-        if (end(e - 1) > hi) {  // continues in the next unit
-          StreamFile& crossing = sh.files[e - 1];
-          if (!crossing.split) {
-            sh.splits.emplace_back(new SplitFile);
-            sh.splits.back()->firstUnit = sh.units.size() - 1;
-            crossing.split = sh.splits.size();
-          }
-          k = e - 1;
-        }
-      }
-    }
-    i = j;
-  }
-
-  // Split files: every part's unit known, the file made before either thread writes.
-  for (const Unit& u : sh.units)
-    for (std::size_t k = u.first; k < u.end; ++k)
-      if (sh.files[k].split) ++sh.splits[sh.files[k].split - 1]->left;
-  for (const StreamFile& sf : sh.files) {
+  // Each split file made once, before either thread writes a part of it.
+  for (const StreamFile& sf : sh.plan.files) {
     if (!sf.split) continue;
-    SplitFile& f = *sh.splits[sf.split - 1];
+    SplitFile& f = *sh.plan.splits[sf.split - 1];
     if (f.file) continue;
-    f.crcs.assign(f.left, 0);
-    f.sizes.assign(f.left, 0);
-    Result made = CreateWithParent(out, a.entries[sf.entry].path, &f.file);
-    if (!made.ok()) return made;
+    r = CreateWithParent(out, a.entries[sf.entry].path, &f.file);
+    if (!r.ok()) return r;
   }
 
+  // The units on this thread and, when there is more than one, on a second.
   Worker main{&sh, &progress, {}};
   Worker extra{&sh, nullptr, {}};
-  void* handle = threads && sh.units.size() > 1 ? threads->Start(WorkerMain, &extra) : nullptr;
+  void* handle = threads && sh.plan.units.size() > 1 ? threads->Start(WorkerMain, &extra) : nullptr;
   main.Loop();
   if (handle) {
     while (!threads->Wait(handle, 100)) main.Stopping();
   }
-  for (Unit& u : sh.units)
+  for (Unit& u : sh.plan.units)
     if (!u.result.ok() && u.result.problem != Problem::Cancelled) return u.result;
   if (sh.cancelled || progress.Cancelled()) return Result(Problem::Cancelled);
   if (sh.noMemory) return Result(Problem::OutOfMemory);

@@ -96,6 +96,21 @@ void SplitCommand(std::string_view value, std::string* program, std::string* arg
   *arguments = std::string(value.substr(end));
 }
 
+std::size_t ExpandAt(std::string_view value, std::size_t i, EnvLookup env, void* envContext,
+                     const std::string* installDir, std::string* expanded) {
+  if (value[i] != '%') return 0;
+  std::size_t close = value.find('%', i + 1);
+  if (close != std::string_view::npos && close > i + 1 && env) {
+    std::string name(value.substr(i + 1, close - i - 1));
+    if (env(envContext, name, expanded)) return close + 1 - i;
+  }
+  if (installDir && i + 1 < value.size() && value[i + 1] == 'T') {
+    *expanded = *installDir;
+    return 2;
+  }
+  return 0;
+}
+
 bool ExpandArguments(std::string_view args, Reader reader, EnvLookup env, void* envContext,
                      const std::string& installDir, AnsiCheck ansiSplits, std::string* out, std::string* refused) {
   // cmd reads the line first: every quote toggles, % and ! expand even in quotes.
@@ -171,5 +186,39 @@ bool ExpandArguments(std::string_view args, Reader reader, EnvLookup env, void* 
   *out = std::move(line);
   return true;
 }
+
+template <class Char>
+std::basic_string<Char> ProgramLine(const std::basic_string<Char>& program, const std::basic_string<Char>& arguments) {
+  std::basic_string<Char> line;
+  // "<program>" <arguments>
+  LineBuilder<Char>(line).Quoted(program).Arguments(arguments);
+  return line;
+}
+
+template <class Char>
+std::basic_string<Char> ScriptLine(const std::basic_string<Char>& cmd, const std::basic_string<Char>& script,
+                                   const std::basic_string<Char>& arguments) {
+  std::basic_string<Char> line;
+  // "<cmd.exe>" /d /s /c ""<script>" <arguments>"
+  LineBuilder<Char>(line).Quoted(cmd).Text(" /d /s /c \"").Quoted(script).Arguments(arguments).Text("\"");
+  return line;
+}
+
+template <class Char>
+std::basic_string<Char> SelfDeleteLine(const std::basic_string<Char>& cmd, const std::basic_string<Char>& file) {
+  std::basic_string<Char> line;
+  for (Char c : file)
+    if (c == '%' || c == '"') return line;
+  // "<cmd.exe>" /d /q /v:off /c ping -n 3 127.0.0.1 >nul & del /f /q "<file>"
+  LineBuilder<Char>(line).Quoted(cmd).Text(" /d /q /v:off /c ping -n 3 127.0.0.1 >nul & del /f /q ").Quoted(file);
+  return line;
+}
+
+template std::string ProgramLine(const std::string&, const std::string&);
+template std::wstring ProgramLine(const std::wstring&, const std::wstring&);
+template std::string ScriptLine(const std::string&, const std::string&, const std::string&);
+template std::wstring ScriptLine(const std::wstring&, const std::wstring&, const std::wstring&);
+template std::string SelfDeleteLine(const std::string&, const std::string&);
+template std::wstring SelfDeleteLine(const std::wstring&, const std::wstring&);
 
 }  // namespace sfxcore

@@ -61,4 +61,29 @@ bool ExpandArguments(std::string_view arguments, Reader reader, EnvLookup env, v
 std::size_t ExpandAt(std::string_view value, std::size_t i, EnvLookup env, void* envContext,
                      const std::string* installDir, std::string* expanded);
 
+// The lines the module starts programs with (wchar_t there, char in the
+// tests). Only paths and expanded arguments come in; each path goes in
+// quotes as it is.
+
+// A program (.exe, .com):
+//   "<program>" <arguments>
+template <class Char>
+std::basic_string<Char> ProgramLine(const std::basic_string<Char>& program, const std::basic_string<Char>& arguments);
+
+// A .bat or .cmd script, which only cmd runs: /d skips the AutoRun commands
+// of the registry; with /s and the outer pair of quotes cmd strips exactly
+// that pair and runs the rest as written.
+//   "<cmd.exe>" /d /s /c ""<script>" <arguments>"
+template <class Char>
+std::basic_string<Char> ScriptLine(const std::basic_string<Char>& cmd, const std::basic_string<Char>& script,
+                                   const std::basic_string<Char>& arguments);
+
+// The installer deleting itself once it has ended (ping waits about two
+// seconds; /v:off leaves ! plain):
+//   "<cmd.exe>" /d /q /v:off /c ping -n 3 127.0.0.1 >nul & del /f /q "<file>"
+// Empty when cmd would read the file's path as syntax: % expands even inside
+// quotes, and a quote would end them.
+template <class Char>
+std::basic_string<Char> SelfDeleteLine(const std::basic_string<Char>& cmd, const std::basic_string<Char>& file);
+
 }  // namespace sfxcore

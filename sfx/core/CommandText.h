@@ -1,7 +1,8 @@
 #pragma once
 // What the installer's switches and the programs' command lines share, for
-// UTF-8 and for Windows' wide strings alike: ASCII case, and quoting as the
-// C runtime (CommandLineToArgvW) splits a command line.
+// UTF-8 and for Windows' wide strings alike: ASCII case, quoting as the C
+// runtime (CommandLineToArgvW) splits a command line, and lines written in
+// the order they read.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -31,5 +32,41 @@ std::size_t AppendEscaped(std::basic_string<Char>& out, std::basic_string_view<C
   }
   return run;
 }
+
+// The line's own words are ASCII, whatever the width of the line.
+template <class Char>
+void AppendAscii(std::basic_string<Char>& line, const char* text) {
+  while (*text) line += static_cast<Char>(*text++);
+}
+
+// Writes a command line into `line` in the order it reads, so that a call
+// reads like the line it makes: Text() for the line's own words, Quoted()
+// for a path (a Windows path holds no quote), Arguments() for an entry's
+// arguments, already expanded, after one blank when there are any.
+template <class Char>
+class LineBuilder {
+ public:
+  explicit LineBuilder(std::basic_string<Char>& line) : line_(line) {}
+  LineBuilder& Text(const char* ascii) {
+    AppendAscii(line_, ascii);
+    return *this;
+  }
+  LineBuilder& Quoted(const std::basic_string<Char>& path) {
+    line_ += Char('"');
+    line_ += path;
+    line_ += Char('"');
+    return *this;
+  }
+  LineBuilder& Arguments(const std::basic_string<Char>& arguments) {
+    if (!arguments.empty()) {
+      AppendAscii(line_, " ");
+      line_ += arguments;
+    }
+    return *this;
+  }
+
+ private:
+  std::basic_string<Char>& line_;
+};
 
 }  // namespace sfxcore

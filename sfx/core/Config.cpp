@@ -158,21 +158,6 @@ Config ParseConfig(std::string_view block) {
   return c;
 }
 
-std::size_t ExpandAt(std::string_view value, std::size_t i, EnvLookup env, void* envContext,
-                     const std::string* installDir, std::string* expanded) {
-  if (value[i] != '%') return 0;
-  std::size_t close = value.find('%', i + 1);
-  if (close != std::string_view::npos && close > i + 1 && env) {
-    std::string name(value.substr(i + 1, close - i - 1));
-    if (env(envContext, name, expanded)) return close + 1 - i;
-  }
-  if (installDir && i + 1 < value.size() && value[i + 1] == 'T') {
-    *expanded = *installDir;
-    return 2;
-  }
-  return 0;
-}
-
 std::string ExpandValue(std::string_view value, EnvLookup env, void* envContext, const std::string* installDir) {
   std::string out, got;
   out.reserve(value.size());

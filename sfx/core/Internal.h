@@ -145,9 +145,4 @@ class ChildTable {
   std::size_t count_ = 0;
 };
 
-// Upper-cased UTF-16 form of one name, to find two names that Windows would
-// put on one file. Defined outside the shared sources: natively from the
-// Unicode table (Fold.cpp), in the module by asking Windows.
-std::u16string FoldName(std::string_view name);
-
 }  // namespace sfxcore

@@ -320,4 +320,10 @@ std::uint32_t Crc32Combine(std::uint32_t crcA, std::uint32_t crcB, std::uint64_t
 // gets the '/'-joined components.
 NameRule CheckName(std::string_view name, std::string* normalized);
 
+// Upper-cased UTF-16 form of one name, to find two names that Windows would
+// put on one file. Each build brings its own, outside the shared sources:
+// natively from the Unicode table (core/Fold.cpp), in the module by asking
+// Windows (win/Fold.cpp).
+std::u16string FoldName(std::string_view name);
+
 }  // namespace sfxcore

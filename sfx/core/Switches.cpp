@@ -16,11 +16,6 @@ bool StartsWithNoCase(std::basic_string_view<Char> s, const char* prefix, std::b
   return true;
 }
 
-template <class Char>
-void AppendAscii(std::basic_string<Char>& line, const char* text) {
-  while (*text) line += static_cast<Char>(*text++);
-}
-
 }  // namespace
 
 template <class Char>

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "Core.h"
+#include "WindowsAndSfxCore.h"
 // After Core.h, which keeps windows.h from renaming the core's CreateFile.
 #include "CommandLine.h"
 

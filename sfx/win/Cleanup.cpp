@@ -2,6 +2,7 @@
 #include <ntsecapi.h>
 
 #include "Actions.h"
+#include "CommandLine.h"
 #include "Elevation.h"
 #include "TemporaryAcl.h"
 #include "WinUtil.h"
@@ -93,15 +94,11 @@ std::wstring MakeTemporaryFolder() {
 }
 
 void ScheduleSelfDelete(const std::wstring& self) {
-  std::wstring cmd = SystemFile(L"cmd.exe");
-  // cmd expands %...% even inside quotes; such a path is removed at the next restart instead.
-  if (self.find(L'%') == std::wstring::npos && self.find(L'"') == std::wstring::npos &&
-      GetFileAttributesW(cmd.c_str()) != INVALID_FILE_ATTRIBUTES) {
-    std::wstring line = L"\"";
-    line += cmd;
-    line += L"\" /d /q /v:off /c ping -n 3 127.0.0.1 >nul & del /f /q \"";
-    line += self;
-    line += L'"';
+  const std::wstring cmd = SystemFile(L"cmd.exe");
+  // "<system folder>\cmd.exe" /d /q /v:off /c ping -n 3 127.0.0.1 >nul & del /f /q "<installer>"
+  // Empty for a path cmd would read as syntax: that one goes at the next restart.
+  std::wstring line = sfxcore::SelfDeleteLine<wchar_t>(cmd, self);
+  if (!line.empty() && GetFileAttributesW(cmd.c_str()) != INVALID_FILE_ATTRIBUTES) {
     STARTUPINFOW si = {};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};

@@ -25,6 +25,8 @@ bool RestartElevated(const std::wstring& self, const std::wstring& installDir, c
   facts.handedOver = sw.handedOver;
   facts.elevated = facts.accessDenied && !facts.handedOver && IsElevated();
   if (!sfxcore::ShouldRestartElevated(facts)) return false;
+  // "<installer>" -y "--tarvelo-elevated=<folder>" (-y only when silent; the
+  // folder's quotes escaped and its trailing backslashes doubled)
   std::wstring parameters = sfxcore::RestartParameters<wchar_t>(installDir, sw.silent);
   // The shell may hand the start to an extension, which wants COM.
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);

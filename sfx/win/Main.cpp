@@ -6,7 +6,7 @@
 #include <shellapi.h>
 
 #include "Actions.h"
-#include "Core.h"
+#include "WindowsAndSfxCore.h"
 #include "Elevation.h"
 #include "Switches.h"
 #include "Texts.h"
@@ -75,12 +75,111 @@ int Report(const Ui& ui, const sfxcore::Result& result) {
 
 namespace {
 
-int Run() {
-  RestrictDllSearch();
+Switches ReadSwitches() {
   int argc = 0;
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
   Switches sw = argv && argc > 1 ? sfxcore::ParseSwitches<wchar_t>(argc - 1, argv + 1) : Switches();
   if (argv) LocalFree(argv);
+  return sw;
+}
+
+struct Target {
+  std::wstring dir;
+  bool temporary = false;  // a folder of our own, removed at the end
+  // A link as the target is followed only where the user named the folder
+  // before anything was asked; a restart's folder is checked anew, since
+  // the one handed over may have been swapped while the prompt was up.
+  bool chosen = false;
+};
+
+// The folder given with -o, else the block's (which the user may change
+// when it says so), else a temporary folder of our own. 0 or the exit code.
+int ChooseTarget(const Ui& ui, const Switches& sw, const sfxcore::Config& config, const std::wstring& selfFolder,
+                 bool ask, Target* target) {
+  std::wstring& dir = target->dir;
+  target->chosen = sw.hasOutput && !sw.handedOver;
+  if (sw.hasOutput) {
+    dir = FullPath(sw.output, std::wstring());  // relative to the current folder
+  } else if (!config.installPath.empty()) {
+    dir = FullPath(Expand(config.installPath, nullptr), selfFolder);
+  } else {
+    target->temporary = true;
+  }
+  if (ask && !config.installPath.empty() && (config.guiFlags & sfxcore::kGuiFlagPathDialog)) {
+    std::wstring picked = dir;
+    if (!ui.AskPath(&picked)) return kCancelled;
+    dir = FullPath(picked, selfFolder);
+    target->chosen = true;
+  }
+  if (target->temporary) {
+    dir = MakeTemporaryFolder();
+    if (dir.empty()) {
+      const DWORD error = GetLastError();
+      ui.Error(WithSystemMessage(text::Get(text::kCannotMakeTemp), error));
+      return kWriteFailed;
+    }
+  }
+  return 0;
+}
+
+// Every command is checked before the first file is written: a careful
+// author would rather have nothing installed than half an installation
+// whose later steps cannot run. 0 or the exit code.
+int CheckCommands(const Ui& ui, const sfxcore::Config& config, const Target& target) {
+  ActionError refused = CheckShortcuts(config, target.dir);
+  if (!refused.exitCode) refused = CheckPrograms(config, target.dir);
+  if (refused.exitCode) {
+    if (target.temporary) RemoveTree(LongPath(target.dir));
+    ui.Error(refused.message);
+  }
+  return refused.exitCode;
+}
+
+// Opens the target (made where missing) and extracts into it: *result. False
+// when the run ends here instead, with *exitCode: the target cannot be
+// written, or a restart with administrator rights did the work.
+bool ExtractInto(const Ui& ui, sfxcore::Archive& archive, const Target& target, const std::wstring& self,
+                 const Switches& sw, sfxcore::Result* result, int* exitCode) {
+  // Held from here until the files are written; the folders are then let go
+  // (a program run afterwards may move them, the temporary one is removed).
+  Win32Output out;
+  DWORD error = target.temporary || MakeFolderTree(target.dir) ? 0 : GetLastError();
+  if (!error) error = out.Open(target.dir, target.chosen);
+  if (!error && !target.temporary) error = out.Probe();
+  // Access denied here, before anything is written: once more with administrator rights.
+  if (error && !target.temporary && RestartElevated(self, target.dir, sw, error, exitCode)) return false;
+  if (error) {
+    if (target.temporary) RemoveTree(LongPath(target.dir));
+    // ERROR_CANT_ACCESS_FILE: the target itself is a link.
+    Problem problem = error == ERROR_CANT_ACCESS_FILE ? Problem::LinkInTarget : Problem::CannotCreateFolder;
+    ui.Error(WithSystemMessage(text::Describe(problem, target.dir), error));
+    *exitCode = kWriteFailed;
+    return false;
+  }
+  *result = ui.Extract(archive, out);
+  return true;
+}
+
+// The shortcuts, the programs and the finish message, once the files are in
+// place. The last program's exit code, or the error's (then *failed).
+int Finish(const Ui& ui, const sfxcore::Config& config, const std::wstring& installDir, bool* failed) {
+  // Shell links and ShellExecuteEx want COM on this thread.
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+  ActionError e = MakeShortcuts(config, installDir);
+  DWORD last = 0;
+  if (!e.exitCode) e = RunPrograms(config, installDir, &last);
+  if (e.exitCode) {
+    ui.Error(e.message);
+    *failed = true;
+    return e.exitCode;
+  }
+  if (!config.finishMessage.empty()) ui.Info(Widen(config.finishMessage));
+  return static_cast<int>(last);
+}
+
+int Run() {
+  RestrictDllSearch();
+  const Switches sw = ReadSwitches();
   g_silent = sw.silent;
 
   std::wstring self = ModulePath();
@@ -110,90 +209,20 @@ int Run() {
   const bool ask = !ui.silent() && !sw.handedOver;
   if (ask && !config.beginPrompt.empty() && !ui.YesNo(Widen(config.beginPrompt))) return kCancelled;
 
-  std::wstring selfFolder = ParentOf(self);
-  std::wstring installDir;
-  bool temporary = false;
-  // A link as the target is followed only where the user named the folder
-  // before anything was asked; a restart's folder is checked anew, since
-  // the one handed over may have been swapped while the prompt was up.
-  bool chosen = sw.hasOutput && !sw.handedOver;
-  if (sw.hasOutput) {
-    installDir = FullPath(sw.output, std::wstring());  // relative to the current folder
-  } else if (!config.installPath.empty()) {
-    installDir = FullPath(Expand(config.installPath, nullptr), selfFolder);
-  } else {
-    temporary = true;
-  }
-  if (ask && !config.installPath.empty() && (config.guiFlags & sfxcore::kGuiFlagPathDialog)) {
-    std::wstring picked = installDir;
-    if (!ui.AskPath(&picked)) return kCancelled;
-    installDir = FullPath(picked, selfFolder);
-    chosen = true;
-  }
-  if (temporary) {
-    installDir = MakeTemporaryFolder();
-    if (installDir.empty()) {
-      DWORD error = GetLastError();
-      std::wstring message = text::Get(text::kCannotMakeTemp);
-      AppendSystemMessage(&message, error);
-      ui.Error(message);
-      return kWriteFailed;
-    }
-  }
-  // Every command is checked before the first file is written: a careful
-  // author would rather have nothing installed than half an installation
-  // whose later steps cannot run.
-  ActionError refused = CheckShortcuts(config, installDir);
-  if (!refused.exitCode) refused = CheckPrograms(config, installDir);
-  if (refused.exitCode) {
-    if (temporary) RemoveTree(LongPath(installDir));
-    ui.Error(refused.message);
-    return refused.exitCode;
-  }
-
-  int exitCode = kInstalled;
-  bool failed = false;
-  {
-    // Held from here until the files are written; the folders are then let go
-    // (a program run afterwards may move them, the temporary one is removed).
-    Win32Output out;
-    DWORD error = temporary || MakeFolderTree(installDir) ? 0 : GetLastError();
-    if (!error) error = out.Open(installDir, chosen);
-    if (!error && !temporary) error = out.Probe();
-    // Access denied here, before anything is written: once more with administrator rights.
-    int restartCode = 0;
-    if (error && !temporary && RestartElevated(self, installDir, sw, error, &restartCode)) return restartCode;
-    if (error) {
-      if (temporary) RemoveTree(LongPath(installDir));
-      // ERROR_CANT_ACCESS_FILE: the target itself is a link.
-      Problem problem = error == ERROR_CANT_ACCESS_FILE ? Problem::LinkInTarget : Problem::CannotCreateFolder;
-      ui.Error(WithSystemMessage(text::Describe(problem, installDir), error));
-      return kWriteFailed;
-    }
-    result = ui.Extract(archive, out);
-  }
-  if (!result.ok()) {
+  Target target;
+  int exitCode = ChooseTarget(ui, sw, config, ParentOf(self), ask, &target);
+  if (!exitCode) exitCode = CheckCommands(ui, config, target);
+  if (exitCode || !ExtractInto(ui, archive, target, self, sw, &result, &exitCode)) return exitCode;
+  bool failed = !result.ok();
+  if (failed) {
     if (result.problem != Problem::Cancelled) ui.Error(text::Describe(result));
     exitCode = result.exitCode();
-    failed = true;
   } else {
-    // Shell links and ShellExecuteEx want COM on this thread.
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-    ActionError e = MakeShortcuts(config, installDir);
-    DWORD last = 0;
-    if (!e.exitCode) e = RunPrograms(config, installDir, &last);
-    if (e.exitCode) {
-      ui.Error(e.message);
-      exitCode = e.exitCode;
-      failed = true;
-    } else {
-      exitCode = static_cast<int>(last);
-      if (!config.finishMessage.empty()) ui.Info(Widen(config.finishMessage));
-    }
+    exitCode = Finish(ui, config, target.dir, &failed);
   }
-  if (temporary) {
+  if (target.temporary) {
     // A program that just ended (or its console host) may hold the folder a moment longer.
-    for (int attempt = 0; !RemoveTree(LongPath(installDir)) && attempt < 15; ++attempt) Sleep(200);
+    for (int attempt = 0; !RemoveTree(LongPath(target.dir)) && attempt < 15; ++attempt) Sleep(200);
   }
   // Only once this run lets go of its own file can it be deleted.
   input.Close();

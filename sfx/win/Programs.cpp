@@ -58,25 +58,15 @@ Started Start(const std::wstring& program, const std::wstring& args, const std::
   std::wstring ext = LowerExtension(program);
   const bool script = ext == L".bat" || ext == L".cmd";
   if (script || ext == L".exe" || ext == L".com") {
-    // A script needs cmd; its path goes quoted, the arguments are the entry's own.
-    std::wstring app = script ? SystemFile(L"cmd.exe") : program;
-    std::wstring line;
-    if (script) {
-      line += L'"';
-      line += app;
-      line += L"\" /d /s /c \"";
-    }
-    line += L'"';
-    line += program;
-    line += L'"';
-    if (!args.empty()) {
-      line += L' ';
-      line += args;
-    }
-    if (script) line += L'"';
+    // A script runs in cmd:  "<system folder>\cmd.exe" /d /s /c ""<script>" <arguments>"
+    // a program on its own:  "<program>" <arguments>
+    const std::wstring app = script ? SystemFile(L"cmd.exe") : program;
+    std::wstring line = script ? sfxcore::ScriptLine<wchar_t>(app, program, args)
+                               : sfxcore::ProgramLine<wchar_t>(program, args);
     return StartProcess(app, line, dir);
   }
-  // A document opens with the program it is associated with.
+  // A document opens with the program it is associated with, which gets the
+  // arguments as they are.
   SHELLEXECUTEINFOW sei = {};
   sei.cbSize = sizeof sei;
   sei.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;

@@ -79,9 +79,9 @@ bool MakeAt(int folderId, const std::wstring& subDir, const std::wstring& name, 
   return true;
 }
 
-// A shortcut's target and arguments are a command line too: its values stay
-// one argument each, and one that would be read as syntax or split the line
-// refuses the shortcut.
+// A shortcut's target and arguments are a command line too, kept apart by
+// the link: <target> <arguments>. The values stay one argument each, and one
+// that would be read as syntax or split the line refuses the shortcut.
 ActionError Arguments(const sfxcore::Shortcut& s, const std::wstring& target, const std::wstring& installDir,
                       std::wstring* args) {
   std::string expanded, refused;

@@ -4,7 +4,7 @@
 // Chinese and in English otherwise. A text given in the block always wins.
 #include <string>
 
-#include "Core.h"
+#include "WindowsAndSfxCore.h"
 #include "TextsTable.h"
 
 namespace sfx::text {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "Core.h"
+#include "WindowsAndSfxCore.h"
 
 namespace sfx {
 

@@ -6,8 +6,7 @@
 
 #include <string>
 
-#include "Core.h"
-#include "Internal.h"
+#include "WindowsAndSfxCore.h"
 
 namespace sfx {
 

@@ -1,6 +1,6 @@
 #include "WinUtil.h"
 
-#include "Core.h"
+#include "WindowsAndSfxCore.h"
 
 namespace sfx {
 

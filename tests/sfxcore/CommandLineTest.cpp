@@ -465,6 +465,39 @@ TEST(CommandLine, BestFitThatWouldSplitIsFound) {
     EXPECT_EQ(sfxcore::BestFitSplits(c.wide, c.ansi), c.splits) << std::hex << int(c.wide) << " -> " << int(c.ansi);
 }
 
+// The lines the module starts programs with: the exact text, and what the
+// models of their readers make of it (a folder with blanks and cmd syntax in
+// it; none of these paths holds a quote, which Windows forbids).
+TEST(StartLines, ReadAsWrittenByTheirReaders) {
+  const std::string cmd = "C:\\Windows\\system32\\cmd.exe", dir = "C:\\R&D (x86),a;b=c";
+  const std::string program = dir + "\\setup.exe", script = dir + "\\run.cmd";
+
+  EXPECT_EQ(sfxcore::ProgramLine<char>(program, "/q \"C:\\a b\""), "\"" + program + "\" /q \"C:\\a b\"");
+  EXPECT_EQ(SplitArgv(sfxcore::ProgramLine<char>(program, "/q \"C:\\a b\""), false),
+            (Words{program, "/q", "C:\\a b"}));
+  EXPECT_EQ(sfxcore::ProgramLine<char>(program, ""), "\"" + program + "\"");
+
+  const std::string withArgs = sfxcore::ScriptLine<char>(cmd, script, "x \"y z\"");
+  EXPECT_EQ(withArgs, "\"" + cmd + "\" /d /s /c \"\"" + script + "\" x \"y z\"\"");
+  EXPECT_EQ(CmdCommand(withArgs), "\"" + script + "\" x \"y z\"");
+  EXPECT_EQ(CmdWords(CmdCommand(withArgs)), (Words{script, "x", "y z"}));
+  const std::string bare = sfxcore::ScriptLine<char>(cmd, script, "");
+  EXPECT_EQ(bare, "\"" + cmd + "\" /d /s /c \"\"" + script + "\"\"");
+  EXPECT_EQ(CmdCommand(bare), "\"" + script + "\"");
+
+  const std::string installer = "C:\\Users\\Me\\Down loads\\a&b!.exe";
+  EXPECT_EQ(sfxcore::SelfDeleteLine<char>(cmd, installer),
+            "\"" + cmd + "\" /d /q /v:off /c ping -n 3 127.0.0.1 >nul & del /f /q \"" + installer + "\"");
+  // cmd would expand the first and end the quotes at the second.
+  for (const char* path : {"C:\\100%\\setup.exe", "C:\\%TEMP%\\setup.exe", "C:\\x\"&calc\"\\setup.exe"})
+    EXPECT_EQ(sfxcore::SelfDeleteLine<char>(cmd, path), "") << path;
+
+  // The module's own width: the same text.
+  EXPECT_EQ(sfxcore::ScriptLine<wchar_t>(L"C:\\cmd.exe", L"C:\\a b\\run.cmd", L"x"),
+            L"\"C:\\cmd.exe\" /d /s /c \"\"C:\\a b\\run.cmd\" x\"");
+  EXPECT_EQ(sfxcore::SelfDeleteLine<wchar_t>(L"C:\\cmd.exe", L"C:\\a%b.exe"), L"");
+}
+
 TEST(CommandLine, CmdCannotCarry) {
   for (const char* text : {"50%", "Hi!", "say \"x\"", "a\nb", "a\rb", "a\tb", "\x7F", "\x1A"})
     EXPECT_TRUE(sfxcore::CmdRefuses(text)) << text;
