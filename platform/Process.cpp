@@ -14,6 +14,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/File.h"
 #include "platform/Platform.h"
 #include "platform/UniqueFd.h"
 
@@ -114,13 +115,13 @@ std::string Locate(const std::string& name) {
   return name;
 }
 
+// Through the file layer: a FIFO named as the program must not hold us.
 bool StartsWithMz(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  FileProblem problem;
+  std::optional<InputFile> file = InputFile::TryOpen(path, problem);
   char head[2] = {};
-  ssize_t n = ::read(fd, head, 2);
-  ::close(fd);
-  return n == 2 && head[0] == 'M' && head[1] == 'Z';
+  std::size_t got = 0;
+  return file && file->ReadAt(0, head, 2, &got) && got == 2 && head[0] == 'M' && head[1] == 'Z';
 }
 
 std::string FindWine() {
