@@ -1,5 +1,7 @@
 // tarvelo-cli: the create request of the main window, for scripts.
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>

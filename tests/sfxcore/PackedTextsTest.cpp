@@ -10,6 +10,7 @@
 #include "SfxCore.h"
 #include "TextsTable.h"
 #include "Unpack.h"
+#include "SentenceCases.h"
 #include "Words.h"
 #include "WordsTable.h"
 
@@ -59,20 +60,8 @@ TEST_F(PackedTexts, EveryWordAndTextIsFoundByItsIdInBothLanguages) {
 
 // The glue between the pieces comes from the blob as well.
 TEST_F(PackedTexts, SentencesJoinTheirPiecesWithTheLanguagesGlue) {
-  sfxcore::Result unsafe(Problem::UnsafeName, "../evil.txt");
-  unsafe.rule = NameRule::DotDot;
-  sfxcore::Result clash(Problem::NameClash, "Readme.TXT");
-  clash.detail2 = "readme.txt";
-  const struct {
-    sfxcore::Result result;
-    Language lang;
-    std::string says;
-  } cases[] = {
-      {unsafe, Language::English, "Unsafe name in the archive (a \"..\" component): ../evil.txt"},
-      {unsafe, Language::Chinese, "压缩包中的文件名不安全（含有“..”上级目录）：../evil.txt"},
-      {clash, Language::Chinese, "压缩包中有两个项目会写到同一个文件（名称仅大小写不同或重复）：Readme.TXT 与 readme.txt"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(sfxwords::Describe(c.result, c.lang), c.says);
+  for (const auto& c : sfxtest::SentenceCases())
+    EXPECT_EQ(sfxwords::Describe(c.result, c.lang), c.says) << c.says;
 }
 
 // Unpacks the build's blob, or a damaged copy, as the module does: into a

@@ -6,6 +6,7 @@
 
 #include "SfxCore.h"
 #include "SfxTestKit.h"
+#include "SentenceCases.h"
 #include "Words.h"
 
 using namespace sfxtest;
@@ -40,25 +41,8 @@ TEST(Words, EveryCodeHasItsOwnWordsInBothLanguages) {
 }
 
 TEST(Words, SentencesCarryTheRuleAndTheDetails) {
-  sfxcore::Result unsafe(Problem::UnsafeName, "../evil.txt");
-  unsafe.rule = NameRule::DotDot;
-  sfxcore::Result clash(Problem::NameClash, "Readme.TXT");
-  clash.detail2 = "readme.txt";
-  const struct {
-    sfxcore::Result result;
-    Language lang;
-    std::string says;
-  } cases[] = {
-      {unsafe, Language::English, "Unsafe name in the archive (a \"..\" component): ../evil.txt"},
-      {unsafe, Language::Chinese, "压缩包中的文件名不安全（含有“..”上级目录）：../evil.txt"},
-      {clash, Language::English,
-       "Two entries of the archive would be the same file (names that differ only in case, or repeat): "
-       "Readme.TXT and readme.txt"},
-      {clash, Language::Chinese, "压缩包中有两个项目会写到同一个文件（名称仅大小写不同或重复）：Readme.TXT 与 readme.txt"},
-      {sfxcore::Result(Problem::BadHeader), Language::English, "The archive's header is damaged"},
-      {sfxcore::Result(Problem::UnsupportedMethod, "PPMD"), Language::Chinese, "不支持的压缩方法：PPMD"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(sfxwords::Describe(c.result, c.lang), c.says);
+  for (const auto& c : sfxtest::SentenceCases())
+    EXPECT_EQ(sfxwords::Describe(c.result, c.lang), c.says) << c.says;
 }
 
 TEST(Words, LanguageFollowsLcAllThenLcMessagesThenLang) {
