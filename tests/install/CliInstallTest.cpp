@@ -78,7 +78,9 @@ TEST(InstalledCli, WritesNothingIntoItsBinOrTheInstallation) {
     EXPECT_EQ(Listing(root / c.copy), before) << "the installed copy changed";
     const std::string userCopy = home + "/.local/share/tarvelo/ResHacker.exe";
     EXPECT_EQ(fs::exists(userCopy), c.unpackedForUser);
-    if (c.unpackedForUser) EXPECT_EQ(ReadFile(userCopy), ReadFile(kBin + "/tarvelo-rsrc"));
+    if (c.unpackedForUser) {
+      EXPECT_EQ(ReadFile(userCopy), ReadFile(kBin + "/tarvelo-rsrc"));
+    }
   }
 }
 

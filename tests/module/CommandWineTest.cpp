@@ -297,10 +297,10 @@ TEST_F(CommandTest, ShortcutArgumentsKeepTheFolderAsOneArgument) {
 // configuration has DependentLoadFlags = LOAD_LIBRARY_SEARCH_SYSTEM32.
 TEST(ModuleImage, LoadConfigurationAsksForSystem32Dlls) {
   fs::path module = kBin / "tarvelo-sfx.exe";
-  fs::path log = fs::temp_directory_path() / ("tvl-objdump-" + std::to_string(getpid()) + ".txt");
+  testkit::ScratchDir scratch;
+  fs::path log = scratch.path() / "objdump.txt";
   ASSERT_EQ(RunProcess({"x86_64-w64-mingw32-objdump", "-p", module.string()}, log), 0);
   std::string dump = ReadFile(log);
-  fs::remove(log);
   std::smatch m;
   ASSERT_TRUE(std::regex_search(dump, m, std::regex("Entry a ([0-9a-fA-F]+) ([0-9a-fA-F]+) Load Configuration")))
       << dump;
@@ -380,7 +380,9 @@ TEST_P(DeniedTarget, RestartsOnceWithRightsAndEndsWithThatRunsCode) {
                           std::chrono::seconds(60));
   EXPECT_EQ(code, c.code);
   EXPECT_EQ(Lines(ReadFile(Work("count.txt"))), std::vector<std::string>{"processes=" + std::to_string(c.processes)});
-  if (c.code == 0) EXPECT_TRUE(fs::exists(writable / "probe.exe"));
+  if (c.code == 0) {
+    EXPECT_TRUE(fs::exists(writable / "probe.exe"));
+  }
   EXPECT_EQ(ReadFile(Work("plain file")), "keep me");
 }
 

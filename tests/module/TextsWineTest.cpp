@@ -20,13 +20,13 @@ namespace {
 using namespace wine_test;
 
 const fs::path kBin = TARVELO_BIN_DIR;
+std::unique_ptr<testkit::ScratchDir> gLocaleDir;
 fs::path gLocales;  // LOCPATH with zh_CN.UTF-8
 
 int MakeChineseLocale() {
   if (int code = Require7zz()) return code;
-  char tmpl[] = "/tmp/tarvelo-locale-XXXXXX";
-  if (!mkdtemp(tmpl)) return 1;
-  gLocales = tmpl;
+  gLocaleDir = std::make_unique<testkit::ScratchDir>();
+  gLocales = gLocaleDir->path();
   int rc = RunProcess({"localedef", "-i", "zh_CN", "-f", "UTF-8", (gLocales / "zh_CN.UTF-8").string()},
                       gLocales / "localedef.log");
   // localedef warns (exit 1) on some of glibc's own sources; the locale is made all the same.
