@@ -11,6 +11,7 @@
 
 #include "cli/Steps.h"
 #include "cli/Words.h"
+#include "platform/File.h"
 #include "platform/Process.h"
 #include "platform/UniqueFd.h"
 
@@ -83,12 +84,8 @@ void CopyInto(int in, int dir, const std::string& name, const ScanEntry& e, cons
     if (plain) {
       char buffer[65536];
       n = ::read(in, buffer, sizeof buffer);
-      for (ssize_t done = 0; n > 0 && done < n;) {
-        ssize_t w = ::write(out.get(), buffer + done, static_cast<std::size_t>(n - done));
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) CannotStage(tree, e.path, w < 0 ? errno : ENOSPC);
-        done += w;
-      }
+      if (n > 0)
+        if (int err = platform::WriteAll(out.get(), buffer, static_cast<std::size_t>(n))) CannotStage(tree, e.path, err);
     }
     if (n == 0) break;
     if (n < 0 && errno == EINTR) continue;

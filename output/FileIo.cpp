@@ -64,17 +64,7 @@ std::size_t File::ReadFull(void* buffer, std::size_t size) {
 }
 
 void File::WriteAll(const void* data, std::size_t size) {
-  const auto* p = static_cast<const char*>(data);
-  while (size > 0) {
-    ssize_t n = ::write(fd_, p, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ThrowIoError("cannot write", path_, errno);
-    }
-    if (n == 0) ThrowIoError("cannot write", path_, ENOSPC);
-    p += n;
-    size -= static_cast<std::size_t>(n);
-  }
+  if (int err = platform::WriteAll(fd_, data, size)) ThrowIoError("cannot write", path_, err);
 }
 
 void File::Close() {

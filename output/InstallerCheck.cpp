@@ -164,11 +164,11 @@ std::optional<InstallerProblem> CheckInstaller(const InstallerSettings& s, const
     return Problem(Kind::ArchiveNotAFile, path,
                    "the archive " + path + " is " + platform::FileTypeWords(why.type) + ", not a regular file");
   if (!archive) return Problem(Kind::ArchiveUnreadable, path, "cannot open the archive " + path + ": " + why.Reason());
-  char signature[6];
+  std::uint8_t signature[sizeof sfxcore::kSevenZipSignature];
   std::size_t got = 0;
   if (!archive->ReadAt(0, signature, sizeof signature, &got))
     return Problem(Kind::ArchiveUnreadable, path, "cannot read the archive " + path + ": " + std::strerror(errno));
-  if (got != sizeof signature || std::memcmp(signature, "7z\xBC\xAF\x27\x1C", 6) != 0)
+  if (got != sizeof signature || std::memcmp(signature, sfxcore::kSevenZipSignature, sizeof signature) != 0)
     return Problem(Kind::NotSevenZip, path, "the archive " + path + " is not a 7z archive (no 7z signature at its start)");
 
   // The end marker inside a text ends the block there: the module would find no archive after it.

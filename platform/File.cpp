@@ -191,14 +191,21 @@ ReplacementFile::~ReplacementFile() {
   if (!committed_) ::unlink(temp_.c_str());
 }
 
-void ReplacementFile::Write(std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd_.get(), bytes.data(), bytes.size());
+int WriteAll(int fd, const void* data, std::size_t size) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t n = ::write(fd, p, size);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw FileError("write", temp_, SystemProblem(errno));
-    if (n == 0) throw FileError("write", temp_, SystemProblem(ENOSPC));
-    bytes.remove_prefix(static_cast<std::size_t>(n));
+    if (n < 0) return errno;
+    if (n == 0) return ENOSPC;
+    p += n;
+    size -= static_cast<std::size_t>(n);
   }
+  return 0;
+}
+
+void ReplacementFile::Write(std::string_view bytes) {
+  if (int err = WriteAll(fd_.get(), bytes.data(), bytes.size())) throw FileError("write", temp_, SystemProblem(err));
 }
 
 void ReplacementFile::SetMode(unsigned mode) {

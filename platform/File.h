@@ -86,6 +86,10 @@ class InputFile {
   unsigned mode_;
 };
 
+// Every byte to `fd` at its position, waiting out interruptions: 0, or the
+// errno of the failure (ENOSPC for a write that took nothing).
+int WriteAll(int fd, const void* data, std::size_t size);
+
 // InputFile::Open(path).ReadAll(maxBytes): for a small file the user names
 // (settings, passwords), where a FIFO, /dev/zero or a huge file must be refused
 // rather than wait or fill the memory.

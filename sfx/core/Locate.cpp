@@ -4,8 +4,6 @@
 namespace sfxcore {
 namespace {
 
-constexpr std::uint8_t kSignature[6] = {'7', 'z', 0xBC, 0xAF, 0x27, 0x1C};
-
 std::uint32_t Get16(const std::uint8_t* p) { return p[0] | (p[1] << 8); }
 std::uint32_t Get32(const std::uint8_t* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
@@ -18,7 +16,7 @@ bool ReadExact(InputFile& file, std::uint64_t offset, void* buffer, std::size_t 
 
 bool HasSignature(InputFile& file, std::uint64_t offset) {
   std::uint8_t sig[6];
-  return ReadExact(file, offset, sig, 6) && std::memcmp(sig, kSignature, 6) == 0;
+  return ReadExact(file, offset, sig, 6) && std::memcmp(sig, kSevenZipSignature, 6) == 0;
 }
 
 // The furthest raw byte of any section, or false when this is no PE image.

@@ -565,8 +565,7 @@ Result ReadArchiveHeader(InputFile& file, std::uint64_t offset, ParsedHeader* ou
   std::size_t got = 0;
   if (!file.ReadAt(offset, sh, sizeof sh, &got)) return CannotRead();
   if (got != sizeof sh) return Truncated();
-  static const std::uint8_t kSig[6] = {'7', 'z', 0xBC, 0xAF, 0x27, 0x1C};
-  if (std::memcmp(sh, kSig, 6) != 0) return Result(Problem::NoArchive);
+  if (std::memcmp(sh, kSevenZipSignature, 6) != 0) return Result(Problem::NoArchive);
   if (sh[6] != 0) return Result(Problem::UnsupportedVersion);
   if (CrcDiffers(Crc32(0, sh + 12, 20), Get32(sh + 8))) return HeaderCrc();
   std::uint64_t nextOffset = Get64(sh + 12), nextSize = Get64(sh + 20);

@@ -178,6 +178,9 @@ struct Located {
   std::string block;  // the text between the markers (markers excluded)
 };
 
+// The six bytes every 7z archive starts with.
+inline constexpr std::uint8_t kSevenZipSignature[6] = {'7', 'z', 0xBC, 0xAF, 0x27, 0x1C};
+
 // With a PE image at the start of `file`: the end of the image is the largest
 // PointerToRawData + SizeOfRawData of its sections; within 1 MiB after it the
 // start marker, then the end marker; the archive right after the end marker

@@ -55,17 +55,7 @@ class PosixFile : public sfxcore::OutputFile {
     if (fd_ >= 0) Abandon();
     ::close(folder_);
   }
-  bool Write(const void* data, std::size_t size) override {
-    const char* p = static_cast<const char*>(data);
-    while (size) {
-      ssize_t n = ::write(fd_, p, size);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      p += n;
-      size -= static_cast<std::size_t>(n);
-    }
-    return true;
-  }
+  bool Write(const void* data, std::size_t size) override { return tarvelo::platform::WriteAll(fd_, data, size) == 0; }
   bool WriteAt(std::uint64_t offset, const void* data, std::size_t size) override {
     const char* p = static_cast<const char*>(data);
     while (size) {
