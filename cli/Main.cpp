@@ -285,9 +285,7 @@ bool IsFolder(const std::string& path) {
 // True when `path` (an output file) would lie inside `folder`: 7zz would pack
 // our own temporary files and the previous installer.
 bool LiesInside(const std::string& path, const std::string& folder) {
-  std::size_t slash = path.rfind('/');
-  std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  char* p = realpath(parent.c_str(), nullptr);
+  char* p = realpath(platform::FolderOf(path).c_str(), nullptr);
   char* f = realpath(folder.c_str(), nullptr);
   bool inside = false;
   if (p && f) {

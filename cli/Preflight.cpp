@@ -15,16 +15,12 @@
 #include "cli/Steps.h"
 #include "cli/Words.h"
 #include "output/InstallerCheck.h"
+#include "platform/Platform.h"
 #include "platform/Process.h"
 #include "rsrc/ResourceEditor.h"
 
 namespace tarvelo::cli {
 namespace {
-
-std::string Parent(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
 
 // A private file for a check (openssl's output, a stub archive), gone when this ends.
 class TempFile {
@@ -89,7 +85,7 @@ std::string FindProgram(const std::string& name) {
 }
 
 void CheckOutputFolder(const std::string& output, Problems& problems) {
-  const std::string dir = Parent(output);
+  const std::string dir = platform::FolderOf(output);
   struct stat st;
   if (stat(dir.c_str(), &st) != 0)
     problems.Add(2, "the output folder " + dir + " does not exist (" + std::strerror(errno) + ")");

@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "cli/Steps.h"
+#include "platform/Platform.h"
 
 namespace tarvelo::cli {
 namespace {
@@ -96,7 +97,7 @@ void RemoveOnSignal(int sig) {
 
 Staging::Staging(const std::string& output) : output_(output) {
   std::size_t slash = output.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : output.substr(0, slash);
+  std::string dir = platform::FolderOf(output);
   std::string base = slash == std::string::npos ? output : output.substr(slash + 1);
   // Absolute, as the helpers may run in other folders.
   if (char* real = realpath(dir.c_str(), nullptr)) {

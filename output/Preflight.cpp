@@ -24,11 +24,6 @@ RequestProblem Problem(Kind kind, std::string path, std::string detail = {}) {
   return {kind, std::move(path), std::move(detail)};
 }
 
-std::string Folder(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // A failed platform::InputFile::TryOpen in the kinds of the field checked.
 RequestProblem Refused(const std::string& path, const platform::FileProblem& why, Kind missing, Kind notAFile,
                        Kind unreadable) {
@@ -69,7 +64,7 @@ std::optional<RequestProblem> CheckOutput(const InstallerSettings& s) {
   const std::string& out = s.SfxFile;
   if (out.empty()) return Problem(Kind::NoOutput, out);
   if (out.back() == '/') return Problem(Kind::OutputNotAFile, out);
-  const std::string folder = Folder(out);
+  const std::string folder = platform::FolderOf(out);
   struct stat st;
   if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return Problem(Kind::OutputFolderMissing, folder);
   if (access(folder.c_str(), W_OK | X_OK) != 0) return Problem(Kind::OutputFolderReadOnly, folder, std::strerror(errno));

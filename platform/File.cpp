@@ -1,5 +1,7 @@
 #include "platform/File.h"
 
+#include "platform/Platform.h"
+
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -19,11 +21,6 @@ using Kind = FileProblem::Kind;
 FileProblem SystemProblem(int err) { return {Kind::System, err, 0, 0}; }
 
 std::string Shown(const std::string& path) { return path.empty() ? std::string("\"\"") : path; }
-
-std::string Folder(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
 
 // Six letters or digits for a temporary name; the clock and a count stand in
 // when the kernel has no randomness to give yet (early in a boot).
@@ -63,7 +60,7 @@ UniqueFd CreateBeside(const std::string& target, unsigned mode, std::string& tem
     if (fd >= 0) return UniqueFd(fd);
     err = errno;
   }
-  throw FileError("create a temporary file in", Folder(target), SystemProblem(err));
+  throw FileError("create a temporary file in", FolderOf(target), SystemProblem(err));
 }
 
 }  // namespace

@@ -13,6 +13,10 @@ std::string OwnExecutableDirectory();
 // nl_langinfo names it; "UTF-8" for the C/POSIX locale.
 std::string LocaleCodeSet();
 
+// The folder `path` lies in, as the system would look it up: "." for a bare
+// name, "/" for a name at the root.
+std::string FolderOf(const std::string& path);
+
 // True when the path names an existing file that is not a directory.
 bool FileExists(const std::string& path);
 

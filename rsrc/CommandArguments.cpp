@@ -1,5 +1,6 @@
 #include "rsrc/Command.h"
 
+#include "platform/Platform.h"
 #include "rsrc/CommandPaths.h"
 
 namespace tarvelo::rsrc {
@@ -60,7 +61,7 @@ AddOverwrite ParseArguments(const std::vector<std::string>& args, bool (*fileExi
   for (std::size_t i = 0; i < cuts.size(); ++i) {
     for (std::size_t j = i + 1; j < cuts.size(); ++j) {
       Split s{paths.substr(0, cuts[i]), paths.substr(cuts[i] + 1, cuts[j] - cuts[i] - 1), paths.substr(cuts[j] + 1)};
-      if (!s.out.empty() && fileExists(s.in) && fileExists(s.res) && folderExists(Folder(s.out))) fitting.push_back(s);
+      if (!s.out.empty() && fileExists(s.in) && fileExists(s.res) && folderExists(platform::FolderOf(s.out))) fitting.push_back(s);
     }
   }
   if (fitting.size() > 1) {
