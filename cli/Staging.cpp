@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "cli/Steps.h"
+#include "platform/File.h"
 #include "platform/Platform.h"
 
 namespace tarvelo::cli {
@@ -98,7 +99,7 @@ void RemoveOnSignal(int sig) {
 Staging::Staging(const std::string& output) : output_(output) {
   std::size_t slash = output.rfind('/');
   std::string dir = platform::FolderOf(output);
-  std::string base = slash == std::string::npos ? output : output.substr(slash + 1);
+  const std::string base = slash == std::string::npos ? output : output.substr(slash + 1);
   // Absolute, as the helpers may run in other folders.
   if (char* real = realpath(dir.c_str(), nullptr)) {
     dir = std::strcmp(real, "/") == 0 ? std::string() : std::string(real);
@@ -106,11 +107,11 @@ Staging::Staging(const std::string& output) : output_(output) {
   } else {
     throw StepError(kExitFailed, "cannot make a temporary folder beside " + output + ": " + std::strerror(errno));
   }
-  std::string tmpl = dir + "/." + base + ".tarvelo-XXXXXX";
-  if (tmpl.size() + 16 >= PATH_MAX || !mkdtemp(tmpl.data()))
-    throw StepError(kExitFailed, "cannot make a temporary folder beside " + output + ": " +
-                                     std::strerror(tmpl.size() + 16 >= PATH_MAX ? ENAMETOOLONG : errno));
-  folder_ = tmpl;
+  try {
+    folder_ = platform::MakeFolderBeside(dir + "/" + base);
+  } catch (const platform::FileError& e) {
+    throw StepError(kExitFailed, "cannot make a temporary folder beside " + output + ": " + e.reason());
+  }
   std::strcpy(gFolder, folder_.c_str());
   for (std::size_t i = 0; i < std::size(kNames); ++i) std::strcpy(gFiles[i], Path(kNames[i]).c_str());
   std::strcpy(gTree, Path(kTree).c_str());

@@ -1,6 +1,5 @@
 #include "output/Preflight.h"
 
-#include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -122,13 +121,11 @@ std::optional<RequestProblem> CheckRequest(const InstallerSettings& settings) {
 }
 
 OutputStaging::OutputStaging(const std::string& output) : output_(output) {
-  std::size_t slash = output.rfind('/');
-  const std::string base = slash == std::string::npos ? output : output.substr(slash + 1);
-  std::string tmpl = (slash == std::string::npos ? std::string() : output.substr(0, slash + 1)) + "." + base +
-                     ".tarvelo-XXXXXX";
-  if (tmpl.size() + 16 >= PATH_MAX) ThrowIoError("cannot make a temporary folder beside", output, ENAMETOOLONG);
-  if (!mkdtemp(tmpl.data())) ThrowIoError("cannot make a temporary folder beside", output, errno);
-  folder_ = tmpl;
+  try {
+    folder_ = platform::MakeFolderBeside(output);
+  } catch (const platform::FileError& e) {
+    throw IoError(e.what());
+  }
   file_ = folder_ + "/installer.exe";
 }
 

@@ -3,6 +3,8 @@
 #include "platform/Platform.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -44,13 +46,19 @@ std::string RandomSuffix() {
   return s;
 }
 
+// "<folder>/.<name>.tarvelo-": what a file or folder made beside `target`
+// is called, the random part aside.
+std::string BesidePrefix(const std::string& target) {
+  const std::size_t slash = target.rfind('/');
+  const std::size_t name = slash == std::string::npos ? 0 : slash + 1;
+  return target.substr(0, name) + "." + target.substr(name) + ".tarvelo-";
+}
+
 // A new file ".<name>.tarvelo-XXXXXX" beside `target`; its name in `temp`.
 UniqueFd CreateBeside(const std::string& target, unsigned mode, std::string& temp) {
   if (target.empty()) throw FileError("create", target, SystemProblem(ENOENT));
   if (target.back() == '/') throw FileError("create", target, SystemProblem(EISDIR));
-  const std::size_t slash = target.rfind('/');
-  const std::size_t name = slash == std::string::npos ? 0 : slash + 1;
-  const std::string prefix = target.substr(0, name) + "." + target.substr(name) + ".tarvelo-";
+  const std::string prefix = BesidePrefix(target);
   int err = EEXIST;
   for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
     temp = prefix + RandomSuffix();
@@ -217,6 +225,14 @@ void ReplacementFile::Commit() {
   if (::close(fd_.release()) != 0) throw FileError("write", temp_, SystemProblem(errno));
   if (::rename(temp_.c_str(), target_.c_str()) != 0) throw FileError("replace", target_, SystemProblem(errno));
   committed_ = true;
+}
+
+std::string MakeFolderBeside(const std::string& target) {
+  const char* verb = "make a temporary folder beside";
+  std::string folder = BesidePrefix(target) + "XXXXXX";
+  if (folder.size() + 16 >= PATH_MAX) throw FileError(verb, target, SystemProblem(ENAMETOOLONG));
+  if (!mkdtemp(folder.data())) throw FileError(verb, target, SystemProblem(errno));
+  return folder;
 }
 
 void ReplaceWholeFile(const std::string& target, std::string_view bytes, unsigned mode) {

@@ -126,6 +126,12 @@ class ReplacementFile {
   bool committed_ = false;
 };
 
+// A new private folder beside `target` (".<name>.tarvelo-XXXXXX", mode
+// 0700) for work that ends in a rename over it; its path leaves room for a
+// file name of up to 15 bytes inside within PATH_MAX. Throws FileError
+// ("cannot make a temporary folder beside <target>: ...").
+std::string MakeFolderBeside(const std::string& target);
+
 // ReplacementFile(target, mode) holding `bytes`, committed. A folder at the
 // target is refused before anything is written.
 void ReplaceWholeFile(const std::string& target, std::string_view bytes, unsigned mode = 0666);

@@ -6,12 +6,14 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <limits.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <future>
 
@@ -24,6 +26,7 @@ namespace fs = std::filesystem;
 using tarvelo::platform::FileError;
 using tarvelo::platform::FileProblem;
 using tarvelo::platform::InputFile;
+using tarvelo::platform::MakeFolderBeside;
 using tarvelo::platform::ReadWholeFile;
 using tarvelo::platform::ReplacementFile;
 using tarvelo::platform::ReplaceWholeFile;
@@ -282,6 +285,42 @@ TEST(ReplacementFile, DroppedWithoutCommitItLeavesNothing) {
   EXPECT_EQ(st.st_mode & 07777, 0666u);
   EXPECT_EQ(ReadFile(target), "all of it");
   EXPECT_EQ(Leftovers(dir), std::vector<std::string>{});
+}
+
+
+// The staging folders of the window and of tarvelo-cli: private, beside the
+// output, and every refusal names the output the user gave.
+TEST(MakeFolderBeside, APrivateFolderBesideTheTargetOrAnErrorNamingIt) {
+  ScratchDir dir;
+  const std::string target = dir / "setup.exe";
+  const std::string folder = MakeFolderBeside(target);
+  EXPECT_EQ(fs::path(folder).parent_path(), dir.path());
+  EXPECT_EQ(fs::path(folder).filename().string().rfind(".setup.exe.tarvelo-", 0), 0u) << folder;
+  struct stat st;
+  ASSERT_EQ(lstat(folder.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  EXPECT_FALSE(fs::exists(target));
+
+  const struct {
+    std::string target;
+    std::string says;
+  } refused[] = {
+      {dir / "missing/setup.exe", "cannot make a temporary folder beside " + (dir / "missing/setup.exe") + ": " +
+                                      std::strerror(ENOENT)},
+      {dir / std::string(PATH_MAX - 20, 'n'), std::string(": ") + std::strerror(ENAMETOOLONG)},
+  };
+  for (const auto& c : refused) {
+    try {
+      MakeFolderBeside(c.target);
+      ADD_FAILURE() << "made a folder beside " << c.target;
+    } catch (const FileError& e) {
+      const std::string what = e.what();
+      EXPECT_NE(what.find(c.says), std::string::npos) << what;
+      EXPECT_EQ(e.path(), c.target);
+    }
+  }
+  EXPECT_EQ(dir.List().size(), 1u);  // the first folder only
 }
 
 }  // namespace
