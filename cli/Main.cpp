@@ -22,6 +22,7 @@
 #include "config/ConfigBlock.h"
 #include "output/IconStep.h"
 #include "output/FileIo.h"
+#include "output/LanguageStep.h"
 #include "platform/File.h"
 #include "platform/Platform.h"
 
@@ -130,6 +131,15 @@ constexpr const char* kHelpTail = R"(                    and for the build steps
                     (default: the locale's character set; plain ASCII locales
                     count as UTF-8). JSON texts are converted to it; file paths
                     stay in the locale's character set.
+  --languages all|LIST
+                    the installer's own texts (buttons, the path and progress
+                    windows, errors, help) in these languages: all (the
+                    default) or tags joined by commas, from en, zh-Hans,
+                    zh-Hant, ja, ko, de, fr, es, pt-BR, ru, it, pl, tr, nl.
+                    English is always in. Each user gets the language Windows
+                    shows them (zh-TW, zh-HK, zh-MO: zh-Hant; pt-PT: pt-BR;
+                    de-AT: de), else English. All fourteen add about 12 KiB;
+                    the settings' own texts are shown as given.
   --print-block     write the configuration block's bytes to standard output
                     and touch no file
   --print-settings  write the effective settings (every field, defaults filled
@@ -194,7 +204,7 @@ const std::string kHelpText = kHelpHead + cli::SettingsFieldList(kSettingsFields
 const char* const kHelp = kHelpText.c_str();
 
 struct Options {
-  std::optional<std::string> settingsFile, archive, output, icon, editor, codepage;
+  std::optional<std::string> settingsFile, archive, output, icon, editor, codepage, languages;
   std::optional<std::string> fromDir, level, versionInfo, signPkcs12, signPasswordFile, timestampTimeout;
   std::vector<std::string> timestampUrls;  // repeatable
   bool allowEmpty = false;
@@ -221,7 +231,7 @@ Options ParseArguments(int argc, char** argv) {
       {"--icon", &Options::icon},             {"--editor", &Options::editor},   {"--codepage", &Options::codepage},
       {"--from-dir", &Options::fromDir},      {"--level", &Options::level},     {"--version-info", &Options::versionInfo},
       {"--sign-pkcs12", &Options::signPkcs12}, {"--sign-password-file", &Options::signPasswordFile},
-      {"--timestamp-timeout", &Options::timestampTimeout},
+      {"--timestamp-timeout", &Options::timestampTimeout}, {"--languages", &Options::languages},
   };
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -332,6 +342,14 @@ cli::Request ReadRequest(const Options& o) {
   if (o.output) r.settings.SfxFile = *o.output;
   if (o.icon) r.settings.IconFileName = *o.icon;
   if (o.editor) r.settings.ResHackerExeFile = *o.editor;
+  if (o.languages) {
+    try {
+      ParseLanguages(*o.languages);
+    } catch (const LanguagesError& e) {
+      throw UsageError("--languages: " + std::string(e.what()));
+    }
+    r.settings.Languages = *o.languages;
+  }
   if (o.versionInfo) {
     try {
       cli::ParseVersionInfoJson(ReadWholeFile(*o.versionInfo, "the version file"), r.pipeline.Version);

@@ -30,26 +30,14 @@ enum class Language : unsigned char {
 inline constexpr unsigned kLanguageCount = static_cast<unsigned>(Language::Count);
 
 struct LanguageInfo {
-  const char* tag;       // as --languages takes it
+  char tag[8];           // as --languages takes it; held in place, not pointed at (no relocation in the module)
   std::uint16_t langId;  // Windows' LANGID of the language's main locale: its key in the installer
-  const char* name;      // in English, for help texts
 };
 // In the enum's order.
 inline constexpr LanguageInfo kLanguages[] = {
-    {"en", 0x0409, "English"},
-    {"zh-Hans", 0x0804, "Simplified Chinese"},
-    {"zh-Hant", 0x0404, "Traditional Chinese"},
-    {"ja", 0x0411, "Japanese"},
-    {"ko", 0x0412, "Korean"},
-    {"de", 0x0407, "German"},
-    {"fr", 0x040C, "French"},
-    {"es", 0x0C0A, "Spanish"},
-    {"pt-BR", 0x0416, "Brazilian Portuguese"},
-    {"ru", 0x0419, "Russian"},
-    {"it", 0x0410, "Italian"},
-    {"pl", 0x0415, "Polish"},
-    {"tr", 0x041F, "Turkish"},
-    {"nl", 0x0413, "Dutch"},
+    {"en", 0x0409},    {"zh-Hans", 0x0804}, {"zh-Hant", 0x0404}, {"ja", 0x0411}, {"ko", 0x0412},
+    {"de", 0x0407},    {"fr", 0x040C},      {"es", 0x0C0A},      {"pt-BR", 0x0416},
+    {"ru", 0x0419},    {"it", 0x0410},      {"pl", 0x0415},      {"tr", 0x041F}, {"nl", 0x0413},
 };
 static_assert(sizeof kLanguages / sizeof kLanguages[0] == kLanguageCount);
 

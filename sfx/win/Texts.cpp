@@ -1,34 +1,102 @@
 #include "Texts.h"
 
+#include "Carried.h"
+#include "Unpack.h"
 #include "WinUtil.h"
 #include "Words.h"
 
 namespace sfx::text {
 namespace {
 
-sfxwords::Language Language() { return Chinese() ? sfxwords::Language::Chinese : sfxwords::Language::English; }
+using sfxwords::Language;
+
+Language gLanguage;  // English until Unpack picks
+
+Language Chosen() { return gLanguage; }
+
+// The tag of the user's UI language as Windows names it ("zh-TW"); empty
+// where it has none.
+void UiLanguageTag(char* tag, int size) {
+  wchar_t name[LOCALE_NAME_MAX_LENGTH] = {};
+  LCIDToLocaleName(MAKELCID(GetUserDefaultUILanguage(), SORT_DEFAULT), name, LOCALE_NAME_MAX_LENGTH, 0);
+  int i = 0;
+  for (; i < size - 1 && name[i]; ++i) tag[i] = name[i] < 0x80 ? static_cast<char>(name[i]) : '?';
+  tag[i] = '\0';
+}
+
+// `language`'s strings from the installer's resource, unpacked and checked,
+// kept for the whole run; null where the installer does not carry them.
+const char* Carried(Language language) {
+  HRSRC found = FindResourceW(nullptr, MAKEINTRESOURCEW(sfxwords::carried::kName),
+                              MAKEINTRESOURCEW(sfxwords::carried::kType));
+  HGLOBAL loaded = found ? LoadResource(nullptr, found) : nullptr;
+  const auto* bytes = static_cast<const unsigned char*>(loaded ? LockResource(loaded) : nullptr);
+  sfxwords::carried::Part part;
+  if (!bytes || !sfxwords::carried::Find(bytes, SizeofResource(nullptr, found), sfxwords::InfoOf(language).langId,
+                                         &part))
+    return nullptr;
+  // Without the memory the run goes on in English, rather than ending in the out-of-memory box.
+  HANDLE heap = GetProcessHeap();
+  auto* raw = static_cast<char*>(HeapAlloc(heap, 0, part.unpackedSize));
+  auto* probs = static_cast<unsigned short*>(
+      HeapAlloc(heap, 0, sfxwords::ProbsFor(part.lc, part.lp) * sizeof(unsigned short)));
+  const bool whole = raw && probs &&
+                     sfxwords::Unpack(part.data, part.dataSize, part.lc, part.lp, part.pb, raw, part.unpackedSize,
+                                      probs) &&
+                     sfxwords::carried::HoldsTable(raw, part.unpackedSize, part.offset);
+  if (probs) HeapFree(heap, 0, probs);
+  if (whole) return raw + part.offset;
+  if (raw) HeapFree(heap, 0, raw);
+  return nullptr;
+}
 
 }  // namespace
 
-bool Chinese() { return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_CHINESE; }
+void Unpack() {
+  // A blob that does not unpack leaves empty texts; the build has checked that it unpacks.
+  sfxwords::UnpackTexts();
+  char tag[LOCALE_NAME_MAX_LENGTH];
+  UiLanguageTag(tag, LOCALE_NAME_MAX_LENGTH);
+  Language wanted = sfxwords::LanguageOfTag(tag);
+  if (!(sfxwords::kBuiltIn & sfxwords::Bit(wanted))) {
+    const char* strings = Carried(wanted);
+    if (strings)
+      sfxwords::UseCarried(wanted, strings);
+    else
+      wanted = Language::English;
+  }
+  gLanguage = wanted;
+}
 
-// A blob that does not unpack leaves empty texts; the build has checked that it unpacks.
-void Unpack() { sfxwords::UnpackTexts(); }
+const wchar_t* ScriptFonts() {
+  switch (Chosen()) {
+    case Language::Chinese:
+      return L"Microsoft YaHei UI\0Microsoft YaHei\0";
+    case Language::ChineseTraditional:
+      return L"Microsoft JhengHei UI\0Microsoft JhengHei\0";
+    case Language::Japanese:
+      return L"Yu Gothic UI\0Meiryo UI\0";
+    case Language::Korean:
+      return L"Malgun Gothic\0";
+    default:
+      return nullptr;
+  }
+}
 
-std::wstring Get(Id id) { return Widen(sfxwords::Text(id, Language())); }
+std::wstring Get(Id id) { return Widen(sfxwords::Text(id, Chosen())); }
 
 std::wstring Or(const std::string& fromBlock, Id builtIn) {
   return fromBlock.empty() ? Get(builtIn) : Widen(fromBlock);
 }
 
-std::wstring Describe(const sfxcore::Result& result) { return Widen(sfxwords::Describe(result, Language())); }
+std::wstring Describe(const sfxcore::Result& result) { return Widen(sfxwords::Describe(result, Chosen())); }
 
 std::wstring Describe(sfxcore::Problem problem, const std::wstring& detail) {
   return Describe(sfxcore::Result(problem, Narrow(detail)));
 }
 
 void DescribeInto(sfxcore::Problem problem, wchar_t* buffer, int size) {
-  int n = MultiByteToWideChar(CP_UTF8, 0, sfxwords::Word(problem, Language()), -1, buffer, size);
+  int n = MultiByteToWideChar(CP_UTF8, 0, sfxwords::Word(problem, Chosen()), -1, buffer, size);
   if (n <= 0) buffer[0] = L'\0';
 }
 

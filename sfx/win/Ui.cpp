@@ -47,8 +47,34 @@ int DpiOf(HWND wnd) {
   return SystemDpi();
 }
 
-// The system's message font at `dpi`; it carries Windows' font linking, so
-// Chinese shows on a system of any language. Null: keep the template's.
+int CALLBACK NoteFound(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
+  *reinterpret_cast<bool*>(found) = true;
+  return 0;
+}
+
+// The first of `faces` (ScriptFonts' list) installed here replaces the
+// message font's face: Japanese in a Japanese font, not in the Chinese forms
+// font linking may pick on another system. Unchanged where none is.
+void UseScriptFont(LOGFONTW* font, const wchar_t* faces) {
+  HDC dc = GetDC(nullptr);
+  for (; *faces; faces += lstrlenW(faces) + 1) {
+    LOGFONTW wanted = {};
+    wanted.lfCharSet = DEFAULT_CHARSET;
+    lstrcpynW(wanted.lfFaceName, faces, LF_FACESIZE);
+    bool found = false;
+    EnumFontFamiliesExW(dc, &wanted, NoteFound, reinterpret_cast<LPARAM>(&found), 0);
+    if (found) {
+      lstrcpynW(font->lfFaceName, faces, LF_FACESIZE);
+      font->lfCharSet = DEFAULT_CHARSET;
+      break;
+    }
+  }
+  ReleaseDC(nullptr, dc);
+}
+
+// The system's message font at `dpi`, in the UI font of the texts' script
+// where that matters; the message font carries Windows' font linking for
+// the rest. Null: keep the template's.
 HFONT MessageFont(int dpi) {
   NONCLIENTMETRICSW m = {};
   m.cbSize = sizeof m;
@@ -61,6 +87,7 @@ HFONT MessageFont(int dpi) {
     if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof m, &m, 0)) return nullptr;
     m.lfMessageFont.lfHeight = MulDiv(m.lfMessageFont.lfHeight, dpi, SystemDpi());
   }
+  if (const wchar_t* faces = text::ScriptFonts()) UseScriptFont(&m.lfMessageFont, faces);
   return CreateFontIndirectW(&m.lfMessageFont);
 }
 

@@ -6,6 +6,7 @@
 #include "cli/SettingsJson.h"
 #include "config/ConfigBlock.h"
 #include "config/Defaults.h"
+#include "output/LanguageStep.h"
 
 namespace tarvelo {
 namespace {
@@ -165,8 +166,10 @@ TEST(Cli, WritesTheInstallerAndShowsProgress) {
   InstallerSettings expected = CliDefaults();
   expected.Title = "演示";
   expected.RunPrograms = {"setup.exe"};
-  EXPECT_EQ(ReadFile(dir / "setup.exe"), ReadFile(testkit::BinPath("tarvelo-sfx.exe")) +
-                                             BuildConfigBlock(expected, CodePage::Utf8()) + ReadFile(archive));
+  // The module with every language's texts (the default), the block, the archive.
+  EXPECT_EQ(ReadFile(dir / "setup.exe"),
+            ModuleWithLanguages(ReadFile(testkit::BinPath("tarvelo-sfx.exe")), sfxwords::kAllLanguages) +
+                BuildConfigBlock(expected, CodePage::Utf8()) + ReadFile(archive));
 
   // Chinese only when the locale asks for it, as tarvelo-unsfx decides.
   r = Cli(dir, "--archive " + Quote(archive) + " --output " + Quote(dir / "zh.exe"), testkit::builder::RunAs::Us,

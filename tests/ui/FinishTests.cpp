@@ -151,7 +151,7 @@ TEST(InstallerHelp, SwitchesStandOnTheirOwnLinesWithoutTabColumns) {
       ASSERT_LT(i + 1, lines.size());
       EXPECT_TRUE(lines[i + 1].startsWith(QStringLiteral("    "))) << lines[i + 1].toStdString();
     }
-    EXPECT_EQ(switches, 4);
+    EXPECT_EQ(switches, 3);  // -y, -o and -? with their other spellings
   }
 }
 
