@@ -214,6 +214,7 @@ void TFrmMain::BuildControls() {
   BuildBasicPage();
   BuildTextPage();
   BuildOtherPage();
+  BuildLanguagePage();
   // The form description leaves the third page selected; FormCreate turns
   // to the first.
   RzPageControl1->setCurrentIndex(2);
@@ -306,6 +307,21 @@ void TFrmMain::BuildTextPage() {
   RzPageControl1->addTab(TabSheet2, QStringLiteral("文本显示设置"));
 }
 
+// The installer's own texts (buttons, path and progress windows, errors):
+// all fourteen languages or a list of tags; each user gets the language
+// Windows shows them, else English.
+void TFrmMain::BuildLanguagePage() {
+  TabSheetLanguages = NewPage("TabSheetLanguages");
+  MakeControls(TabSheetLanguages, {
+      {Kind::Label, Into(LblLanguages), "LblLanguages", {15, 13, 0, 0}, "安装程序界面语言:"},
+      {Kind::EditableCombo, Into(CombxLanguages), "CombxLanguages", {130, 9, 314, 20}, "", false,
+       {QStringLiteral("all"), QStringLiteral("en"), QStringLiteral("en,zh-Hans,zh-Hant")},
+       "all：全部 14 种语言（约 12 KB）；或用逗号分隔的语言标记：en, zh-Hans, zh-Hant, ja, ko, de, fr, es, "
+       "pt-BR, ru, it, pl, tr, nl。英语总会包含在内。"},
+  });
+  RzPageControl1->addTab(TabSheetLanguages, QStringLiteral("界面语言"));
+}
+
 // The icon, the editor and the five shortcut pages.
 void TFrmMain::BuildOtherPage() {
 
@@ -379,7 +395,7 @@ void TFrmMain::BuildTabChain() {
   for (const ShortcutPage& s : Shortcut)
     chain << s.CbxDestDirTYpe << s.CbxDestDirIsAllUser << s.EdtDestSubDir << s.CombxSrcFile << s.EdtCmdLine
           << s.EdtDesc << s.EdtName << s.EdtWorkDir;
-  chain << BtnSetSilenceInst << BtnAbout << BtnCreate;
+  chain << CombxLanguages << BtnSetSilenceInst << BtnAbout << BtnCreate;
   for (int i = 1; i < chain.size(); ++i) setTabOrder(chain[i - 1], chain[i]);
   tabChain_ = chain;
 }
@@ -472,6 +488,7 @@ tarvelo::InstallerSettings TFrmMain::ReadSettings() const {
   }
   s.IconFileName = AnsiPath(EdtIconFileName->text());
   s.ResHackerExeFile = AnsiPath(EdtResHackerExeFile->text());
+  s.Languages = CombxLanguages->currentText().trimmed().toStdString();
   return s;
 }
 
