@@ -135,6 +135,17 @@ shot() {
   sleep 1
 }
 
+# spoil FILE: one byte of the archive's end flipped, so the installer reports damage.
+spoil() {
+  python3 - "$1" <<'PY'
+import sys
+p = sys.argv[1]
+b = bytearray(open(p, 'rb').read())
+b[-20] ^= 0xFF
+open(p, 'wb').write(bytes(b))
+PY
+}
+
 dest='C:\\Tarvelo Demo'
 
 if [ "${3:-}" = languages ]; then
@@ -157,13 +168,7 @@ if [ "${3:-}" = languages ]; then
   installer path-dialog "$work/small.7z" "{\"ExtractDir\":\"$dest\",\"BeginPrompt\":\"\",\"GuiFlags\":128,\"Title\":\"Tarvelo Demo\"}"
   installer progress "$work/big.7z" "{\"ExtractDir\":\"$dest\\\\progress\",\"BeginPrompt\":\"\",\"GuiFlags\":46,\"Display\":true,\"Title\":\"Tarvelo Demo\"}"
   installer damaged "$work/small.7z" "{\"ExtractDir\":\"$dest\",\"BeginPrompt\":\"\",\"GuiFlags\":8,\"Title\":\"Tarvelo Demo\"}"
-  python3 - "$work/damaged.exe" <<'PY'
-import sys
-p = sys.argv[1]
-b = bytearray(open(p, 'rb').read())
-b[-20] ^= 0xFF
-open(p, 'wb').write(bytes(b))
-PY
+  spoil "$work/damaged.exe"
   # lang_shots PREFIX TAGS...: the three windows in each language named.
   lang_shots() {
     local prefix=$1
@@ -212,13 +217,7 @@ if [ -f "$clicker" ]; then
   shot cancel-prompt 4
 fi
 installer damaged "$work/small.7z" "{\"ExtractDir\":\"$dest\",\"BeginPrompt\":\"\",\"GuiFlags\":8,\"ErrorTitle\":\"安装出错\"}"
-python3 - "$work/damaged.exe" <<'PY'
-import sys
-p = sys.argv[1]
-b = bytearray(open(p, 'rb').read())
-b[-20] ^= 0xFF
-open(p, 'wb').write(bytes(b))
-PY
+spoil "$work/damaged.exe"
 shot damaged 2
 
 # The same four kinds of window at 150 % and 200 %: the windows grow with the

@@ -133,7 +133,12 @@ class TextsTest : public WineTest {
     fs::path out = Work("seen.txt");
     fs::remove(out);
     int watcher = -3;
+    fs::path ready = out.string() + ".ready";
+    fs::remove(ready);
     std::thread watch([&] { watcher = prefix().Run(kBin / helper, {caption, WinPath(out)}); });
+    // A watcher that says when it looks (the layout reader) is given the time to start first.
+    if (std::strcmp(helper, "module-test-layout.exe") == 0)
+      for (int i = 0; i < 600 && !fs::exists(ready); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     int code = prefix().Run(exe, args);
     watch.join();
     EXPECT_EQ(watcher, 0) << "no window captioned " << caption;
@@ -239,9 +244,10 @@ void ExpectFits(const Layout& l, const std::vector<std::string>& texts) {
 
 TEST_F(TextsTest, DialogsFitTheirTextsInEveryScript) {
   fs::path path = MakeInstaller("path", "\"Title\": \"TvlPath\", \"GuiFlags\": 128, \"Display\": false");
-  // Big enough to keep the progress window up until the watcher holds it.
+  // Big enough to keep the progress window up until the watcher holds it: LZMA (not LZMA2, which
+  // would store the random bytes as they are) decodes it slowly.
   fs::path big = Work("big.7z");
-  ASSERT_EQ(RunProcess({"sh", "-c", "head -c 30000000 /dev/urandom > \"$0/big.bin\" && 7zz a -bd -y -mx1 \"$0/big.7z\" "
+  ASSERT_EQ(RunProcess({"sh", "-c", "head -c 40000000 /dev/urandom > \"$0/big.bin\" && 7zz a -bd -y -m0=LZMA -mx1 \"$0/big.7z\" "
                         "\"$0/big.bin\" >/dev/null",
                         Work().string()},
                        Work("big.log")),

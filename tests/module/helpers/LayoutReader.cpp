@@ -11,6 +11,8 @@
 // OUTPUT_FILE (UTF-8), the first line "client W H", then one line a control,
 // in client coordinates, line breaks in its text as blanks:
 //   CLASS X Y W H TEXT
+// It makes OUTPUT_FILE.ready when it starts looking, so that a test can
+// start the installer only then.
 // Exit codes: 0 written, 1 no such dialog, 2 bad arguments.
 #include <windows.h>
 #include <tlhelp32.h>
@@ -72,6 +74,8 @@ BOOL CALLBACK Describe(HWND child, LPARAM p) {
 
 int wmain(int argc, wchar_t** argv) {
   if (argc != 3) return 2;
+  std::wstring ready = std::wstring(argv[2]) + L".ready";
+  CloseHandle(CreateFileW(ready.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   HWND dialog = nullptr;
   for (int i = 0; i < 3000 && !dialog; ++i) {
     HWND found = FindWindowW(L"#32770", argv[1]);
