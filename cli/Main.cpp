@@ -138,7 +138,7 @@ constexpr const char* kHelpTail = R"(                    and for the build steps
                     zh-Hant, ja, ko, de, fr, es, pt-BR, ru, it, pl, tr, nl.
                     English is always in. Each user gets the language Windows
                     shows them (zh-TW, zh-HK, zh-MO: zh-Hant; pt-PT: pt-BR;
-                    de-AT: de), else English. All fourteen add about 12 KiB;
+                    de-AT: de), else English. All fourteen add about 16 KiB;
                     the settings' own texts are shown as given.
   --print-block     write the configuration block's bytes to standard output
                     and touch no file

@@ -316,7 +316,7 @@ void TFrmMain::BuildLanguagePage() {
       {Kind::Label, Into(LblLanguages), "LblLanguages", {15, 13, 0, 0}, "安装程序界面语言:"},
       {Kind::EditableCombo, Into(CombxLanguages), "CombxLanguages", {130, 9, 314, 20}, "", false,
        {QStringLiteral("all"), QStringLiteral("en"), QStringLiteral("en,zh-Hans,zh-Hant")},
-       "all：全部 14 种语言（约 12 KB）；或用逗号分隔的语言标记：en, zh-Hans, zh-Hant, ja, ko, de, fr, es, "
+       "all：全部 14 种语言（安装程序约大 16 KB）；或用逗号分隔的语言标记：en, zh-Hans, zh-Hant, ja, ko, de, fr, es, "
        "pt-BR, ru, it, pl, tr, nl。英语总会包含在内。"},
   });
   RzPageControl1->addTab(TabSheetLanguages, QStringLiteral("界面语言"));
