@@ -15,7 +15,7 @@
 
 #include "TestKit.h"
 #include "cli/FromDir.h"
-#include "cli/Preflight.h"
+#include "pipeline/Preflight.h"
 #include "cli/Progress.h"
 #include "cli/Words.h"
 
