@@ -285,10 +285,10 @@ std::optional<std::string> ReadSmallFile(const std::string& path, pipeline::Fiel
   } catch (const platform::FileError& e) {
     const platform::FileProblem& p = e.problem();
     std::string why = p.kind == platform::FileProblem::Kind::System       ? SystemWords(Speaking(), p.err)
-                      : p.kind == platform::FileProblem::Kind::NotRegular ? Say("%1, not a regular file", "是%1，不是普通文件",
-                                                                                {FileTypeWords(Speaking(), p.type)})
-                                                                          : Say("larger than 4 MiB", "超过 4 MiB");
-    found.Add(kExitUsage, field, Say("cannot read the %1 %2: %3", "无法读取%1 %2：%3", {Say(en, zh), path, why}));
+                      : p.kind == platform::FileProblem::Kind::NotRegular
+                          ? Say("not a regular file", "是%1，不是普通文件", {FileTypeWords(Speaking(), p.type)})
+                          : Say("larger than 4 MiB", "超过 4 MiB");
+    found.Add(kExitUsage, field, Say("%2: cannot read the %1 %2: %3", "无法读取%1 %2：%3", {Say(en, zh), path, why}));
     return std::nullopt;
   }
 }
@@ -346,9 +346,12 @@ pipeline::BuildRequest ReadRequest(const Options& o) {
     r.pipeline.FromDir = *o.fromDir;
     r.settings.ArchiveFile.clear();
   }
-  if (!r.pipeline.FromDir.empty() && !r.settings.ArchiveFile.empty())
+  if (!r.pipeline.FromDir.empty() && !r.settings.ArchiveFile.empty()) {
     r.found.Add(kExitUsage, pipeline::Field::Settings,
                 Say("FromDir and ArchiveFile cannot be used together", "FromDir 和 ArchiveFile 不能同时使用"));
+    r.pipeline.FromDir.clear();  // neither is checked: which one was meant is unknown
+    r.settings.ArchiveFile.clear();
+  }
   if (o.level) {
     const std::string& l = *o.level;
     if (l.size() != 1 || l[0] < '0' || l[0] > '9')

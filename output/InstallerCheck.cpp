@@ -177,7 +177,7 @@ std::optional<InstallerProblem> CheckInstaller(const InstallerSettings& s, const
   std::optional<platform::InputFile> archive = platform::InputFile::TryOpen(path, why);
   if (!archive && why.kind == platform::FileProblem::Kind::NotRegular)
     return Problem(Kind::ArchiveNotAFile, path,
-                   Tell(page, language, "the archive %1 is %2, not a regular file", "7z 压缩文件不是普通文件（是%2）：%1",
+                   Tell(page, language, "the archive %1 is %2, not a regular file", "7z 压缩文件不是普通文件：%1（是%2）",
                         {path, page.FromUtf8Lossy(FileTypeWords(language, why.type))}));
   if (!archive)
     return Problem(Kind::ArchiveUnreadable, path,

@@ -139,7 +139,13 @@ class Run {
         StopIfCancelled();
       });
     } catch (const IoError& e) {
-      Fail(kExitFailed, Say("cannot write the installer: %1", "无法写入自解压文件：%1", {IoWords(e)}));
+      // Named as the user knows it: the archive, or the installer in place of its staged copy.
+      const bool reading = !e.path().empty() && e.path() == work_.ArchiveFile;
+      const std::string why = lang_ == Language::English || e.err() == 0 ? e.what() : SystemWords(lang_, e.err());
+      if (reading)
+        Fail(kExitFailed, Say("cannot read the archive %1: %2", "无法读取 7z 压缩文件：%1（%2）", {Shown(e.path()), why}));
+      Fail(kExitFailed, Say("cannot write the installer %1: %2", "无法写入自解压文件：%1（%2）",
+                            {Shown(r_.settings.SfxFile), why}));
     } catch (const PayloadMissing& e) {
       Fail(kExitFailed, Say("cannot write the installer: %1", "无法写入自解压文件：这个程序没有携带自解压模块", {e.what()}));
     }

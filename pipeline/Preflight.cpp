@@ -107,19 +107,25 @@ class Checks {
     out_.problems.Add(code, field, std::move(message), std::move(setting));
   }
   std::string Shown(const std::string& path) const { return r_.Shown(path); }
+  bool SettingsUnread() const {
+    for (const Problem& p : r_.found.List())
+      if (p.field == pipeline::Field::Settings) return true;
+    return false;
+  }
 
   // An input file the request names: a readable regular file. False (the
-  // problem added) when it is not.
-  bool Readable(const std::string& path, pipeline::Field field, const char* en, const char* zh) {
+  // problem added, a missing one with `missingCode`) when it is not.
+  bool Readable(const std::string& path, pipeline::Field field, const char* en, const char* zh,
+                int missingCode = kExitFailed) {
     platform::FileProblem why;
     if (platform::InputFile::TryOpen(path, why)) return true;
     const std::string what = Say(en, zh);
     if (why.kind == platform::FileProblem::Kind::NotRegular)
       Add(kExitFailed, field,
-          Say("the %1 %2 is %3, not a regular file", "%1不是普通文件（是%3）：%2",
+          Say("the %1 %2 is %3, not a regular file", "%1不是普通文件：%2（是%3）",
               {what, Shown(path), FileTypeWords(lang_, why.type)}));
     else if (why.err == ENOENT || why.err == ENOTDIR)
-      Add(kExitFailed, field, Say("the %1 %2 does not exist", "%1不存在：%2", {what, Shown(path)}));
+      Add(missingCode, field, Say("the %1 %2 does not exist", "%1不存在：%2", {what, Shown(path)}));
     else
       Add(kExitFailed, field,
           Say("cannot read the %1 %2: %3", "无法读取%1：%2（%3）", {what, Shown(path), SystemWords(lang_, why.err)}));
@@ -129,8 +135,10 @@ class Checks {
   void Source() {
     const InstallerSettings& s = r_.settings;
     if (s.ArchiveFile.empty() && !r_.Packs()) {
-      Add(kExitUsage, pipeline::Field::Archive,
-          Say("no archive given (ArchiveFile, --archive, FromDir or --from-dir)", "请先选择 7z 压缩文件。"));
+      // A settings file that could not be read may well have named it.
+      if (!SettingsUnread())
+        Add(kExitUsage, pipeline::Field::Archive,
+            Say("no archive given (ArchiveFile, --archive, FromDir or --from-dir)", "请先选择 7z 压缩文件。"));
       CheckBlockAlone();
       return;
     }
@@ -247,8 +255,9 @@ class Checks {
   void Output() {
     const std::string& out = r_.settings.SfxFile;
     if (out.empty()) {
-      Add(kExitUsage, pipeline::Field::Output,
-          Say("no installer path given (SfxFile or --output)", "请先填写自解压文件的路径。"));
+      if (!SettingsUnread())
+        Add(kExitUsage, pipeline::Field::Output,
+            Say("no installer path given (SfxFile or --output)", "请先填写自解压文件的路径。"));
       return;
     }
     const std::string folder = platform::FolderOf(out);
@@ -304,7 +313,7 @@ class Checks {
             Say("the icon file %1 is %2, not an icon file", "这个文件不是图标文件 (.ico)：%1（是%2）",
                 {Shown(path), FileTypeWords(lang_, why.type)}));
       else
-        Readable(path, pipeline::Field::Icon, "icon file", "图标文件");
+        Readable(path, pipeline::Field::Icon, "icon file", "图标文件", kExitUsage);
       return;
     }
     constexpr std::size_t kMaxIcon = 64u << 20;  // the icon step's own limit
@@ -365,8 +374,9 @@ class Checks {
 
   void Signing() {
     const SignRequest& sign = *r_.sign;
-    const bool p12 = Readable(sign.pkcs12, pipeline::Field::Certificate, "certificate file", "证书文件");
-    const bool pass = Readable(sign.passwordFile, pipeline::Field::PasswordFile, "password file", "密码文件");
+    const bool p12 = Readable(sign.pkcs12, pipeline::Field::Certificate, "certificate file", "证书文件", kExitUsage);
+    const bool pass =
+        Readable(sign.passwordFile, pipeline::Field::PasswordFile, "password file", "密码文件", kExitUsage);
     if (FindProgram("osslsigncode").empty())
       Add(kExitToolMissing, pipeline::Field::Tools,
           Say("osslsigncode was not found on PATH (install the Debian package osslsigncode)",
@@ -429,7 +439,7 @@ class Checks {
     for (const Input& in : inputs) {
       if (!SameExistingFile(out, in.path)) continue;
       Add(kExitFailed, pipeline::Field::Output,
-          Say("the installer %1 would be written over the %2 it reads", "自解压文件不能覆盖创建时要读取的文件（%2）：%1",
+          Say("refusing to write the installer %1 over its own %2", "自解压文件不能覆盖创建时要读取的文件（%2）：%1",
               {Shown(out), Say(in.en, in.zh)}));
       return;
     }

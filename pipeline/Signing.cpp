@@ -81,7 +81,8 @@ void SignFile(const SignRequest& request, const std::string& in, const std::stri
       throw cli::StepError(cli::kExitSignFailed, Say(lang, "osslsigncode could not sign the installer: %1%2",
                                                      "osslsigncode 无法给安装程序签名：%1%2",
                                                      {why, request.verbose ? "" : Say(lang, " (--verbose shows its output)", "（--verbose 显示它的输出）")}));
-    failures += "\n  " + url + ": " + why;
+    // One authority on the same line, several each on a line of its own.
+    failures += (urls.size() == 1 ? " " : "\n  ") + url + ": " + why;
   }
   throw cli::StepError(cli::kExitSignFailed,
                        Say(lang, "no time-stamp authority gave a time stamp, nothing was written:",
