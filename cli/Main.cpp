@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -500,6 +501,8 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A file size limit makes a write fail (EFBIG), as a full disk does, instead of ending us with the staging folder left.
+  std::signal(SIGXFSZ, SIG_IGN);
   if (argc == 2 && std::string(argv[1]) == "--version") {
     std::printf("tarvelo-cli %s\n", TARVELO_VERSION);
     return kExitDone;
