@@ -182,7 +182,7 @@ class Run {
     }
     Done();
     if (icon.result == IconStepResult::Replaced) return;
-    Fail(kExitFailed, Say("the icon %2 could not be put in, nothing was written: %1", "无法修改图标：%2\n%1",
+    Fail(kExitFailed, Say("the icon could not be replaced, nothing was written: %1", "无法修改图标：%2\n%1",
                           {EditorWords(icon), Shown(work_.IconFileName)}));
   }
 

@@ -122,7 +122,7 @@ class Checks {
     const std::string what = Say(en, zh);
     if (why.kind == platform::FileProblem::Kind::NotRegular)
       Add(kExitFailed, field,
-          Say("the %1 %2 is %3, not a regular file", "%1不是普通文件：%2（是%3）",
+          Say("%2 is %3, not a regular file", "%1不是普通文件：%2（是%3）",
               {what, Shown(path), FileTypeWords(lang_, why.type)}));
     else if (why.err == ENOENT || why.err == ENOTDIR)
       Add(missingCode, field, Say("the %1 %2 does not exist", "%1不存在：%2", {what, Shown(path)}));
@@ -220,7 +220,8 @@ class Checks {
         named.entries.push_back(e);
     for (const cli::NameProblem& p : cli::CheckNames(named, lang_)) listed.emplace_back(cli::PrintablePath(p.path), p.why);
     if (!listed.empty()) {
-      std::string message = Say("the folder %1 holds what cannot be packed:", "文件夹 %1 中有无法打包的内容：", {Shown(dir)});
+      std::string message = Say("the folder %1 holds what cannot be packed, nothing was written:",
+                                    "文件夹 %1 中有无法打包的内容，未写入任何文件：", {Shown(dir)});
       for (std::size_t i = 0; i < listed.size() && i < kMaxListedPaths; ++i)
         message += "\n  " + listed[i].first + ": " + listed[i].second;
       if (listed.size() > kMaxListedPaths)
@@ -310,7 +311,7 @@ class Checks {
     if (!in) {
       if (why.kind == platform::FileProblem::Kind::NotRegular)
         Add(kExitFailed, pipeline::Field::Icon,
-            Say("the icon file %1 is %2, not an icon file", "这个文件不是图标文件 (.ico)：%1（是%2）",
+            Say("%1 is %2, not a regular file", "这个文件不是图标文件 (.ico)：%1（是%2）",
                 {Shown(path), FileTypeWords(lang_, why.type)}));
       else
         Readable(path, pipeline::Field::Icon, "icon file", "图标文件", kExitUsage);

@@ -71,7 +71,10 @@ void MakeCertificates(const ScratchDir& dir) {
         " -startdate 20200101000000Z -enddate 20200201000000Z -notext"
         " && openssl ca -batch -config ca.cnf -selfsign -keyfile key.pem -in good.csr -out good.pem"
         " -startdate 20200101000000Z -enddate 20991231000000Z -notext"
-        " && for c in good server expired; do openssl pkcs12 -export -inkey key.pem -in $c.pem -out $c.p12"
+        " && openssl req -new -key key.pem -subj /CN=Future -out future.csr"
+        " && openssl ca -batch -config ca.cnf -selfsign -keyfile key.pem -in future.csr -out future.pem"
+        " -startdate 20990101000000Z -enddate 20991231000000Z -notext"
+        " && for c in good server expired future; do openssl pkcs12 -export -inkey key.pem -in $c.pem -out $c.p12"
         " -passout file:pass.txt || exit 1; done");
 }
 
@@ -206,7 +209,7 @@ TEST_F(LargeFolder, UnusableCertificatesAreRefusedSayingWhy) {
   } cases[] = {
       {"expired.p12", "", "expired 2020-02-01"},
       {"server.p12", "", "is not for code signing"},
-      {"good.p12", "SOURCE_DATE_EPOCH=1500000000", "is not valid before 2020-01-01"},
+      {"future.p12", "", "is not valid before 2099-01-01"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.p12);
@@ -226,6 +229,49 @@ TEST_F(LargeFolder, UnusableCertificatesAreRefusedSayingWhy) {
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.err.find("warning: the certificate CN = Server"), std::string::npos) << r.err;
   EXPECT_TRUE(fs::exists(dir_ / "setup.exe"));
+}
+
+// The signing time with SOURCE_DATE_EPOCH: the epoch moved into the
+// certificate's validity. A commit older than a renewed certificate signs at
+// the certificate's start, verifies, and gives the same bytes every time.
+TEST(SigningTime, IsTheEpochMovedIntoTheCertificatesValidity) {
+  pipeline::CertificateFacts facts;
+  facts.notBefore = 1000;
+  facts.notAfter = 2000;
+  EXPECT_EQ(pipeline::SigningTime(facts, 500), 1000);
+  EXPECT_EQ(pipeline::SigningTime(facts, 1500), 1500);
+  EXPECT_EQ(pipeline::SigningTime(facts, 2500), 2000);
+
+  ScratchDir dir;
+  Shell("cd " + Quote(dir.path().string()) +
+        " && printf 'test-only-pass\\n' > pass.txt"
+        " && openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out renewed.pem -days 30 -subj /CN=Renewed"
+        " -addext extendedKeyUsage=codeSigning"
+        " && openssl pkcs12 -export -inkey key.pem -in renewed.pem -out renewed.p12 -passout file:pass.txt");
+  fs::create_directories(dir.path() / "app");
+  WriteFile(dir / "app/a.txt", "a");
+  const std::string sign = " --sign-pkcs12 " + Quote(dir / "renewed.p12") + " --sign-password-file " + Quote(dir / "pass.txt");
+  std::string first;
+  for (const char* name : {"one.exe", "two.exe"}) {
+    Result r = Cli(dir, "-q --from-dir " + Quote(dir / "app") + sign + " --output " + Quote(dir / name),
+                   "SOURCE_DATE_EPOCH=1500000000");
+    ASSERT_EQ(r.code, 0) << r.err;
+    if (first.empty()) first = ReadFile(dir / name);
+    else EXPECT_EQ(ReadFile(dir / name), first) << "the second signature differs";
+  }
+  std::string verified;
+  EXPECT_EQ(testkit::RunShell("osslsigncode verify -in " + Quote(dir / "one.exe") + " -CAfile " +
+                                  Quote(dir / "renewed.pem") + " 2>&1",
+                              &verified),
+            0)
+      << verified;
+  EXPECT_NE(verified.find("Signature verification: ok"), std::string::npos) << verified;
+  // Recorded: the certificate's start, not the older epoch.
+  std::string start;
+  ASSERT_EQ(testkit::RunShell("openssl x509 -noout -startdate -in " + Quote(dir / "renewed.pem"), &start), 0);
+  start = start.substr(start.find('=') + 1);
+  start.pop_back();
+  EXPECT_NE(verified.find("Signing time: " + start), std::string::npos) << verified << "\nstart: " << start;
 }
 
 TEST_F(LargeFolder, ProgressInALogIsAFewLinesPerStep) {

@@ -97,7 +97,7 @@ TEST_F(WindowTest, EveryFailureKeepsThePreviousInstallerThroughBothFaces) {
       {"the output is the certificate", archive, dir / "cert.p12", "", "",
        "--sign-pkcs12 " + Quote(dir / "cert.p12") + " --sign-password-file " + Quote(dir / "pass.txt"),
        "over its own certificate file", {}},
-      {"an editor that fails", archive, setup, icon, editor, "", "the icon " + icon + " could not be put in",
+      {"an editor that fails", archive, setup, icon, editor, "", "the icon could not be replaced, nothing was written",
        QStringLiteral("无法修改图标")},
       {"a full disk halfway", big, setup, "", "", "", "File too large", QStringLiteral("文件太大"), "400"},
   };
