@@ -173,7 +173,7 @@ class KeysOnce {
     using Event = json::parse_event_t;
     switch (event) {
       case Event::object_start:
-      case Event::array_start: open_.push_back({event == Event::array_start, NameOfNext()}); break;
+      case Event::array_start: open_.push_back({event == Event::array_start, NameOfNext(), 0, {}, {}}); break;
       case Event::key: {
         Open& here = open_.back();
         here.key = parsed.get<std::string>();
