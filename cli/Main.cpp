@@ -65,10 +65,12 @@ constexpr const char* kHelpTail = R"(                    and for the build steps
                     files in a fixed order; the archive is a temporary file
                     beside the output, removed afterwards. The folder is
                     scanned first and packed only as scanned: a symbolic link
-                    to a place inside DIR is packed as the file or folder it
-                    names; a link that leads outside DIR (an absolute one, or
-                    one that climbs above DIR), a link loop or a link to
-                    nothing, a FIFO, device or socket, a file that cannot be
+                    to a file inside DIR is packed as the file it names; each
+                    folder is packed once, under its own name, so a link to a
+                    folder is refused, naming the folder it reaches; a link
+                    that leads outside DIR (an absolute one, or one that
+                    climbs above DIR), a link loop or a link to nothing, a
+                    FIFO, device or socket, a file that cannot be
                     read, and a name with '\', a control character or bytes
                     that are not UTF-8 are refused (exit 2), every such path
                     listed, and nothing is written. So is every name the
