@@ -249,6 +249,9 @@ class Checks {
       case cli::ScanReason::Backslash: return "名称中有“\\”，Windows 把它当作文件夹分隔符";
       case cli::ScanReason::ControlCharacter: return "名称中有控制字符";
       case cli::ScanReason::NotUtf8: return "名称不是有效的 UTF-8";
+      case cli::ScanReason::FolderTwice:
+        return "又一条通往文件夹 " + (p.other.empty() ? std::string(".") : cli::PrintablePath(p.other)) +
+               " 的路径，这个文件夹只按它自己的名称打包一次";
     }
     return "无法打包";
   }
