@@ -11,13 +11,16 @@
 
 #include <chrono>
 #include <ctime>
+#include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "TestKit.h"
 #include "cli/FromDir.h"
 #include "pipeline/Preflight.h"
 #include "cli/Progress.h"
 #include "cli/Words.h"
+#include "output/Sentences.h"
 
 namespace tarvelo {
 namespace {
@@ -361,6 +364,92 @@ TEST(Timestamp, AnAuthorityThatNeverAnswersEndsTheRunNamingIt) {
   EXPECT_LT(r.seconds, 30.0);
   EXPECT_FALSE(fs::exists(dir / "setup.exe"));
   EXPECT_EQ(Cli(dir, "-q --from-dir " + Quote(dir / "app") + sign + " --timestamp-timeout 0 --output x.exe").code, 1);
+}
+
+// Answers every request with one HTTP status, as a busy authority does.
+class StatusServer {
+ public:
+  explicit StatusServer(const char* status) : response_(std::string("HTTP/1.0 ") + status + "\r\nContent-Length: 4\r\n\r\nbusy") {
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&a), len) != 0 || listen(fd_, 16) != 0 ||
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+      ADD_FAILURE() << "no listener";
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this] {
+      for (;;) {
+        int c = accept(fd_, nullptr, nullptr);
+        if (c < 0) return;
+        char buffer[4096];
+        (void)!read(c, buffer, sizeof buffer);
+        (void)!write(c, response_.data(), response_.size());
+        ::close(c);
+      }
+    });
+  }
+  ~StatusServer() {
+    shutdown(fd_, SHUT_RDWR);
+    ::close(fd_);
+    thread_.join();
+  }
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+ private:
+  std::string response_;
+  int fd_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+// What each authority did, one line each; the tool's own words only with --verbose.
+TEST(Timestamp, EachAuthorityIsOneLineSayingWhatItDid) {
+  ScratchDir dir;
+  MakeCertificates(dir);
+  fs::create_directories(dir.path() / "app");
+  WriteFile(dir / "app/a.txt", "a");
+  StatusServer busy("503 Service Unavailable");
+  const std::string args = "-q --from-dir " + Quote(dir / "app") + " --sign-pkcs12 " + Quote(dir / "good.p12") +
+                           " --sign-password-file " + Quote(dir / "pass.txt") + " --timestamp-url " + busy.Url() +
+                           " --timestamp-url http://127.0.0.1:1/ --timestamp-timeout 10 --output " +
+                           Quote(dir / "setup.exe");
+  Result r = Cli(dir, args);
+  EXPECT_EQ(r.code, 6) << r.err;
+  EXPECT_NE(r.err.find("\n  " + busy.Url() + ": answered with HTTP status 503 Service Unavailable\n"), std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("\n  http://127.0.0.1:1/: refused the connection\n"), std::string::npos) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 3) << r.err;
+  EXPECT_EQ(r.err.find("-t"), std::string::npos) << r.err;  // osslsigncode's advice is for its own options
+  Result verbose = Cli(dir, "--verbose " + args);
+  EXPECT_NE(verbose.err.find("osslsigncode: "), std::string::npos) << verbose.err;
+  Result chinese = Cli(dir, args, "LC_ALL=zh_CN.UTF-8");
+  EXPECT_NE(chinese.err.find(busy.Url() + ": 服务器返回 HTTP 状态 503"), std::string::npos) << chinese.err;
+  EXPECT_NE(chinese.err.find("服务器拒绝连接"), std::string::npos) << chinese.err;
+  EXPECT_FALSE(fs::exists(dir / "setup.exe"));
+}
+
+// The CLI's errors follow the locale as its progress does; the system's
+// errors are our own sentences in Chinese.
+TEST(Words, ErrorsFollowTheLocaleSystemErrorsIncluded) {
+  ScratchDir dir;
+  const std::string args = "-q --archive " + Quote(dir / "gone.7z") + " --output " + Quote(dir / "no/setup.exe");
+  Result english = Cli(dir, args);
+  EXPECT_NE(english.err.find("gone.7z does not exist"), std::string::npos) << english.err;
+  Result chinese = Cli(dir, args, "LC_ALL=zh_CN.UTF-8");
+  EXPECT_NE(chinese.err.find("7z 压缩文件不存在：" + (dir / "gone.7z")), std::string::npos) << chinese.err;
+  EXPECT_NE(chinese.err.find("自解压文件所在的文件夹不存在"), std::string::npos) << chinese.err;
+  EXPECT_EQ(chinese.err.find("does not exist"), std::string::npos) << chinese.err;
+  EXPECT_EQ(chinese.code, english.code);
+  const struct {
+    int err;
+    const char* chinese;
+  } cases[] = {{EACCES, "没有权限"}, {ENOSPC, "磁盘空间不足"}, {EROFS, "文件系统只读"}, {EFBIG, "文件太大"}, {4095, "系统错误 4095"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(SystemWords(Language::Chinese, c.err), c.chinese);
+    EXPECT_EQ(SystemWords(Language::English, c.err), std::strerror(c.err));
+  }
 }
 
 TEST(EmptyFolder, IsRefusedUnlessAllowed) {
