@@ -325,10 +325,10 @@ TEST(Words, HelpersMessagesKeepEveryLine) {
   EXPECT_EQ(cli::WholeMessage(" \n\t\n", "none"), "none");
 }
 
-// Accepts connections and never answers, as a stalled authority does.
-class SilentServer {
+// A socket listening on a free port of the loopback address, and its URL.
+class LoopbackListener {
  public:
-  SilentServer() {
+  LoopbackListener() {
     fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -339,13 +339,20 @@ class SilentServer {
       ADD_FAILURE() << "no listener";
     port_ = ntohs(a.sin_port);
   }
-  ~SilentServer() { ::close(fd_); }
+  ~LoopbackListener() { ::close(fd_); }
+  LoopbackListener(const LoopbackListener&) = delete;
+  LoopbackListener& operator=(const LoopbackListener&) = delete;
+  int fd() const { return fd_; }
   std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
 
  private:
   int fd_ = -1;
   int port_ = 0;
 };
+
+// Accepts connections and never answers, as a stalled authority does: the
+// kernel completes the connections it never accepts.
+using SilentServer = LoopbackListener;
 
 TEST(Timestamp, AnAuthorityThatNeverAnswersEndsTheRunNamingIt) {
   ScratchDir dir;
@@ -369,38 +376,26 @@ TEST(Timestamp, AnAuthorityThatNeverAnswersEndsTheRunNamingIt) {
 // Answers every request with one HTTP status, as a busy authority does.
 class StatusServer {
  public:
-  explicit StatusServer(const char* status) : response_(std::string("HTTP/1.0 ") + status + "\r\nContent-Length: 4\r\n\r\nbusy") {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (bind(fd_, reinterpret_cast<sockaddr*>(&a), len) != 0 || listen(fd_, 16) != 0 ||
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-      ADD_FAILURE() << "no listener";
-    port_ = ntohs(a.sin_port);
-    thread_ = std::thread([this] {
-      for (;;) {
-        int c = accept(fd_, nullptr, nullptr);
-        if (c < 0) return;
-        char buffer[4096];
-        (void)!read(c, buffer, sizeof buffer);
-        (void)!write(c, response_.data(), response_.size());
-        ::close(c);
-      }
-    });
-  }
+  explicit StatusServer(const char* status)
+      : response_(std::string("HTTP/1.0 ") + status + "\r\nContent-Length: 4\r\n\r\nbusy"), thread_([this] {
+          for (;;) {
+            int c = accept(listener_.fd(), nullptr, nullptr);
+            if (c < 0) return;
+            char buffer[4096];
+            (void)!read(c, buffer, sizeof buffer);
+            (void)!write(c, response_.data(), response_.size());
+            ::close(c);
+          }
+        }) {}
   ~StatusServer() {
-    shutdown(fd_, SHUT_RDWR);
-    ::close(fd_);
+    shutdown(listener_.fd(), SHUT_RDWR);
     thread_.join();
   }
-  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+  std::string Url() const { return listener_.Url(); }
 
  private:
+  LoopbackListener listener_;
   std::string response_;
-  int fd_ = -1;
-  int port_ = 0;
   std::thread thread_;
 };
 

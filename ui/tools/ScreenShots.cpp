@@ -70,21 +70,29 @@ int main(int argc, char** argv) {
     ok &= Save(FrmFinish, out, "finish-long-path.png");
     FrmFinish->hide();
 
-    // a mistyped archive: refused before the installer is touched
-    tarvelo::pipeline::BuildRequest request = FrmMain->ReadRequest();
-    request.settings.ArchiveFile =
-        tarvelo::AnsiCodePage().FromUtf8((home + QStringLiteral("/发布/app-1.O.7z")).toStdString());
-    {
+    // The one error box of a request the pre-flight refuses.
+    auto refusal = [&](const tarvelo::pipeline::BuildRequest& request, const char* name) {
       const tarvelo::pipeline::PreflightResult checked = tarvelo::pipeline::Preflight(request);
       QMessageBox box(QMessageBox::Critical, FrmMain->windowTitle(), TFrmMain::ProblemText(checked.problems),
                       QMessageBox::Ok, FrmMain);
       box.show();
-      ok &= Save(&box, out, "error-missing-archive.png");
+      ok &= Save(&box, out, name);
       box.hide();
-    }
+    };
+    // a mistyped archive: refused before the installer is touched
+    tarvelo::pipeline::BuildRequest request = FrmMain->ReadRequest();
+    request.settings.ArchiveFile =
+        tarvelo::AnsiCodePage().FromUtf8((home + QStringLiteral("/发布/app-1.O.7z")).toStdString());
+    refusal(request, "error-missing-archive.png");
     // every problem of one request in one box: the archive, the output's
     // folder and a picture named .ico
     const QString picture = QDir::temp().filePath(QStringLiteral("图标.ico"));
+    QFile::remove(picture);
+    QFile::copy(out.filePath(QStringLiteral("about.png")), picture);
+    request.settings.SfxFile =
+        tarvelo::AnsiCodePage().FromUtf8((home + QStringLiteral("/发布/输出/app-1.0.exe")).toStdString());
+    request.settings.IconFileName = tarvelo::AnsiCodePage().FromUtf8(picture.toStdString());
+    refusal(request, "error-every-problem.png");
     QFile::remove(picture);
     QFile::copy(out.filePath(QStringLiteral("about.png")), picture);
     request.settings.SfxFile =
