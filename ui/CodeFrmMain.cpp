@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QUrl>
@@ -519,8 +520,22 @@ QWidget* TFrmMain::FieldOf(const tarvelo::pipeline::Problem& problem) const {
     case F::Editor:
       return EdtResHackerExeFile;
     case F::Settings: {
-      // A text of the settings: its control is named after the field.
       const QString name = QString::fromStdString(problem.setting);
+      // A shortcut's field: "Shortcuts[n].Name", slot n's control.
+      static const QRegularExpression kSlotField(QStringLiteral("^Shortcuts\\[(\\d+)\\]\\.(\\w+)$"));
+      if (const QRegularExpressionMatch m = kSlotField.match(name); m.hasMatch()) {
+        const std::size_t slot = m.captured(1).toUInt();
+        if (slot >= Shortcut.size()) return nullptr;
+        const ShortcutPage& p = Shortcut[slot];
+        const std::pair<const char*, QWidget*> controls[] = {
+            {"DestDirType", p.CbxDestDirTYpe}, {"DestDirIsAllUser", p.CbxDestDirIsAllUser}, {"SrcFile", p.CombxSrcFile},
+            {"CmdLine", p.EdtCmdLine},         {"DestSubDir", p.EdtDestSubDir},             {"Desc", p.EdtDesc},
+            {"Name", p.EdtName},               {"WorkDir", p.EdtWorkDir}};
+        for (const auto& [field, control] : controls)
+          if (m.captured(2) == QLatin1String(field)) return control;
+        return nullptr;
+      }
+      // Any other text of the settings: its control is named after the field.
       for (const char* prefix : {"Edt", "Memo", "Cbx", "SEdt"})
         if (auto* w = findChild<QWidget*>(QString::fromLatin1(prefix) + name)) return w;
       return nullptr;

@@ -128,6 +128,7 @@ TEST_F(WindowTest, AnInstallerTheModuleCouldNotRunIsRefusedInTheErrorBox) {
     QString archive;
     std::function<void()> edit;
     QString says;
+    std::function<QWidget*()> field = [] { return FrmMain->Edt7zfilename; };  // where the focus goes
   } cases[] = {
       {fifo, [] {}, QStringLiteral("7z 压缩文件不是普通文件：") + fifo},
       {dir_.path(), [] {}, QStringLiteral("7z 压缩文件不是普通文件：") + dir_.path()},
@@ -137,15 +138,16 @@ TEST_F(WindowTest, AnInstallerTheModuleCouldNotRunIsRefusedInTheErrorBox) {
        QStringLiteral("7zAES")},
       {dotdot, [] {}, QStringLiteral("evil.txt")},
       {good, [] { FrmMain->EdtTitle->setText(QStringLiteral("安装\r\nRunProgram=\"calc.exe")); },
-       QStringLiteral("设置项 Title：其中换行后跟着 Name=\"")},
+       QStringLiteral("设置项 Title：其中换行后跟着 Name=\""), [] { return FrmMain->EdtTitle; }},
       {good, [] { QTest::keyClicks(FrmMain->EdtFinishMessage, QStringLiteral("Done;!@InstallEnd@!")); },
-       QStringLiteral("设置项 FinishMessage：其中有配置块的结束标记")},
+       QStringLiteral("设置项 FinishMessage：其中有配置块的结束标记"), [] { return FrmMain->EdtFinishMessage; }},
       {good,
        [] {
          FrmMain->Shortcut[1].CombxSrcFile->setEditText(QStringLiteral("%T\\a.exe"));
          FrmMain->Shortcut[1].EdtCmdLine->setText(QStringLiteral("50%%"));
        },
-       QStringLiteral("设置项 Shortcuts[1].CmdLine：其中有两个连续的百分号")},
+       QStringLiteral("设置项 Shortcuts[1].CmdLine：其中有两个连续的百分号"),
+       [] { return static_cast<QWidget*>(FrmMain->Shortcut[1].EdtCmdLine); }},
   };
   const QString installer = TempPath(QStringLiteral("setup.exe"));
   WriteFile(installer, 64, 7);
@@ -176,6 +178,9 @@ TEST_F(WindowTest, AnInstallerTheModuleCouldNotRunIsRefusedInTheErrorBox) {
     EXPECT_EQ(ReadAll(installer), before);
     EXPECT_TRUE(FrmMain->BtnCreate->isEnabled());
     EXPECT_EQ(FrmMain->RzStatusBar1->text(), QStringLiteral("创建失败"));
+    // The field to mend, shown on its page.
+    EXPECT_EQ(FrmMain->focusWidget(), c.field());
+    EXPECT_TRUE(c.field()->isVisible());
   }
 }
 
