@@ -272,9 +272,10 @@ class Checks {
       return;
     }
     if (access(folder.c_str(), W_OK | X_OK) != 0) {
+      const int err = errno;
       Add(kExitFailed, pipeline::Field::Output,
           Say("cannot write into the output folder %1: %2", "无法在这个文件夹中写入自解压文件：%1（%2）",
-              {Shown(folder), SystemWords(lang_, errno)}));
+              {Shown(folder), SystemWords(lang_, err)}));
       return;
     }
     if (out.back() == '/' || (stat(out.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) ||
