@@ -83,6 +83,7 @@ int main(int argc, char** argv) {
     tarvelo::pipeline::BuildRequest request = FrmMain->ReadRequest();
     request.settings.ArchiveFile =
         tarvelo::AnsiCodePage().FromUtf8((home + QStringLiteral("/发布/app-1.O.7z")).toStdString());
+    request.settings.SfxFile = tarvelo::AnsiCodePage().FromUtf8((home + QStringLiteral("/app-1.0.exe")).toStdString());
     refusal(request, "error-missing-archive.png");
     // every problem of one request in one box: the archive, the output's
     // folder and a picture named .ico
