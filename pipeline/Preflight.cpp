@@ -439,7 +439,7 @@ class Checks {
         {r_.sign ? r_.sign->pkcs12 : std::string(), "certificate file", "证书文件"},
         {r_.sign ? r_.sign->passwordFile : std::string(), "password file", "密码文件"},
         {editor, "resource editor", "ResHacker"},
-        {self, "program itself", "本程序"},
+        {self, "running program", "本程序"},
     };
     for (const Input& in : inputs) {
       if (!SameExistingFile(out, in.path)) continue;

@@ -142,6 +142,28 @@ TEST_F(WindowTest, EveryFailureKeepsThePreviousInstallerThroughBothFaces) {
     EXPECT_TRUE(box.contains(c.windowSays)) << box.toStdString();
     EXPECT_EQ(Snapshot(dir.path().string()), before) << box.toStdString();
   }
+
+  // The program itself, by another name too.
+  testkit::ScratchDir home;
+  const std::string cli = testkit::ProgramCopy("tarvelo-cli", home.path());
+  fs::create_symlink(cli, home / "setup.exe");
+  const std::string program = testkit::ReadFile(cli);
+  std::string said;
+  EXPECT_NE(testkit::RunShell("LC_ALL=C.UTF-8 " + Quote(cli) + " -q --archive " + Quote(archive) + " --output " +
+                                  Quote(home / "setup.exe") + " 2>&1",
+                              &said),
+            0);
+  EXPECT_NE(said.find("over its own running program"), std::string::npos) << said;
+  EXPECT_EQ(testkit::ReadFile(cli), program);
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  const std::string test = testkit::ReadFile(self);
+  FrmMain->Edt7zfilename->setText(Q(archive));
+  FrmMain->EdtSfxFile->setText(Q(self));
+  FrmMain->EdtIconFileName->clear();
+  FrmMain->EdtResHackerExeFile->clear();
+  const QString box = WindowRefusal();
+  EXPECT_TRUE(box.contains(QStringLiteral("不能覆盖创建时要读取的文件（本程序）"))) << box.toStdString();
+  EXPECT_EQ(testkit::ReadFile(self), test);
 }
 
 // A folder holding every kind of problem, and a request wrong in every other
