@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cli/FromDir.h"
+#include "cli/Staging.h"
 #include "cli/VersionInfo.h"
 #include "output/Assembly.h"
 #include "output/FileIo.h"

@@ -8,8 +8,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "cli/Staging.h"
-#include "config/InstallerSettings.h"
 #include "pipeline/Preflight.h"
 #include "pipeline/Request.h"
 
