@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <deque>
+#include <map>
 #include <optional>
 #include <utility>
 
@@ -140,13 +141,13 @@ class Scanner {
       Problem("", ScanReason::Unreadable, errno);
       return;
     }
-    chain_.emplace_back(st.st_dev, st.st_ino);
+    listed_.try_emplace({st.st_dev, st.st_ino}, "");
     List(root_, "", "");
   }
 
  private:
-  void Problem(const std::string& path, ScanReason reason, int error = 0) {
-    out_.problems.push_back({path, reason, error});
+  void Problem(const std::string& path, ScanReason reason, int error = 0, std::string other = {}) {
+    out_.problems.push_back({path, reason, error, std::move(other)});
   }
 
   // The names in the folder open as `dir` (`path` in the archive, `source` in the folder).
@@ -224,6 +225,13 @@ class Scanner {
       from = end + 1;
     }
     if (fstatat(at, last.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Problem(path, ScanReason::LinkBroken);
+    if (S_ISDIR(st.st_mode)) {
+      // Listed under its own name already or later: a second listing would
+      // let links that reach one folder many ways multiply the scan.
+      const bool holdsLink = folderSource == r.path || folderSource.rfind(r.path + "/", 0) == 0;
+      if (holdsLink) return Problem(path, ScanReason::LinkLoop);
+      return Problem(path, ScanReason::FolderTwice, 0, r.path);
+    }
     Take(at, last, st, path, r.path);
   }
 
@@ -251,17 +259,15 @@ class Scanner {
       out_.entries.push_back(std::move(e));
       return;
     }
-    const std::pair<dev_t, ino_t> id{st.st_dev, st.st_ino};
-    if (std::find(chain_.begin(), chain_.end(), id) != chain_.end()) return Problem(path, ScanReason::LinkLoop);
+    auto [first, isNew] = listed_.try_emplace({st.st_dev, st.st_ino}, path);
+    if (!isNew) return Problem(path, ScanReason::FolderTwice, 0, first->second);
     out_.entries.push_back(std::move(e));
-    chain_.push_back(id);
     List(fd.get(), path, source);
-    chain_.pop_back();
   }
 
   int root_;
   FolderScan& out_;
-  std::vector<std::pair<dev_t, ino_t>> chain_;  // the folders being listed, the root first
+  std::map<std::pair<dev_t, ino_t>, std::string> listed_;  // every folder listed, with its path
 };
 
 }  // namespace

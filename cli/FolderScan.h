@@ -23,20 +23,22 @@ enum class ScanReason {
   Backslash,         // the name holds '\', which Windows reads as a separator
   ControlCharacter,  // the name holds U+0000-U+001F, U+007F or U+0080-U+009F
   NotUtf8,           // the name is not valid UTF-8
+  FolderTwice,       // a second way to a folder packed already as `other`: a link to it, or a mount of it
 };
 
 struct ScanProblem {
   std::string path;  // relative to the folder, '/'-separated, the name's bytes as they are
   ScanReason reason;
   int error = 0;     // the errno behind Unreadable, else 0
+  std::string other;  // FolderTwice: the folder's path in the archive, as `path`
 };
 
 // One file or folder the archive will hold.
 struct ScanEntry {
   std::string path;    // its name in the archive: relative, '/'-separated
   // Where its bytes are: a path relative to the folder with no symbolic link
-  // anywhere in it. It differs from `path` at and below a link that names
-  // something inside the folder.
+  // anywhere in it. It differs from `path` at a link that names a file
+  // inside the folder.
   std::string source;
   bool folder = false;
   dev_t device = 0;    // identity of `source` when it was scanned
@@ -59,12 +61,16 @@ struct FolderScan {
 // string).
 //
 // A symbolic link is resolved one component at a time from held folder
-// handles; one whose target lies inside the folder stands for what it names:
-// a file becomes an entry of the link's name with the file's bytes, a folder
-// is scanned again under the link's name. A link whose target is absolute or
+// handles; one whose target lies inside the folder stands for what it names
+// when that is a file: an entry of the link's name with the file's bytes.
+// Each folder (device and inode) is listed once, under its own name, so the
+// scan costs what the folder holds, not the ways to reach it: a link to a
+// folder inside is a problem naming the folder it reaches (FolderTwice, or
+// LinkLoop when that folder holds the link), and so is a folder met again
+// under another name (a bind mount). A link whose target is absolute or
 // climbs above the folder counts as outside even when it would come back in:
 // its meaning would hang on names outside the folder. A link that names
-// nothing, or leads back to a folder that holds it, is a problem too. FIFOs, devices and sockets are problems; regular files are opened
+// nothing is a problem too. FIFOs, devices and sockets are problems; regular files are opened
 // (non-blocking) to prove they can be read, folders to list them. Every name
 // is checked for valid UTF-8, '\' and control characters, also below a
 // folder with a bad name, so one scan lists every offending path.

@@ -136,6 +136,9 @@ std::string DescribeReason(const ScanProblem& p) {
     case ScanReason::Backslash: return "the name holds '\\', a folder separator on Windows";
     case ScanReason::ControlCharacter: return "the name holds a control character";
     case ScanReason::NotUtf8: return "the name is not valid UTF-8";
+    case ScanReason::FolderTwice:
+      return "a second way to the folder " + (p.other.empty() ? std::string(".") : PrintablePath(p.other)) +
+             ", which is packed once, under its own name (a copy of it packs it twice)";
   }
   return "cannot be packed";
 }

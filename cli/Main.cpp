@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,18 +12,20 @@
 #include <vector>
 
 #include "TarveloVersion.h"
-#include "cli/Build.h"
 #include "cli/FromDir.h"
-#include "cli/Preflight.h"
+#include "cli/Progress.h"
 #include "cli/SettingsJson.h"
-#include "cli/Signing.h"
 #include "cli/Steps.h"
 #include "cli/VersionInfo.h"
+#include "cli/Words.h"
 #include "config/CodePage.h"
 #include "config/ConfigBlock.h"
 #include "output/IconStep.h"
 #include "output/FileIo.h"
 #include "output/LanguageStep.h"
+#include "output/Sentences.h"
+#include "pipeline/Pipeline.h"
+#include "pipeline/Preflight.h"
 #include "platform/File.h"
 #include "platform/Platform.h"
 
@@ -63,10 +66,12 @@ constexpr const char* kHelpTail = R"(                    and for the build steps
                     files in a fixed order; the archive is a temporary file
                     beside the output, removed afterwards. The folder is
                     scanned first and packed only as scanned: a symbolic link
-                    to a place inside DIR is packed as the file or folder it
-                    names; a link that leads outside DIR (an absolute one, or
-                    one that climbs above DIR), a link loop or a link to
-                    nothing, a FIFO, device or socket, a file that cannot be
+                    to a file inside DIR is packed as the file it names; each
+                    folder is packed once, under its own name, so a link to a
+                    folder is refused, naming the folder it reaches; a link
+                    that leads outside DIR (an absolute one, or one that
+                    climbs above DIR), a link loop or a link to nothing, a
+                    FIFO, device or socket, a file that cannot be
                     read, and a name with '\', a control character or bytes
                     that are not UTF-8 are refused (exit 2), every such path
                     listed, and nothing is written. So is every name the
@@ -111,9 +116,11 @@ constexpr const char* kHelpTail = R"(                    and for the build steps
                     (PKCS#12), with Debian's osslsigncode, as the last step.
                     Checked before anything is packed (with openssl): the
                     password must open the file, and the certificate must be
-                    valid at the signing time (SOURCE_DATE_EPOCH when set, else
-                    now) and name code signing in its extended key usage;
-                    else exit 6 saying why.
+                    valid now and name code signing in its extended key usage;
+                    else exit 6 saying why. With SOURCE_DATE_EPOCH the
+                    signature records that time moved into the certificate's
+                    validity (its start when the epoch is earlier), so it
+                    repeats for a given certificate.
   --allow-test-certificate
                     sign with an expired, not yet valid or wrong-purpose
                     certificate anyway, with a warning (for tests)
@@ -123,8 +130,9 @@ constexpr const char* kHelpTail = R"(                    and for the build steps
   --timestamp-url URL
                     have the signature time-stamped by this RFC 3161 authority;
                     may be given more than once: tried in order until one
-                    answers (exit 6 naming each one tried and why, when none
-                    does)
+                    answers (exit 6 when none does, one line per authority
+                    saying what it did: no answer in time, an HTTP status, a
+                    refused connection; --verbose adds osslsigncode's output)
   --timestamp-timeout SECONDS
                     how long each time-stamp attempt may take (default 60)
   --codepage NAME   ANSI code page of the texts, e.g. GBK, 936, CP1252, UTF-8
@@ -146,30 +154,35 @@ constexpr const char* kHelpTail = R"(                    and for the build steps
                     in, the options merged) as JSON to standard output and touch
                     no file: a settings file to start from
   --quiet           show no progress (errors still show)
+  --verbose         with a failed signature, show osslsigncode's own output too
   --help            show this text
   --version         show the program's name and version
 
 Before anything is packed or written, everything the inputs can tell is
-checked and every problem is reported in one run: the output's folder, the
-folder's names, the settings and block as the module's own reader will read
-them, the version resource, 7zz and osslsigncode on PATH, the certificate and
-its password. Nothing is written when the module's own reader would refuse the
-archive or read a text of the settings differently (exit code 2, naming the
-field, the file or the method).
+checked and every problem is reported in one run: the settings and version
+files, the output's folder, the archive or the folder (its links, FIFOs and
+names), the settings and block as the module's own reader will read them, the
+icon as the icon step reads it, the version resource, 7zz, osslsigncode and
+openssl on PATH, the certificate and its password, and the output against
+every input (archive, folder, icon, settings file, version file, certificate,
+password file, editor, tarvelo-cli itself), by identity, not by name. Nothing
+is written when the module's own reader would refuse the archive or read a
+text of the settings differently (exit code 2, naming the field, the file or
+the method).
 
 Messages and progress are English unless LC_ALL, LC_MESSAGES or LANG (the
 first one set) asks for Chinese. On a terminal progress is a bar; otherwise
 each step is a line and its percentage at most one more line per 5% or per 5
 seconds.
 
-With --from-dir, --version-info (or a version field) or --sign-pkcs12 the
-installer is made in a temporary folder beside the output and appears only
-once every step has succeeded, by a rename; on any failure nothing is written.
+The installer is always made in a temporary folder beside the output and
+appears only once every step has succeeded, by one rename; on any failure or
+an interruption the previous file is as it was and nothing is left beside it.
 
 Reproducible builds: the same inputs give a byte-identical installer, from any
 checkout. Set SOURCE_DATE_EPOCH (seconds since 1970) and the version
 resource's file date and the signing time are taken from it instead of the
-clock, and the archive from a folder stores every file's and folder's
+clock (the signing time moved into the certificate's validity), and the archive from a folder stores every file's and folder's
 modification time that is later than SOURCE_DATE_EPOCH as SOURCE_DATE_EPOCH
 (earlier times are kept; no creation or access times are stored). Whatever the
 umask, the permissions stored are 0644 or 0444 for files and 0755 or 0555 for
@@ -212,8 +225,15 @@ struct Options {
   bool printBlock = false;
   bool printSettings = false;
   bool quiet = false;
+  bool verbose = false;
   bool help = false;
 };
+
+Language Speaking() { return cli::SpeakChinese() ? Language::Chinese : Language::English; }
+
+std::string Say(const char* english, const char* chinese, std::initializer_list<std::string> args = {}) {
+  return tarvelo::Say(Speaking(), english, chinese, args);
+}
 
 class UsageError : public cli::StepError {
  public:
@@ -238,11 +258,12 @@ Options ParseArguments(int argc, char** argv) {
     if (arg == "--print-block") { o.printBlock = true; continue; }
     if (arg == "--print-settings") { o.printSettings = true; continue; }
     if (arg == "--quiet" || arg == "-q") { o.quiet = true; continue; }
+    if (arg == "--verbose" || arg == "-v") { o.verbose = true; continue; }
     if (arg == "--help" || arg == "-h") { o.help = true; continue; }
     if (arg == "--allow-empty") { o.allowEmpty = true; continue; }
     if (arg == "--allow-test-certificate") { o.allowTestCertificate = true; continue; }
     if (arg == "--timestamp-url" || arg.rfind("--timestamp-url=", 0) == 0) {
-      if (arg.size() == 15 && i + 1 >= argc) throw UsageError("--timestamp-url needs a value");
+      if (arg.size() == 15 && i + 1 >= argc) throw UsageError(Say("%1 needs a value", "%1 需要一个值", {arg}));
       o.timestampUrls.push_back(arg.size() == 15 ? argv[++i] : arg.substr(16));
       continue;
     }
@@ -250,7 +271,7 @@ Options ParseArguments(int argc, char** argv) {
     for (const Valued& v : kValued) {
       std::string name = v.name;
       if (arg == name) {
-        if (i + 1 >= argc) throw UsageError(name + " needs a value");
+        if (i + 1 >= argc) throw UsageError(Say("%1 needs a value", "%1 需要一个值", {name}));
         o.*v.member = argv[++i];
       } else if (arg.rfind(name + "=", 0) == 0) {
         o.*v.member = arg.substr(name.size() + 1);
@@ -260,7 +281,7 @@ Options ParseArguments(int argc, char** argv) {
       known = true;
       break;
     }
-    if (!known) throw UsageError("unknown argument " + arg + " (see --help)");
+    if (!known) throw UsageError(Say("unknown argument %1 (see --help)", "未知参数 %1（见 --help）", {arg}));
   }
   return o;
 }
@@ -269,61 +290,67 @@ Options ParseArguments(int argc, char** argv) {
 // as /dev/zero would block or grow without end.
 constexpr std::size_t kMaxSettingsBytes = 4u << 20;
 
-std::string ReadWholeFile(const std::string& path, const char* what = "the settings file") {
+// The file's text, or nothing with the problem added to `found`.
+std::optional<std::string> ReadSmallFile(const std::string& path, pipeline::Field field, const char* en,
+                                         const char* zh, pipeline::Problems& found) {
   try {
     return platform::ReadWholeFile(path, kMaxSettingsBytes);
   } catch (const platform::FileError& e) {
-    throw cli::SettingsError(std::string("cannot read ") + what + " " + path + ": " + e.reason());
+    const platform::FileProblem& p = e.problem();
+    std::string why = p.kind == platform::FileProblem::Kind::System       ? SystemWords(Speaking(), p.err)
+                      : p.kind == platform::FileProblem::Kind::NotRegular
+                          ? Say("not a regular file", "是%1，不是普通文件", {FileTypeWords(Speaking(), p.type)})
+                          : Say("larger than 4 MiB", "超过 4 MiB");
+    found.Add(kExitUsage, field, Say("%2: cannot read the %1 %2: %3", "无法读取%1 %2：%3", {Say(en, zh), path, why}));
+    return std::nullopt;
   }
 }
 
 // SOURCE_DATE_EPOCH, when set: the time to stamp instead of the clock's.
-std::optional<long long> SourceDateEpoch() {
+std::optional<long long> SourceDateEpoch(pipeline::Problems& found) {
   const char* v = std::getenv("SOURCE_DATE_EPOCH");
   if (!v) return std::nullopt;
   std::string text = v;
   bool digits = !text.empty() && text.size() <= 12 && text.find_first_not_of("0123456789") == std::string::npos;
-  if (!digits) throw UsageError("SOURCE_DATE_EPOCH must be a whole number of seconds, found \"" + text + "\"");
+  if (!digits) {
+    found.Add(kExitUsage, pipeline::Field::Settings,
+              Say("SOURCE_DATE_EPOCH must be a whole number of seconds, found \"%1\"",
+                  "SOURCE_DATE_EPOCH 必须是整数秒，现在是“%1”", {text}));
+    return std::nullopt;
+  }
   return std::stoll(text);
 }
 
-bool IsFolder(const std::string& path) {
-  struct stat st;
-  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+void Error(const std::string& message) {
+  static const CodePage locale(platform::LocaleCodeSet());
+  std::fprintf(stderr, "tarvelo-cli: %s\n", locale.FromUtf8Lossy(message).c_str());
 }
 
-// True when `path` (an output file) would lie inside `folder`: 7zz would pack
-// our own temporary files and the previous installer.
-bool LiesInside(const std::string& path, const std::string& folder) {
-  char* p = realpath(platform::FolderOf(path).c_str(), nullptr);
-  char* f = realpath(folder.c_str(), nullptr);
-  bool inside = false;
-  if (p && f) {
-    std::string ps = p, fs = f;
-    inside = ps == fs || fs == "/" || ps.rfind(fs + "/", 0) == 0;
-  }
-  std::free(p);
-  std::free(f);
-  return inside;
-}
-
-void Error(const std::string& message) { std::fprintf(stderr, "tarvelo-cli: %s\n", message.c_str()); }
-
-cli::Request ReadRequest(const Options& o) {
-  cli::Request r;
+// The options and files as one request. What the files get wrong is kept
+// in the request's problems, so that the pre-flight tells it with the rest;
+// only options that contradict each other end the run here.
+pipeline::BuildRequest ReadRequest(const Options& o) {
+  pipeline::BuildRequest r;
+  r.language = Speaking();
+  r.pathPage = CodePage(platform::LocaleCodeSet());
   if (o.codepage) SetAnsiCodePage(CodePage(*o.codepage));
   const CodePage& page = AnsiCodePage();
-  CodePage pathPage(platform::LocaleCodeSet());
-  try {
-    r.settings = cli::ParseSettingsJson(o.settingsFile ? ReadWholeFile(*o.settingsFile) : std::string("{}"), page,
-                                        pathPage, r.pipeline);
-  } catch (const cli::SettingsError& e) {
-    if (!o.settingsFile) throw;
-    throw cli::SettingsError(*o.settingsFile + ": " + e.what());
+  if (o.settingsFile) {
+    r.settingsFile = *o.settingsFile;
+    if (auto json = ReadSmallFile(*o.settingsFile, pipeline::Field::Settings, "settings file", "设置文件", r.found)) {
+      try {
+        r.settings = cli::ParseSettingsJson(*json, page, r.pathPage, r.pipeline);
+      } catch (const cli::SettingsError& e) {
+        r.found.Add(kExitUsage, pipeline::Field::Settings, Say("%1: %2", "设置文件 %1 有错：%2", {*o.settingsFile, e.what()}));
+        r.settings = cli::ParseSettingsJson("{}", page, r.pathPage, r.pipeline);
+      }
+    }
   }
+  if (!o.settingsFile) r.settings = cli::ParseSettingsJson("{}", page, r.pathPage, r.pipeline);
   // Paths from the command line are file system names already. An archive
   // source named there replaces the settings file's, of either kind.
-  if (o.archive && o.fromDir) throw UsageError("--from-dir and --archive cannot be used together");
+  if (o.archive && o.fromDir)
+    throw UsageError(Say("--from-dir and --archive cannot be used together", "--from-dir 和 --archive 不能同时使用"));
   if (o.archive) {
     r.settings.ArchiveFile = *o.archive;
     r.pipeline.FromDir.clear();
@@ -332,11 +359,16 @@ cli::Request ReadRequest(const Options& o) {
     r.pipeline.FromDir = *o.fromDir;
     r.settings.ArchiveFile.clear();
   }
-  if (!r.pipeline.FromDir.empty() && !r.settings.ArchiveFile.empty())
-    throw UsageError("FromDir and ArchiveFile cannot be used together");
+  if (!r.pipeline.FromDir.empty() && !r.settings.ArchiveFile.empty()) {
+    r.found.Add(kExitUsage, pipeline::Field::Settings,
+                Say("FromDir and ArchiveFile cannot be used together", "FromDir 和 ArchiveFile 不能同时使用"));
+    r.pipeline.FromDir.clear();  // neither is checked: which one was meant is unknown
+    r.settings.ArchiveFile.clear();
+  }
   if (o.level) {
     const std::string& l = *o.level;
-    if (l.size() != 1 || l[0] < '0' || l[0] > '9') throw UsageError("--level must be 0 to 9, found \"" + l + "\"");
+    if (l.size() != 1 || l[0] < '0' || l[0] > '9')
+      throw UsageError(Say("--level must be 0 to 9, found \"%1\"", "--level 必须是 0 到 9，现在是“%1”", {l}));
     r.pipeline.Level = l[0] - '0';
   }
   if (o.output) r.settings.SfxFile = *o.output;
@@ -346,115 +378,59 @@ cli::Request ReadRequest(const Options& o) {
     try {
       ParseLanguages(*o.languages);
     } catch (const LanguagesError& e) {
-      throw UsageError("--languages: " + std::string(e.what()));
+      throw UsageError(Say("--languages: %1", "--languages：%1", {e.what()}));
     }
     r.settings.Languages = *o.languages;
   }
   if (o.versionInfo) {
-    try {
-      cli::ParseVersionInfoJson(ReadWholeFile(*o.versionInfo, "the version file"), r.pipeline.Version);
-    } catch (const cli::SettingsError& e) {
-      throw cli::SettingsError(*o.versionInfo + ": " + e.what());
+    r.versionFile = *o.versionInfo;
+    if (auto json = ReadSmallFile(*o.versionInfo, pipeline::Field::Version, "version file", "版本信息文件", r.found)) {
+      try {
+        cli::ParseVersionInfoJson(*json, r.pipeline.Version);
+      } catch (const cli::SettingsError& e) {
+        r.found.Add(kExitUsage, pipeline::Field::Version,
+                    Say("%1: %2", "版本信息文件 %1 有错：%2", {*o.versionInfo, e.what()}));
+      }
     }
   }
   if (!o.signPkcs12 && (o.signPasswordFile || !o.timestampUrls.empty() || o.timestampTimeout ||
                         o.allowTestCertificate))
-    throw UsageError(std::string(o.signPasswordFile        ? "--sign-password-file"
-                                 : !o.timestampUrls.empty() ? "--timestamp-url"
-                                 : o.timestampTimeout       ? "--timestamp-timeout"
-                                                            : "--allow-test-certificate") +
-                     " needs --sign-pkcs12");
+    throw UsageError(Say("%1 needs --sign-pkcs12", "%1 需要 --sign-pkcs12",
+                         {o.signPasswordFile          ? "--sign-password-file"
+                          : !o.timestampUrls.empty()  ? "--timestamp-url"
+                          : o.timestampTimeout        ? "--timestamp-timeout"
+                                                      : "--allow-test-certificate"}));
   if (o.signPkcs12) {
-    if (!o.signPasswordFile) throw UsageError("--sign-pkcs12 needs --sign-password-file");
-    cli::SignRequest sign;
+    if (!o.signPasswordFile)
+      throw UsageError(Say("--sign-pkcs12 needs --sign-password-file", "--sign-pkcs12 需要 --sign-password-file"));
+    pipeline::SignRequest sign;
     sign.pkcs12 = *o.signPkcs12;
     sign.passwordFile = *o.signPasswordFile;
     sign.timestampUrls = o.timestampUrls;
     sign.allowTestCertificate = o.allowTestCertificate;
+    sign.verbose = o.verbose;
     if (o.timestampTimeout) {
       const std::string& t = *o.timestampTimeout;
       if (t.empty() || t.size() > 5 || t.find_first_not_of("0123456789") != std::string::npos || std::stoi(t) == 0)
-        throw UsageError("--timestamp-timeout must be a whole number of seconds from 1 to 99999, found \"" + t + "\"");
+        throw UsageError(Say("--timestamp-timeout must be a whole number of seconds from 1 to 99999, found \"%1\"",
+                             "--timestamp-timeout 必须是 1 到 99999 的整数秒，现在是“%1”", {t}));
       sign.timestampTimeout = std::stoi(t);
     }
     sign.description = r.pipeline.Version.ProductName;
     r.sign = sign;
   }
-  // Only the build steps stamp times; the window's request never reads it.
-  if (r.Staged()) r.epoch = SourceDateEpoch();
+  r.allowEmpty = o.allowEmpty;
+  // Only the steps that stamp times read it.
+  if (r.Packs() || r.pipeline.Version.Any() || r.sign) r.epoch = SourceDateEpoch(r.found);
   return r;
-}
-
-// The checks of a staged request that need the file system.
-void CheckStagedRequest(const cli::Request& r) {
-  const cli::VersionFields& v = r.pipeline.Version;
-  if (v.Any() && v.ProductVersion.empty() && v.FileVersion.empty())
-    throw UsageError("field ProductVersion (or FileVersion) is missing: a version field needs the version numbers, "
-                     "or the installer's properties would show 0.0.0.0");
-  const std::string& dir = r.pipeline.FromDir;
-  if (!dir.empty() && IsFolder(dir) && LiesInside(r.settings.SfxFile, dir))
-    throw UsageError("the installer " + r.settings.SfxFile + " would lie inside the folder " + dir + " it packs");
-  if (r.sign) {
-    if (!platform::FileExists(r.sign->pkcs12))
-      throw UsageError("the certificate file " + r.sign->pkcs12 + " does not exist or is not a file");
-    if (!platform::FileExists(r.sign->passwordFile))
-      throw UsageError("the password file " + r.sign->passwordFile + " does not exist or is not a file");
-  }
-}
-
-// The files the helpers will read, each opened once here without waiting: a
-// FIFO or a device in their place fails now instead of hanging a helper.
-void CheckInputFiles(const cli::Request& r) {
-  std::vector<std::string> files = {r.settings.IconFileName};
-  if (r.sign) files.insert(files.end(), {r.sign->pkcs12, r.sign->passwordFile});
-  for (const std::string& f : files)
-    if (!f.empty()) File::OpenRegularForReading(f);
-}
-
-// What the request alone can refuse, before the pre-flight.
-void CheckRequest(const cli::Request& r) {
-  const InstallerSettings& settings = r.settings;
-  if ((settings.ArchiveFile.empty() && r.pipeline.FromDir.empty()) || settings.SfxFile.empty())
-    throw UsageError(settings.SfxFile.empty() ? "no installer path given (SfxFile or --output)"
-                                              : "no archive given (ArchiveFile, --archive, FromDir or --from-dir)");
-  // The window skips the icon step for a missing icon; a script that names
-  // one wants it, so that is refused before anything is written.
-  if (!settings.IconFileName.empty() && !platform::FileExists(settings.IconFileName))
-    throw UsageError("the icon file " + settings.IconFileName + " does not exist or is not a file");
-  if (r.Staged()) CheckStagedRequest(r);
-  CheckInputFiles(r);
-  if (r.Staged() && SameExistingFile(settings.SfxFile, settings.ArchiveFile))
-    throw cli::StepError(kExitFailed, "refusing to write the installer over its own archive " + settings.ArchiveFile);
-}
-
-// Every problem of the pre-flight, each reported.
-struct PreflightRefusal : std::exception {
-  explicit PreflightRefusal(cli::Problems p) : problems(std::move(p)) {}
-  const char* what() const noexcept override { return "the pre-flight found problems"; }
-  cli::Problems problems;
-};
-
-// Everything the inputs can tell, all reported at once, before any packing.
-// The folder, opened and scanned, is kept for the packing.
-std::optional<cli::ScannedFolder> RunPreflight(const cli::Request& r, bool allowEmpty) {
-  std::optional<cli::ScannedFolder> scanned;
-  cli::PreflightRequest check{r.settings.SfxFile, r.pipeline.FromDir, allowEmpty, r.pipeline.Version,
-                              r.epoch,            r.sign,             &r.settings};
-  cli::Problems problems = cli::Preflight(check, scanned);
-  if (!problems.Empty()) throw PreflightRefusal(std::move(problems));
-  return scanned;
-}
-
-// The editor is unpacked now if it must be, so an unwritable data folder shows before the packing.
-void FindEditor(cli::Request& r) {
-  if (!r.settings.IconFileName.empty() || r.pipeline.Version.Any()) r.settings.ResHackerExeFile = EditorFor(r.settings);
 }
 
 // What --print-settings and --print-block write goes out whole, or the run fails.
 void WriteOut(const std::string& bytes, const char* what) {
   std::fwrite(bytes.data(), 1, bytes.size(), stdout);
   if (std::fflush(stdout) != 0 || std::ferror(stdout))
-    throw cli::StepError(kExitFailed, std::string("cannot write ") + what + " to standard output");
+    throw cli::StepError(kExitFailed, Say("cannot write %1 to standard output", "无法把%1写到标准输出",
+                                          {std::string(what)}));
 }
 
 int PrintHelp() {
@@ -462,25 +438,31 @@ int PrintHelp() {
   return kExitDone;
 }
 
-int PrintSettings(const cli::Request& request) {
-  const InstallerSettings& settings = request.settings;
+// For the two printing options a problem of the files ends the run at once.
+void RefuseFound(const pipeline::BuildRequest& request) {
+  if (!request.found.Empty()) throw cli::StepError(request.found.ExitCode(), request.found.List().front().message);
+}
+
+int PrintSettings(const pipeline::BuildRequest& request) {
+  RefuseFound(request);
   std::string json;
   try {
-    json = cli::SettingsToJson(settings, request.pipeline, AnsiCodePage(), CodePage(platform::LocaleCodeSet()));
+    json = cli::SettingsToJson(request.settings, request.pipeline, AnsiCodePage(), CodePage(platform::LocaleCodeSet()));
   } catch (const std::exception& e) {
-    throw UsageError(std::string("cannot print the settings: ") + e.what());
+    throw UsageError(Say("cannot print the settings: %1", "无法输出设置：%1", {e.what()}));
   }
   WriteOut(json, "the settings");
   return kExitDone;
 }
 
-int PrintBlock(const cli::Request& request) {
+int PrintBlock(const pipeline::BuildRequest& request) {
+  RefuseFound(request);
   WriteOut(BuildConfigBlock(request.settings), "the block");
   return kExitDone;
 }
 
-// Runs `step`; a failure that carries no exit code of its own (a settings
-// file that does not parse, an unknown code page) is a usage error.
+// Runs `step`; a failure that carries no exit code of its own (an unknown
+// code page) is a usage error.
 template <typename Step>
 auto AsUsage(Step&& step) -> decltype(step()) {
   try {
@@ -492,36 +474,44 @@ auto AsUsage(Step&& step) -> decltype(step()) {
   }
 }
 
-// The steps in order. Below them is the one place a failure becomes its
-// messages and the exit code (the table in --help); what the steps hold, the
-// progress line and the staging folder, is gone before the message shows.
+cli::Say WordOf(pipeline::Stage stage) {
+  switch (stage) {
+    case pipeline::Stage::Packing: return cli::Say::Packing;
+    case pipeline::Stage::Writing: return cli::Say::Writing;
+    case pipeline::Stage::PuttingIcon: return cli::Say::PuttingIcon;
+    case pipeline::Stage::PuttingVersion: return cli::Say::PuttingVersion;
+    case pipeline::Stage::Signing: break;
+  }
+  return cli::Say::Signing;
+}
+
+// The request, its pre-flight, the pipeline. Below them is the one place a
+// failure becomes its messages and the exit code (the table in --help);
+// what the steps hold, the progress line and the staging folder, is gone
+// before the message shows.
 int Run(int argc, char** argv) {
   try {
     const Options o = ParseArguments(argc, argv);
     if (o.help) return PrintHelp();
-    cli::Request request = AsUsage([&] { return ReadRequest(o); });
+    pipeline::BuildRequest request = AsUsage([&] { return ReadRequest(o); });
     if (o.printSettings) return PrintSettings(request);
     if (o.printBlock) return PrintBlock(request);
-    CheckRequest(request);
-    const std::optional<cli::ScannedFolder> scanned = RunPreflight(request, o.allowEmpty);
-    FindEditor(request);
-    cli::Build build(request, o.quiet);
-    build.Stage();
-    build.Pack(scanned);
-    build.CheckInstaller();
-    build.Assemble();
-    build.PutIcon();
-    if (!request.Staged()) return kExitDone;
-    build.PutVersion();
-    build.Sign();
-    build.Publish();
+    pipeline::PreflightResult checked = pipeline::Preflight(request);
+    for (const std::string& w : checked.warnings) Error(Say("warning: %1", "警告：%1", {w}));
+    if (!checked.problems.Empty()) {
+      for (const pipeline::Problem& p : checked.problems.List()) Error(p.message);
+      return checked.problems.ExitCode();
+    }
+    cli::Progress progress(o.quiet);
+    pipeline::PipelineView view;
+    view.step = [&](pipeline::Stage stage, const std::string& detail) { progress.Step(cli::Word(WordOf(stage)), detail); };
+    view.percent = [&](int percent) { progress.Percent(percent); };
+    view.stepDone = [&] { progress.Finish(); };
+    pipeline::RunPipeline(request, checked, view);
     return kExitDone;
   } catch (const cli::StepError& e) {
     Error(e.what());
     return e.exitCode();
-  } catch (const PreflightRefusal& refusal) {
-    for (const cli::Problem& p : refusal.problems.List()) Error(p.message);
-    return refusal.problems.ExitCode();
   } catch (const std::exception& e) {
     Error(e.what());
     return kExitFailed;
@@ -531,6 +521,8 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A file size limit makes a write fail (EFBIG), as a full disk does, instead of ending us with the staging folder left.
+  std::signal(SIGXFSZ, SIG_IGN);
   if (argc == 2 && std::string(argv[1]) == "--version") {
     std::printf("tarvelo-cli %s\n", TARVELO_VERSION);
     return kExitDone;

@@ -11,7 +11,10 @@
 namespace tarvelo::cli {
 
 std::vector<NameProblem> CheckNames(const FolderScan& scan) {
-  const sfxwords::Language language = SpeakChinese() ? sfxwords::Language::Chinese : sfxwords::Language::English;
+  return CheckNames(scan, SpeakChinese() ? sfxwords::Language::Chinese : sfxwords::Language::English);
+}
+
+std::vector<NameProblem> CheckNames(const FolderScan& scan, sfxwords::Language language) {
   std::vector<NameProblem> problems;
   // Every entry's folded path: the folders are entries too, so a file and a
   // folder whose names differ only in case meet here as well.
@@ -25,7 +28,8 @@ std::vector<NameProblem> CheckNames(const FolderScan& scan) {
     }
     auto [it, added] = seen.emplace(sfxcore::FoldName(normalized), e.path);
     if (!added)
-      problems.push_back({e.path, std::string(SpeakChinese() ? "在 Windows 上与此名称相同：" : "Windows sees the same name as ") +
+      problems.push_back({e.path, std::string(language == sfxwords::Language::Chinese ? "在 Windows 上与此名称相同："
+                                                                                       : "Windows sees the same name as ") +
                                       PrintablePath(it->second)});
   }
   return problems;

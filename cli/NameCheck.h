@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/FolderScan.h"
+#include "sfx/texts/Words.h"
 
 namespace tarvelo::cli {
 
@@ -14,7 +15,9 @@ struct NameProblem {
   std::string why;    // in words
 };
 
-// In the scan's order; case clashes name the earlier entry.
+// In the scan's order; case clashes name the earlier entry. The reasons are
+// in `language`; without it, in tarvelo-cli's.
+std::vector<NameProblem> CheckNames(const FolderScan& scan, sfxwords::Language language);
 std::vector<NameProblem> CheckNames(const FolderScan& scan);
 
 }  // namespace tarvelo::cli

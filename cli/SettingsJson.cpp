@@ -2,7 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <limits>
+#include <set>
+#include <vector>
 
 namespace tarvelo::cli {
 namespace {
@@ -18,6 +21,18 @@ using nlohmann::json;
 const std::string& NoNul(const std::string& text, const std::string& field) {
   if (text.find('\0') != std::string::npos) Fail(field, "it holds a NUL character (\\u0000)");
   return text;
+}
+
+std::string RangeWords(std::int32_t low, std::int32_t high, bool bits) {
+  const std::string range = std::to_string(low) + " to " + std::to_string(high);
+  if (!bits) return range;
+  std::string sum;
+  for (std::int64_t bit = 1; bit <= high; bit <<= 1) {
+    if (!(high & bit)) continue;
+    if (!sum.empty()) sum += (bit << 1) > high ? " and " : ", ";
+    sum += std::to_string(bit);
+  }
+  return "a sum of the bits " + sum + " (" + range + ")";
 }
 
 const char* KindOf(const json& v) {
@@ -44,12 +59,15 @@ class Reader {
     out = v.get<bool>();
   }
 
-  static void Integer(const json& v, const std::string& field, std::int32_t& out) {
+  // A whole number from `low` to `high`; with `bits`, a sum of the bits of `high`.
+  static void Integer(const json& v, const std::string& field, std::int32_t& out,
+                      std::int32_t low = std::numeric_limits<std::int32_t>::min(),
+                      std::int32_t high = std::numeric_limits<std::int32_t>::max(), bool bits = false) {
     if (!v.is_number_integer()) Fail(field, std::string("expected a whole number, found ") + KindOf(v));
-    bool fits = v.is_number_unsigned() ? v.get<std::uint64_t>() <= std::numeric_limits<std::int32_t>::max()
-                                       : v.get<std::int64_t>() >= std::numeric_limits<std::int32_t>::min() &&
-                                             v.get<std::int64_t>() <= std::numeric_limits<std::int32_t>::max();
-    if (!fits) Fail(field, "the number does not fit in 32 bits");
+    const bool fits = v.is_number_unsigned() ? high >= 0 && v.get<std::uint64_t>() <= static_cast<std::uint64_t>(high)
+                                             : v.get<std::int64_t>() >= low && v.get<std::int64_t>() <= high;
+    const bool onlyItsBits = !fits || !bits || (v.get<std::int64_t>() & ~static_cast<std::int64_t>(high)) == 0;
+    if (!fits || !onlyItsBits) Fail(field, "expected " + RangeWords(low, high, bits) + ", found " + v.dump());
     out = static_cast<std::int32_t>(v.get<std::int64_t>());
   }
 
@@ -99,7 +117,7 @@ void ReadField(const Reader& r, const FieldOf<Record>& f, const json& v, const s
     case FieldKind::Path: r.Path(v, n, out.*f.text); break;
     case FieldKind::Text: r.Text(v, n, out.*f.text); break;
     case FieldKind::Flag: Reader::Flag(v, n, out.*f.flag); break;
-    case FieldKind::Number: Reader::Integer(v, n, out.*f.number); break;
+    case FieldKind::Number: Reader::Integer(v, n, out.*f.number, f.minimum, f.maximum, f.bits); break;
     case FieldKind::List: {
       std::vector<AnsiText>& list = out.*f.list;
       list.clear();
@@ -147,13 +165,63 @@ json WriteObject(const Record& in, std::span<const FieldOf<Record>> fields, cons
   return o;
 }
 
+// The parser keeps the last of two equal keys; its callback sees every key
+// as it comes, so the first one given twice is named, at any depth.
+class KeysOnce {
+ public:
+  bool operator()(int, json::parse_event_t event, json& parsed) {
+    using Event = json::parse_event_t;
+    switch (event) {
+      case Event::object_start:
+      case Event::array_start: open_.push_back({event == Event::array_start, NameOfNext(), 0, {}, {}}); break;
+      case Event::key: {
+        Open& here = open_.back();
+        here.key = parsed.get<std::string>();
+        if (!here.keys.insert(here.key).second && twice_.empty()) twice_ = NameOfNext();
+        break;
+      }
+      case Event::object_end:
+      case Event::array_end:
+        open_.pop_back();
+        Ended();
+        break;
+      case Event::value: Ended(); break;
+    }
+    return true;
+  }
+  // The first key given twice, named as the messages name fields; empty when none.
+  const std::string& Twice() const { return twice_; }
+
+ private:
+  struct Open {
+    bool array;
+    std::string name;
+    std::size_t index = 0;       // of an array's next item
+    std::string key;             // an object's latest key
+    std::set<std::string> keys;  // an object's keys so far
+  };
+  std::string NameOfNext() const {
+    if (open_.empty()) return "";
+    const Open& here = open_.back();
+    if (here.array) return here.name + "[" + std::to_string(here.index) + "]";
+    return here.name.empty() ? here.key : here.name + "." + here.key;
+  }
+  void Ended() {
+    if (!open_.empty() && open_.back().array) ++open_.back().index;
+  }
+  std::vector<Open> open_;
+  std::string twice_;
+};
+
 json ParseObject(std::string_view text) {
   json doc;
+  KeysOnce keys;
   try {
-    doc = json::parse(text);
+    doc = json::parse(text, std::ref(keys));
   } catch (const json::parse_error& e) {
     throw SettingsError(std::string("not valid JSON: ") + e.what());
   }
+  if (!keys.Twice().empty()) Fail(keys.Twice(), "given twice (a key may appear once)");
   if (!doc.is_object()) throw SettingsError(std::string("expected a JSON object, found ") + KindOf(doc));
   return doc;
 }
@@ -207,8 +275,7 @@ void ParseSettingsJson(std::string_view text, const CodePage& page, const CodePa
   }
   if (auto it = doc.find("Level"); it != doc.end()) {
     std::int32_t level = 0;
-    Reader::Integer(*it, "Level", level);
-    if (level < 0 || level > 9) Fail("Level", "expected 0 to 9, found " + std::to_string(level));
+    Reader::Integer(*it, "Level", level, 0, 9);
     pipeline.Level = level;
     doc.erase(it);
   }

@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <filesystem>
 
 #include "cli/Steps.h"
 #include "platform/File.h"
@@ -19,82 +19,139 @@
 namespace tarvelo::cli {
 namespace {
 
-constexpr const char* kNames[] = {Staging::kArchive, Staging::kInstaller, Staging::kSigned, Staging::kVersion};
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// What the signal handler removes: fixed buffers, as it may only make
-// async-signal-safe calls.
-char gFolder[PATH_MAX];
-char gFiles[std::size(kNames)][PATH_MAX];
-char gTree[PATH_MAX];
+// What the signal handler removes: handles and a fixed buffer, as it may only
+// make async-signal-safe calls.
+int gParentFd = -1;
+int gFolderFd = -1;
+char gName[NAME_MAX + 1];
 volatile sig_atomic_t gArmed = 0;
 struct sigaction gPrevious[std::size(kSignals)];
 
-// Empties and removes the folder at `path` with async-signal-safe calls and
-// no memory of our own beyond the stack: one folder open at a time, entered by
-// name and left by "..", until the top is reached again; a folder emptied
-// below is removed when its parent is listed again.
-void RemoveTree(const char* path) {
-  int top = open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  struct stat topId;
-  if (top < 0 || fstat(top, &topId) != 0) {
-    if (top >= 0) close(top);
-    return;
-  }
-  int fd = top;
-  // Something that cannot be removed must not keep us here for ever.
-  for (long steps = 0; steps < (1L << 22); ++steps) {
-    bool entered = false;
-    char buffer[4096];
-    lseek(fd, 0, SEEK_SET);
-    ssize_t n;
-    while (!entered && (n = getdents64(fd, buffer, sizeof buffer)) > 0) {
-      for (ssize_t at = 0; at < n && !entered;) {
-        auto* d = reinterpret_cast<struct dirent64*>(buffer + at);
-        at += d->d_reclen;
-        const char* name = d->d_name;
-        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
-        if (unlinkat(fd, name, 0) == 0 || unlinkat(fd, name, AT_REMOVEDIR) == 0) continue;
-        int sub = openat(fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (sub < 0) continue;
-        if (fd != top) close(fd);
-        fd = sub;
-        entered = true;
-      }
-    }
-    if (entered) continue;
-    if (fd == top) break;
-    int up = openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    close(fd);
-    struct stat id;
-    if (up < 0 || fstat(up, &id) != 0) {
-      if (up >= 0) close(up);
-      fd = top;
-      break;
-    }
-    if (id.st_dev == topId.st_dev && id.st_ino == topId.st_ino) {
-      close(up);
-      fd = top;
-    } else {
-      fd = up;
-    }
-  }
-  if (fd != top) close(fd);
-  close(top);
-  rmdir(path);
+// Deeper than the scan could hold folders open under the usual limit of
+// open files; a tree deeper still is left, and said so.
+constexpr int kMaxDepth = 1024;
+
+bool IsDot(const char* name) { return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)); }
+
+// A folder of ours that lacks the owner's rights cannot be emptied.
+void MakeOwnersFull(int fd, const char* procPath) {
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return;
+  if ((st.st_mode & S_IRWXU) == S_IRWXU) return;
+  const mode_t mode = (st.st_mode & 07777) | S_IRWXU;
+  if (procPath)
+    chmod(procPath, mode);  // an O_PATH handle has no fchmod
+  else
+    fchmod(fd, mode);
+}
+
+// "/proc/self/fd/<fd>" without the C library's formatting.
+void ProcPath(int fd, char (&out)[32]) {
+  static const char kPrefix[] = "/proc/self/fd/";
+  std::memcpy(out, kPrefix, sizeof kPrefix);
+  char digits[12];
+  int n = 0;
+  do digits[n++] = static_cast<char>('0' + fd % 10);
+  while ((fd /= 10) > 0);
+  char* at = out + sizeof kPrefix - 1;
+  while (n > 0) *at++ = digits[--n];
+  *at = 0;
+}
+
+// The folder `name` in `dir` opened to be listed, never through a link; one of
+// ours without read or search rights is given them through its own handle.
+int OpenToEmpty(int dir, const char* name) {
+  int fd = openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0 || errno != EACCES) return fd;
+  int held = openat(dir, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (held < 0) return -1;
+  char proc[32];
+  ProcPath(held, proc);
+  MakeOwnersFull(held, proc);
+  fd = open(proc, O_RDONLY | O_DIRECTORY | O_CLOEXEC);  // the very folder held
+  const int err = errno;
+  close(held);
+  errno = err;
+  return fd;
 }
 
 void RemoveOnSignal(int sig) {
   if (gArmed) {
-    for (const char* f : gFiles) unlink(f);
-    RemoveTree(gTree);
-    rmdir(gFolder);
+    EmptyFolder(gFolderFd);
+    unlinkat(gParentFd, gName, AT_REMOVEDIR);
   }
   signal(sig, SIG_DFL);
   raise(sig);
 }
 
 }  // namespace
+
+int EmptyFolder(int top) {
+  struct Level {
+    int fd;
+    bool removedThisPass;  // another pass then: an emptied folder below goes in it
+    bool removedAny;
+    int left;  // errno of an entry the last pass could not remove
+  };
+  Level level[kMaxDepth];
+  int depth = 0;
+  level[0] = {top, false, false, 0};
+  MakeOwnersFull(top, nullptr);
+  lseek(top, 0, SEEK_SET);
+  alignas(struct dirent64) char buffer[4096];
+  for (;;) {
+    Level& here = level[depth];
+    ssize_t n = getdents64(here.fd, buffer, sizeof buffer);
+    if (n < 0) {
+      here.left = errno;
+      n = 0;
+    }
+    bool entered = false;
+    for (ssize_t at = 0; at < n && !entered;) {
+      auto* d = reinterpret_cast<struct dirent64*>(buffer + at);
+      at += d->d_reclen;
+      const char* name = d->d_name;
+      if (IsDot(name)) continue;
+      // unlinkat never follows a link: a link goes as a link.
+      if (unlinkat(here.fd, name, 0) == 0 || (errno == EISDIR && unlinkat(here.fd, name, AT_REMOVEDIR) == 0)) {
+        here.removedThisPass = true;
+        continue;
+      }
+      const int err = errno;
+      if (err == ENOENT) continue;
+      if (err != ENOTEMPTY && err != EEXIST) {
+        here.left = err;
+        continue;
+      }
+      int sub = depth + 1 < kMaxDepth ? OpenToEmpty(here.fd, name) : (errno = EMFILE, -1);
+      if (sub < 0) {
+        here.left = errno;
+        continue;
+      }
+      // The listing goes on after this entry once the folder below is done.
+      lseek(here.fd, d->d_off, SEEK_SET);
+      level[++depth] = {sub, false, false, 0};
+      MakeOwnersFull(sub, nullptr);
+      entered = true;
+    }
+    if (entered || n > 0) continue;
+    if (here.removedThisPass) {
+      here.removedAny = true;
+      here.removedThisPass = false;
+      here.left = 0;
+      lseek(here.fd, 0, SEEK_SET);
+      continue;
+    }
+    if (depth == 0) return here.left;
+    const Level done = here;
+    close(done.fd);
+    Level& parent = level[--depth];
+    parent.removedThisPass |= done.removedAny;
+    if (done.left) parent.left = done.left;
+  }
+}
 
 Staging::Staging(const std::string& output) : output_(output) {
   std::size_t slash = output.rfind('/');
@@ -112,9 +169,19 @@ Staging::Staging(const std::string& output) : output_(output) {
   } catch (const platform::FileError& e) {
     throw StepError(kExitFailed, "cannot make a temporary folder beside " + output + ": " + e.reason());
   }
-  std::strcpy(gFolder, folder_.c_str());
-  for (std::size_t i = 0; i < std::size(kNames); ++i) std::strcpy(gFiles[i], Path(kNames[i]).c_str());
-  std::strcpy(gTree, Path(kTree).c_str());
+  const std::string name = folder_.substr(folder_.rfind('/') + 1);
+  parentFd_ = ::open(dir.empty() ? "/" : dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (parentFd_ >= 0) folderFd_ = openat(parentFd_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  struct stat st;
+  if (folderFd_ < 0 || fstat(folderFd_, &st) != 0 || st.st_uid != geteuid()) {
+    const int err = folderFd_ < 0 ? errno : EEXIST;  // another's folder under our new name
+    if (parentFd_ >= 0) ::close(parentFd_);
+    if (folderFd_ >= 0) ::close(folderFd_);
+    throw StepError(kExitFailed, "cannot hold the temporary folder " + folder_ + ": " + std::strerror(err));
+  }
+  gParentFd = parentFd_;
+  gFolderFd = folderFd_;
+  std::strcpy(gName, name.c_str());
   gArmed = 1;
   struct sigaction sa;
   std::memset(&sa, 0, sizeof sa);
@@ -124,10 +191,21 @@ Staging::Staging(const std::string& output) : output_(output) {
 }
 
 Staging::~Staging() {
+  // A signal now waits until the folder is gone, then ends the run as before.
+  sigset_t block, previousMask;
+  sigemptyset(&block);
+  for (int sig : kSignals) sigaddset(&block, sig);
+  sigprocmask(SIG_BLOCK, &block, &previousMask);
   gArmed = 0;
+  int err = EmptyFolder(folderFd_);
+  if (unlinkat(parentFd_, gName, AT_REMOVEDIR) != 0 && err == 0) err = errno;
+  ::close(folderFd_);
+  ::close(parentFd_);
+  if (err != 0)
+    std::fprintf(stderr, "tarvelo-cli: could not remove the temporary folder %s: %s\n", folder_.c_str(),
+                 std::strerror(err));
   for (std::size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &gPrevious[i], nullptr);
-  std::error_code ec;
-  std::filesystem::remove_all(folder_, ec);
+  sigprocmask(SIG_SETMASK, &previousMask, nullptr);
 }
 
 void Staging::Publish(const std::string& file) {

@@ -42,12 +42,19 @@ struct FieldOf {
   int whenTrue = 1;
   int whenFalse = kNoLine;
   bool bits = false;            // a set of bits: below 0 the module reads 0, not every bit
+  // A number's range for tarvelo-cli's settings file; for a set of bits,
+  // `maximum` is every bit there is.
+  std::int32_t minimum = INT32_MIN;
+  std::int32_t maximum = INT32_MAX;
   std::int32_t initial = 0;     // flag or number, for the window and tarvelo-cli
   const char* windowText = "";  // UTF-8; the window's only: tarvelo-cli leaves texts empty
 
   constexpr FieldOf FirstBackslashDoubled() const { return With(&FieldOf::firstBackslashDoubled, true); }
   constexpr FieldOf Bits() const { return With(&FieldOf::bits, true); }
   constexpr FieldOf Initially(std::int32_t value) const { return With(&FieldOf::initial, value); }
+  constexpr FieldOf Range(std::int32_t low, std::int32_t high) const {
+    return With(&FieldOf::minimum, low).With(&FieldOf::maximum, high);
+  }
   constexpr FieldOf InWindow(const char* utf8) const { return With(&FieldOf::windowText, utf8); }
 
  private:
@@ -101,8 +108,10 @@ inline constexpr SettingsField kSettingsFields[] = {
     FlagField("Display", &R::Display, key::kGuiMode, sfxcore::kGuiModeDisplay, sfxcore::kGuiModeHidden).Initially(true),
     FlagField("SelfDelete", &R::SelfDelete, key::kSelfDelete),
     ListField("RunPrograms", &R::RunPrograms, key::kRunProgram).FirstBackslashDoubled(),
-    NumberField("ExtractDlgWidth", &R::ExtractDlgWidth, key::kExtractDialogWidth),
-    NumberField("PathDlgWidth", &R::PathDlgWidth, key::kExtractPathWidth),
+    // Pixels as window messages carry them, 16 bits; 0 or less is the
+    // module's own width (the window keeps a negative one as it is).
+    NumberField("ExtractDlgWidth", &R::ExtractDlgWidth, key::kExtractDialogWidth).Range(-32768, 32767),
+    NumberField("PathDlgWidth", &R::PathDlgWidth, key::kExtractPathWidth).Range(-32768, 32767),
     TextField("Title", &R::Title, key::kTitle).InWindow(defaults::kTitle),
     TextField("BeginPrompt", &R::BeginPrompt, key::kBeginPrompt).InWindow(defaults::kBeginPrompt),
     TextField("ExtractPathText", &R::ExtractPathText, key::kExtractPathText).InWindow(defaults::kExtractPathText),
@@ -115,7 +124,10 @@ inline constexpr SettingsField kSettingsFields[] = {
     TextField("ErrorTitle", &R::ErrorTitle, key::kErrorTitle),
     TextField("FinishMessage", &R::FinishMessage, key::kFinishMessage),
     TextField("HelpMessage", &R::HelpMessage, key::kHelpText),
-    NumberField("GuiFlags", &R::GuiFlags, key::kGuiFlags).Bits().Initially(sfxcore::kAllGuiFlags),
+    NumberField("GuiFlags", &R::GuiFlags, key::kGuiFlags)
+        .Bits()
+        .Range(0, sfxcore::kAllGuiFlags)
+        .Initially(sfxcore::kAllGuiFlags),
     ShortcutsField("Shortcuts", &R::Shortcuts, key::kShortcut),
     PathField("IconFileName", &R::IconFileName),
     PathField("ResHackerExeFile", &R::ResHackerExeFile),
@@ -124,7 +136,8 @@ inline constexpr SettingsField kSettingsFields[] = {
 // One slot's fields. Its line is the place code of the first two (see
 // ShortcutTypeCode), then each text in braces in this order.
 inline constexpr SlotField kShortcutFields[] = {
-    NumberField("DestDirType", &ShortcutSlot::DestDirType),
+    // -1: no place chosen (the window's drop-down list with nothing selected).
+    NumberField("DestDirType", &ShortcutSlot::DestDirType).Range(-1, 3),
     FlagField("DestDirIsAllUser", &ShortcutSlot::DestDirIsAllUser),
     TextField("SrcFile", &ShortcutSlot::SrcFile),
     TextField("CmdLine", &ShortcutSlot::CmdLine),

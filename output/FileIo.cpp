@@ -13,7 +13,7 @@
 namespace tarvelo {
 
 void ThrowIoError(const std::string& what, const std::string& path, int err) {
-  throw IoError(what + " " + (path.empty() ? std::string("\"\"") : path) + ": " + std::strerror(err));
+  throw IoError(what + " " + (path.empty() ? std::string("\"\"") : path) + ": " + std::strerror(err), path, err);
 }
 
 File::~File() {
@@ -44,7 +44,7 @@ File File::OpenRegularForReading(const std::string& path) {
     platform::InputFile in = platform::InputFile::Open(path);
     return File(in.Release(), path);
   } catch (const platform::FileError& e) {
-    throw IoError(e.what());
+    throw IoError(e.what(), path, e.problem().err);
   }
 }
 

@@ -12,6 +12,15 @@ class PayloadResource;
 class IoError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+  // A system failure on `path`, for words in another language.
+  IoError(const std::string& message, std::string path, int err)
+      : std::runtime_error(message), path_(std::move(path)), err_(err) {}
+  const std::string& path() const { return path_; }
+  int err() const { return err_; }  // 0 when no system call failed
+
+ private:
+  std::string path_;
+  int err_ = 0;
 };
 
 // "<what> <path>: <strerror(err)>"

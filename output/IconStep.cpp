@@ -129,9 +129,11 @@ IconStepOutcome RunEditor(const std::string& commandLine) {
     outcome.detail = run.problem;
   } else if (run.signal != 0) {
     outcome.result = IconStepResult::EditorFailed;
+    outcome.signal = run.signal;
     outcome.detail = "the resource editor was ended by signal " + std::to_string(run.signal);
   } else if (run.exitCode != 0) {
     outcome.result = IconStepResult::EditorFailed;
+    outcome.exitCode = run.exitCode;
     outcome.detail = "the resource editor ended with status " + std::to_string(run.exitCode);
   } else {
     outcome.result = IconStepResult::Replaced;
@@ -161,7 +163,8 @@ void ExtractResourceToFile(std::string_view name, const std::string& path) {
   // One line that says where and the two ways out.
   auto cannot = [&](int err) {
     throw IoError("cannot unpack the resource editor into " + userFolder + ": " + std::strerror(err) +
-                  " (name an editor with --editor, or set XDG_DATA_HOME to a folder you can write)");
+                      " (name an editor with --editor, or set XDG_DATA_HOME to a folder you can write)",
+                  userFolder, err);
   };
   if (forUser && !platform::MakeDirectories(userFolder)) cannot(errno);
   std::optional<File> opened;

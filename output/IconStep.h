@@ -60,6 +60,8 @@ enum class IconStepResult {
 struct IconStepOutcome {
   IconStepResult result = IconStepResult::NoIcon;
   std::string detail;  // what went wrong, for a message
+  int exitCode = -1;   // EditorFailed: the status it ended with, or
+  int signal = 0;      // the signal that ended it
 };
 
 // ReplaceIcon's steps and texts, but it waits for the editor and reports its

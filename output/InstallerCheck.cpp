@@ -10,6 +10,7 @@
 #include "Words.h"
 #include "config/ConfigBlock.h"
 #include "payloads/PayloadResource.h"
+#include "output/Sentences.h"
 #include "platform/File.h"
 
 namespace tarvelo {
@@ -21,8 +22,14 @@ InstallerProblem Problem(Kind kind, std::string subject, std::string message) {
   return {kind, std::move(subject), std::move(message)};
 }
 
-// The module's own verdict, in the English of the sentences around it.
-std::string CoreWords(const sfxcore::Result& r) { return sfxwords::Describe(r, sfxwords::Language::English); }
+// The module's own verdict, in the language of the sentences around it.
+std::string CoreWords(const sfxcore::Result& r, Language language) { return sfxwords::Describe(r, language); }
+
+// A sentence in `language`, its words in the ANSI code page, the arguments as they are.
+std::string Tell(const CodePage& page, Language language, const char* english, const char* chinese,
+                 std::initializer_list<std::string> args = {}) {
+  return Say(language, page.FromUtf8Lossy(english), page.FromUtf8Lossy(chinese), args);
+}
 
 // The installer as it would be written, without writing it: the module and
 // the block in memory, the archive read where it lies.
@@ -61,21 +68,27 @@ std::string ModuleBytes() {
 }
 
 // Why the module reads `value` differently, as far as it can be told.
-std::string Cause(std::string_view value, bool shortcut) {
+const char* Cause(std::string_view value, bool shortcut, Language language) {
+  const bool zh = language == Language::Chinese;
   for (std::size_t nl = value.find('\n'); nl != std::string_view::npos; nl = value.find('\n', nl + 1))
     if (sfxcore::EntryHeadLength(value, nl + 1) != 0)
-      return "it holds a line break followed by Name=\", which the module reads as a new entry";
+      return zh ? "其中换行后跟着 Name=\"，自解压模块会把它当作新的一项"
+                : "it holds a line break followed by Name=\", which the module reads as a new entry";
   if (value.find("\\\\") != std::string_view::npos)
-    return "it holds a doubled backslash, which the module reads as one";
+    return zh ? "其中有两个连续的反斜杠，自解压模块会读成一个" : "it holds a doubled backslash, which the module reads as one";
   if (shortcut && value.find("%%") != std::string_view::npos)
-    return "it holds a doubled percent sign, which the module reads as one";
+    return zh ? "其中有两个连续的百分号，自解压模块会读成一个"
+              : "it holds a doubled percent sign, which the module reads as one";
   if (shortcut && value.find("},{") != std::string_view::npos)
-    return "it holds braces that the module takes for the end of the field";
-  return "the module would read it differently";
+    return zh ? "其中的花括号会被自解压模块当作这一项的结尾"
+              : "it holds braces that the module takes for the end of the field";
+  return zh ? "自解压模块会读成别的值" : "the module would read it differently";
 }
 
-InstallerProblem Misread(const std::string& field, std::string_view value, bool shortcut) {
-  return Problem(Kind::ValueMisread, field, "field " + field + ": " + Cause(value, shortcut));
+InstallerProblem Misread(const std::string& field, std::string_view value, bool shortcut, const CodePage& page,
+                         Language language) {
+  return Problem(Kind::ValueMisread, field,
+                 Tell(page, language, "field %1: %2", "设置项 %1：%2", {field, page.FromUtf8Lossy(Cause(value, shortcut, language))}));
 }
 
 // An entry's texts with their fields' names: a shortcut's are its slot's.
@@ -96,26 +109,26 @@ static_assert(std::count_if(std::begin(kShortcutFields), std::end(kShortcutField
                             [](const SlotField& f) { return f.kind == FieldKind::Text; }) == std::size(kReadBraces));
 
 std::optional<InstallerProblem> CompareShortcut(const ShortcutSlot& slot, const sfxcore::Shortcut& got,
-                                                const std::string& field, const CodePage& page) {
+                                                const std::string& field, const CodePage& page, Language language) {
   if (got.code != ShortcutTypeCode(slot.DestDirType, slot.DestDirIsAllUser))
-    return Misread(field + ".DestDirType", "", true);
+    return Misread(field + ".DestDirType", "", true, page, language);
   std::size_t brace = 0;
   const SlotField* last = nullptr;
   for (const SlotField& f : kShortcutFields) {
     if (f.kind != FieldKind::Text) continue;
     std::string want = page.ToUtf8(slot.*f.text);
-    if (got.*kReadBraces[brace++] != want) return Misread(field + "." + f.name, want, true);
+    if (got.*kReadBraces[brace++] != want) return Misread(field + "." + f.name, want, true, page, language);
     last = &f;
   }
   // A field that swallowed its neighbours' braces leaves the last one short.
-  if (!got.icon.empty()) return Misread(field + "." + last->name, page.ToUtf8(slot.*last->text), true);
+  if (!got.icon.empty()) return Misread(field + "." + last->name, page.ToUtf8(slot.*last->text), true, page, language);
   return std::nullopt;
 }
 
 }  // namespace
 
 std::optional<InstallerProblem> CompareBlock(const InstallerSettings& s, std::string_view blockText,
-                                             const CodePage& page, SettingsFields fields) {
+                                             const CodePage& page, SettingsFields fields, Language language) {
   const sfxcore::Config c = sfxcore::ParseConfig(blockText);
   // The module keeps the entries of one key in their order and does not care
   // how keys interleave: the n-th planned entry of a key pairs with its n-th
@@ -129,78 +142,92 @@ std::optional<InstallerProblem> CompareBlock(const InstallerSettings& s, std::st
     const std::string want = page.ToUtf8(p.value);
     if (n >= mine.size())
       return Problem(Kind::ValueMisread, p.field,
-                     "field " + p.field + ": the module would not find its " + p.key + " entry");
+                     Tell(page, language, "field %1: the module would not find its %2 entry",
+                          "设置项 %1：自解压模块会找不到它的 %2 项", {p.field, std::string(p.key)}));
     if (!p.slot) {
-      if (c.entries[mine[n]].second != want) return Misread(p.field, want, false);
+      if (c.entries[mine[n]].second != want) return Misread(p.field, want, false, page, language);
       continue;
     }
     // A shortcut is compared field by field, so that the field at fault is named.
-    if (n >= c.shortcuts.size()) return Misread(p.field, want, true);
-    if (auto problem = CompareShortcut(*p.slot, c.shortcuts[n], p.field, page)) return problem;
+    if (n >= c.shortcuts.size()) return Misread(p.field, want, true, page, language);
+    if (auto problem = CompareShortcut(*p.slot, c.shortcuts[n], p.field, page, language)) return problem;
   }
   for (const auto& [key, value] : c.entries) {
     if (taken[key] >= read[key].size()) continue;
     const SettingsField* f = FieldOfKey(fields, key);
     const std::string field = f ? f->name : key;
     return Problem(Kind::ValueMisread, field,
-                   "field " + field + ": the module would read an entry " + key + " the settings do not hold");
+                   Tell(page, language, "field %1: the module would read an entry %2 the settings do not hold",
+                        "设置项 %1：自解压模块会读到设置中没有的 %2 项", {field, std::string(key)}));
   }
   // Numbers as the module takes them: a set of bits below 0 is read as none.
   for (const SettingsField& f : fields)
     if (f.bits && s.*f.number < 0)
       return Problem(Kind::ValueMisread, f.name,
-                     std::string("field ") + f.name + ": " + std::to_string(s.*f.number) +
-                         " is not a set of bits; the module reads it as 0");
+                     Tell(page, language, "field %1: %2 is not a set of bits; the module reads it as 0",
+                          "设置项 %1：%2 不是一组标志位，自解压模块会读成 0", {f.name, std::to_string(s.*f.number)}));
   return std::nullopt;
 }
 
 std::optional<InstallerProblem> CheckInstaller(const InstallerSettings& s, const CodePage& page,
-                                               SettingsFields fields) {
+                                               SettingsFields fields, Language language) {
   const std::string& path = s.ArchiveFile;
-  if (path.empty()) return Problem(Kind::ArchiveUnreadable, path, "no archive given");
+  if (path.empty()) return Problem(Kind::ArchiveUnreadable, path, Tell(page, language, "no archive given", "没有 7z 压缩文件"));
   platform::FileProblem why;
   std::optional<platform::InputFile> archive = platform::InputFile::TryOpen(path, why);
   if (!archive && why.kind == platform::FileProblem::Kind::NotRegular)
     return Problem(Kind::ArchiveNotAFile, path,
-                   "the archive " + path + " is " + platform::FileTypeWords(why.type) + ", not a regular file");
-  if (!archive) return Problem(Kind::ArchiveUnreadable, path, "cannot open the archive " + path + ": " + why.Reason());
+                   Tell(page, language, "the archive %1 is %2, not a regular file", "7z 压缩文件不是普通文件：%1（是%2）",
+                        {path, page.FromUtf8Lossy(FileTypeWords(language, why.type))}));
+  if (!archive)
+    return Problem(Kind::ArchiveUnreadable, path,
+                   Tell(page, language, "cannot open the archive %1: %2", "无法打开 7z 压缩文件：%1（%2）",
+                        {path, page.FromUtf8Lossy(why.kind == platform::FileProblem::Kind::System
+                                                      ? SystemWords(language, why.err)
+                                                      : Say(language, why.Reason(), "无法读取"))}));
   std::uint8_t signature[sizeof sfxcore::kSevenZipSignature];
   std::size_t got = 0;
   if (!archive->ReadAt(0, signature, sizeof signature, &got))
-    return Problem(Kind::ArchiveUnreadable, path, "cannot read the archive " + path + ": " + std::strerror(errno));
+    return Problem(Kind::ArchiveUnreadable, path,
+                   Tell(page, language, "cannot read the archive %1: %2", "无法读取 7z 压缩文件：%1（%2）",
+                        {path, page.FromUtf8Lossy(SystemWords(language, errno))}));
   if (got != sizeof signature || std::memcmp(signature, sfxcore::kSevenZipSignature, sizeof signature) != 0)
-    return Problem(Kind::NotSevenZip, path, "the archive " + path + " is not a 7z archive (no 7z signature at its start)");
+    return Problem(Kind::NotSevenZip, path,
+                   Tell(page, language, "the archive %1 is not a 7z archive (no 7z signature at its start)",
+                        "这个文件不是 7z 压缩文件（开头没有 7z 标志）：%1", {path}));
 
   // The end marker inside a text ends the block there: the module would find no archive after it.
   for (const BlockEntry& e : BlockEntries(s, fields))
     for (const auto& [field, text] : TextsOf(e))
       if (page.ToUtf8(*text).find(sfxcore::kEndMarker) != std::string::npos)
         return Problem(Kind::ValueMisread, field,
-                       "field " + field + ": it holds the block's end marker " + std::string(sfxcore::kEndMarker));
+                       Tell(page, language, "field %1: it holds the block's end marker %2",
+                            "设置项 %1：其中有配置块的结束标记 %2", {field, std::string(sfxcore::kEndMarker)}));
 
   const std::string block = BuildConfigBlock(s, page, fields);
   if (block.size() > sfxcore::kSearchWindow)
     return Problem(Kind::BlockTooLarge, "",
-                   "the configuration block is " + std::to_string(block.size()) +
-                       " bytes; the module searches only " + std::to_string(sfxcore::kSearchWindow) +
-                       " bytes after itself for it");
+                   Tell(page, language, "the configuration block is %1 bytes; the module searches only %2 bytes after itself for it",
+                        "配置块有 %1 字节，而自解压模块只在自身之后的 %2 字节内查找它",
+                        {std::to_string(block.size()), std::to_string(sfxcore::kSearchWindow)}));
 
   PlannedInstaller installer(ModuleBytes() + block, *archive);
   sfxcore::Located located;
   sfxcore::Result found = sfxcore::LocateArchive(installer, &located);
   if (!found.ok() || !located.hasBlock)
     return Problem(Kind::BlockTooLarge, "",
-                   "the module would not find the configuration block within " +
-                       std::to_string(sfxcore::kSearchWindow) + " bytes after itself: " +
-                       page.FromUtf8Lossy(CoreWords(found)));
+                   Tell(page, language, "the module would not find the configuration block within %1 bytes after itself: %2",
+                        "自解压模块在自身之后的 %1 字节内会找不到配置块：%2",
+                        {std::to_string(sfxcore::kSearchWindow), page.FromUtf8Lossy(CoreWords(found, language))}));
 
   sfxcore::Archive reader;
   sfxcore::Result opened = reader.Open(installer, located.archiveOffset);
   if (!opened.ok())
     return Problem(Kind::ArchiveRefused, path,
-                   "the installer would refuse the archive " + path + ": " + page.FromUtf8Lossy(CoreWords(opened)));
+                   Tell(page, language, "the installer would refuse the archive %1: %2", "自解压模块无法安装这个压缩文件：%1（%2）",
+                        {path, page.FromUtf8Lossy(CoreWords(opened, language))}));
 
-  return CompareBlock(s, located.block, page, fields);
+  return CompareBlock(s, located.block, page, fields, language);
 }
 
 std::optional<InstallerProblem> CheckInstaller(const InstallerSettings& settings) {

@@ -9,6 +9,7 @@
 #include "config/CodePage.h"
 #include "config/InstallerSettings.h"
 #include "config/SettingsFields.h"
+#include "output/Sentences.h"
 
 namespace tarvelo {
 
@@ -23,14 +24,15 @@ struct InstallerProblem {
   };
   Kind kind;
   std::string subject;  // the settings field or the archive's path
-  std::string message;  // one line naming the subject, in the ANSI code page
+  std::string message;  // one line naming the subject, in the ANSI code page and the language asked for
 };
 
 // Nothing when the module will find the block, read back every value as the
 // settings hold it, and accept the archive. Reads the archive's headers and
 // the carried module (PayloadMissing when there is none); writes nothing.
 std::optional<InstallerProblem> CheckInstaller(const InstallerSettings& settings, const CodePage& page,
-                                               SettingsFields fields = kSettingsFields);
+                                               SettingsFields fields = kSettingsFields,
+                                               Language language = Language::English);
 std::optional<InstallerProblem> CheckInstaller(const InstallerSettings& settings);
 
 // The block part of the check: `blockText` (between the markers) read as the
@@ -38,6 +40,7 @@ std::optional<InstallerProblem> CheckInstaller(const InstallerSettings& settings
 // entry reads back as planned, else the field of the first one that does not,
 // of one missing, or of one the settings do not hold.
 std::optional<InstallerProblem> CompareBlock(const InstallerSettings& settings, std::string_view blockText,
-                                             const CodePage& page, SettingsFields fields = kSettingsFields);
+                                             const CodePage& page, SettingsFields fields = kSettingsFields,
+                                             Language language = Language::English);
 
 }  // namespace tarvelo

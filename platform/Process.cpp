@@ -463,7 +463,17 @@ RunProgramOutcome RunProgram(const std::vector<std::string>& args, const RunProg
   }
   out.CloseWrite();
   err.CloseWrite();
-  Collect(out.Read(), err.Read(), child.pid, options, outcome);
+  try {
+    Collect(out.Read(), err.Read(), child.pid, options, outcome);
+  } catch (...) {
+    // onOutput gave up on the program (a cancelled request): it ends before the caller goes on.
+    kill(child.pid, SIGKILL);
+    out.Close();
+    err.Close();
+    int status = 0;
+    WaitFor(child.pid, &status);
+    throw;
+  }
   // Closed before the wait: a program still writing gets EPIPE instead of blocking.
   out.Close();
   err.Close();

@@ -62,7 +62,8 @@ RunOutcome RunCommandLine(std::string_view line, const StartOptions& options = {
 struct RunProgramOptions {
   std::string workingDirectory;  // empty: ours
   // Gets the program's standard output as it comes, in pieces of any size;
-  // without it the output is collected into RunProgramOutcome::output.
+  // without it the output is collected into RunProgramOutcome::output. When
+  // it throws, the program is killed and waited for, and the exception goes on.
   std::function<void(std::string_view)> onOutput;
   // More than this many seconds and the program is killed (SIGKILL); 0: no limit.
   int timeoutSeconds = 0;

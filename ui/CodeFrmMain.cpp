@@ -1,3 +1,7 @@
+// Before Qt's headers: its `slots` keyword would break a member of that name.
+#include "pipeline/Pipeline.h"
+#include "pipeline/Preflight.h"
+// the window itself
 #include "ui/CodeFrmMain.h"
 
 #include <QApplication>
@@ -8,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QUrl>
@@ -18,7 +23,6 @@
 #include "config/Defaults.h"
 #include "output/Assembly.h"
 #include "output/IconStep.h"
-#include "output/Preflight.h"
 #include "sfx/core/BlockFormat.h"
 #include "ui/Application.h"
 #include "ui/ABOUT.h"
@@ -506,58 +510,72 @@ QString FromAnsi(const std::string& text) {
 
 }  // namespace
 
-QString TFrmMain::ProblemText(const tarvelo::RequestProblem& p) {
-  using K = tarvelo::RequestProblem::Kind;
-  const QString path = FromAnsi(p.path);
-  const QString detail = FromAnsi(p.detail);
-  QString why;
-  switch (p.kind) {
-    case K::NoArchive:
-      return QStringLiteral("请先选择 7z 压缩文件。");
-    case K::ArchiveMissing:
-      why = QStringLiteral("7z 压缩文件不存在：%1");
-      break;
-    case K::ArchiveUnreadable:
-      why = QStringLiteral("无法读取 7z 压缩文件：%1\n%2");
-      break;
-    case K::ArchiveNotAFile:
-      why = QStringLiteral("7z 压缩文件不是普通文件：%1");
-      break;
-    case K::ArchiveRejected:
-      why = QStringLiteral("自解压模块无法安装这个压缩文件：%1\n%2");
-      break;
-    case K::SettingRefused:
-      why = QStringLiteral("自解压模块会读错这一项设置：%1\n%2");
-      break;
-    case K::NoOutput:
-      return QStringLiteral("请先填写自解压文件的路径。");
-    case K::OutputFolderMissing:
-      why = QStringLiteral("自解压文件所在的文件夹不存在：%1");
-      break;
-    case K::OutputFolderReadOnly:
-      why = QStringLiteral("无法在这个文件夹中写入自解压文件：%1\n%2");
-      break;
-    case K::OutputNotAFile:
-      why = QStringLiteral("自解压文件的路径不是普通文件：%1");
-      break;
-    case K::OutputIsInput:
-      why = QStringLiteral("自解压文件不能覆盖创建时要读取的文件：%1");
-      break;
-    case K::IconMissing:
-      why = QStringLiteral("图标文件不存在：%1");
-      break;
-    case K::IconUnreadable:
-      why = QStringLiteral("无法读取图标文件：%1\n%2");
-      break;
-    case K::NotAnIcon:
-      why = QStringLiteral("这个文件不是图标文件 (.ico)：%1");
-      break;
-    case K::EditorMissing:
-      why = QStringLiteral("指定的 ResHacker 不存在：%1");
-      break;
+QString TFrmMain::ProblemText(const tarvelo::pipeline::Problems& problems) {
+  const auto& list = problems.List();
+  QString text;
+  if (list.size() == 1) {
+    text = QString::fromStdString(list.front().message);
+  } else {
+    text = QStringLiteral("发现 %1 个问题：").arg(list.size());
+    int n = 0;
+    for (const tarvelo::pipeline::Problem& p : list)
+      text += QStringLiteral("\n\n%1. %2").arg(++n).arg(QString::fromStdString(p.message));
   }
-  why = why.contains(QStringLiteral("%2")) ? why.arg(path, detail) : why.arg(path);
-  return why.trimmed() + QStringLiteral("\n\n未写入任何文件。");
+  return text.trimmed() + QStringLiteral("\n\n未写入任何文件。");
+}
+
+QWidget* TFrmMain::FieldOf(const tarvelo::pipeline::Problem& problem) const {
+  using F = tarvelo::pipeline::Field;
+  switch (problem.field) {
+    case F::Archive:
+    case F::Folder:
+      return Edt7zfilename;
+    case F::Output:
+      return EdtSfxFile;
+    case F::Icon:
+      return EdtIconFileName;
+    case F::Editor:
+      return EdtResHackerExeFile;
+    case F::Settings: {
+      const QString name = QString::fromStdString(problem.setting);
+      // A shortcut's field: "Shortcuts[n].Name", slot n's control.
+      static const QRegularExpression kSlotField(QStringLiteral("^Shortcuts\\[(\\d+)\\]\\.(\\w+)$"));
+      if (const QRegularExpressionMatch m = kSlotField.match(name); m.hasMatch()) {
+        const std::size_t slot = m.captured(1).toUInt();
+        if (slot >= Shortcut.size()) return nullptr;
+        const ShortcutPage& p = Shortcut[slot];
+        const std::pair<const char*, QWidget*> controls[] = {
+            {"DestDirType", p.CbxDestDirTYpe}, {"DestDirIsAllUser", p.CbxDestDirIsAllUser}, {"SrcFile", p.CombxSrcFile},
+            {"CmdLine", p.EdtCmdLine},         {"DestSubDir", p.EdtDestSubDir},             {"Desc", p.EdtDesc},
+            {"Name", p.EdtName},               {"WorkDir", p.EdtWorkDir}};
+        for (const auto& [field, control] : controls)
+          if (m.captured(2) == QLatin1String(field)) return control;
+        return nullptr;
+      }
+      // Any other text of the settings: its control is named after the field.
+      for (const char* prefix : {"Edt", "Memo", "Cbx", "SEdt"})
+        if (auto* w = findChild<QWidget*>(QString::fromLatin1(prefix) + name)) return w;
+      return nullptr;
+    }
+    default:
+      return nullptr;
+  }
+}
+
+void TFrmMain::FocusField(QWidget* field) {
+  // A control on a page that is not shown: its page first.
+  for (QWidget* w = field; w && w != this; w = w->parentWidget())
+    if (auto* pages = qobject_cast<QTabWidget*>(w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr))
+      if (pages->indexOf(w) >= 0) pages->setCurrentWidget(w);
+  field->setFocus(Qt::OtherFocusReason);
+}
+
+tarvelo::pipeline::BuildRequest TFrmMain::ReadRequest() const {
+  tarvelo::pipeline::BuildRequest request;
+  request.settings = ReadSettings();
+  request.language = tarvelo::Language::Chinese;
+  request.pathPage = AnsiCodePage();
+  return request;
 }
 
 void TFrmMain::Fail(const QString& text) {
@@ -568,57 +586,35 @@ void TFrmMain::Fail(const QString& text) {
 }
 
 bool TFrmMain::CreateInstaller() {
-  tarvelo::InstallerSettings settings;
+  tarvelo::pipeline::BuildRequest request;
   try {
-    settings = ReadSettings();
+    request = ReadRequest();
   } catch (const std::exception& e) {
     Fail(QStringLiteral("路径中有系统代码页无法表示的字符：\n%1\n\n未写入任何文件。").arg(QString::fromUtf8(e.what())));
     return false;
   }
-  // Everything that can be checked is, before a file is opened for writing.
-  try {
-    if (auto problem = tarvelo::CheckRequest(settings)) {
-      Fail(ProblemText(*problem));
-      return false;
-    }
-  } catch (const std::exception& e) {
-    Fail(QStringLiteral("无法检查自解压文件：\n%1\n\n未写入任何文件。").arg(FromAnsi(e.what())));
+  // Every problem the request shows is told at once, before a file is opened for writing.
+  tarvelo::pipeline::PreflightResult checked = tarvelo::pipeline::Preflight(request);
+  if (!checked.problems.Empty()) {
+    Fail(ProblemText(checked.problems));
+    focusAfterRequest_ = FieldOf(checked.problems.List().front());
     return false;
   }
-  tarvelo::StatusSink status = [this](const tarvelo::AnsiText& text) { RzStatusBar1->setText(FromAnsi(text)); };
+  const QString keep = QFile::exists(FromAnsi(request.settings.SfxFile)) ? QStringLiteral("原有的文件保持不变。")
+                                                                          : QStringLiteral("未写入任何文件。");
+  tarvelo::pipeline::PipelineView view;
+  view.status = [this](const tarvelo::AnsiText& text) { RzStatusBar1->setText(FromAnsi(text)); };
   // Qt has no call that handles exactly one event; this one handles what is
   // pending and never blocks.
-  tarvelo::UiPump pump = [] { QCoreApplication::processEvents(); };
-  const QString keep = QFile::exists(QString::fromStdString(AnsiCodePage().ToUtf8(settings.SfxFile)))
-                           ? QStringLiteral("原有的文件保持不变。")
-                           : QStringLiteral("未写入任何文件。");
+  view.pump = [] { QCoreApplication::processEvents(); };
   try {
-    // Made beside the output and renamed into place once every step has
-    // succeeded: a failure halfway (a full disk, an editor that fails)
-    // leaves the previous file as it was.
-    tarvelo::OutputStaging staging(settings.SfxFile);
-    tarvelo::InstallerSettings work = settings;
-    work.SfxFile = staging.File();
-    tarvelo::AssembleInstaller(work, status, pump);
-    if (!work.IconFileName.empty()) {
-      // The window waits for the editor, so that its outcome can be told.
-      tarvelo::IconStepOutcome icon = tarvelo::ReplaceIconAndWait(work, status);
-      if (icon.result != tarvelo::IconStepResult::Replaced) {
-        const QString detail = icon.result == tarvelo::IconStepResult::NoIcon ? QStringLiteral("图标文件不见了")
-                                                                              : FromAnsi(icon.detail);
-        Fail(QStringLiteral("无法修改图标：%1\n%2\n\n%3")
-                 .arg(FromAnsi(settings.IconFileName), detail, keep));
-        return false;
-      }
-    }
-    staging.Publish();
+    tarvelo::pipeline::RunPipeline(request, checked, view);
   } catch (const std::exception& e) {
-    Fail(QStringLiteral("无法写入自解压文件：%1\n%2\n\n%3")
-             .arg(FromAnsi(settings.SfxFile), FromAnsi(e.what()), keep));
+    Fail(QStringLiteral("%1\n\n%2").arg(QString::fromStdString(e.what()), keep));
     return false;
   }
   RzStatusBar1->setText(QStringLiteral("结束生成"));
-  FrmFinish->SetSfxFileName(FromAnsi(settings.SfxFile));
+  FrmFinish->SetSfxFileName(FromAnsi(request.settings.SfxFile));
   // A window closed during the copy: the dialog closes again at once.
   if (!closeAfterRequest_) FrmFinish->exec();
   return true;
@@ -627,6 +623,7 @@ bool TFrmMain::CreateInstaller() {
 void TFrmMain::BtnCreateClick(QObject*) {
   BtnCreate->setEnabled(false);
   running_ = true;
+  focusAfterRequest_ = nullptr;
   try {
     CreateInstaller();
   } catch (const std::exception& e) {
@@ -639,8 +636,12 @@ void TFrmMain::BtnCreateClick(QObject*) {
     close();
     return;
   }
-  // Disabling the button moved the focus on; Enter creates again.
-  BtnCreate->setFocus(Qt::OtherFocusReason);
+  // Disabling the button moved the focus on; Enter creates again, unless a
+  // field must be mended first.
+  if (focusAfterRequest_)
+    FocusField(focusAfterRequest_);
+  else
+    BtnCreate->setFocus(Qt::OtherFocusReason);
   if (isVisible()) activateWindow();
 }
 

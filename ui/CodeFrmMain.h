@@ -13,8 +13,15 @@
 #include <array>
 
 #include "config/InstallerSettings.h"
-#include "output/Preflight.h"
 #include "ui/Widgets.h"
+
+// The build request's types; their headers are included before Qt's, whose
+// `slots` keyword would break a member of that name.
+namespace tarvelo::pipeline {
+struct BuildRequest;
+struct Problem;
+class Problems;
+}  // namespace tarvelo::pipeline
 
 class TFrmMain : public QWidget {
   Q_OBJECT
@@ -42,8 +49,14 @@ class TFrmMain : public QWidget {
   // name is ever written.
   tarvelo::InstallerSettings ReadSettings() const;
 
-  // What the error box says of a request refused before any file was written.
-  static QString ProblemText(const tarvelo::RequestProblem& problem);
+  // The controls as a build request, in the window's language (Chinese).
+  tarvelo::pipeline::BuildRequest ReadRequest() const;
+
+  // What the one error box says of a request the pre-flight refused: every
+  // problem, numbered when there are several.
+  static QString ProblemText(const tarvelo::pipeline::Problems& problems);
+  // The control of the field a problem is about; null for none.
+  QWidget* FieldOf(const tarvelo::pipeline::Problem& problem) const;
 
   // Controls. Top level.
   QGroupBox* RzGroupBox1;
@@ -147,12 +160,15 @@ class TFrmMain : public QWidget {
   bool CreateInstaller();
   // The status line says the request failed; the error box says why.
   void Fail(const QString& text);
+  // Shows the field's page and puts the focus on it.
+  void FocusField(QWidget* field);
 
   // Tab and Shift+Tab go through this list (Qt's own chain cannot hold a page
   // control's tabs between two controls outside it).
   QList<QWidget*> tabChain_;
   bool running_ = false;
   bool closeAfterRequest_ = false;
+  QWidget* focusAfterRequest_ = nullptr;  // the field of the first problem of a refused request
   bool placed_ = false;
 };
 

@@ -1,4 +1,5 @@
 // Tarvelo: turns a 7z archive into a Windows self-extracting installer.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,8 @@ bool DisplayMissing() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A file size limit makes a write fail (EFBIG), as a full disk does, instead of ending the program mid-write.
+  std::signal(SIGXFSZ, SIG_IGN);
   // The one argument it answers, for package managers and bug reports.
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
     std::printf("tarvelo %s\n", TARVELO_VERSION);

@@ -19,7 +19,8 @@ if [ ! -d app ]; then
 fi
 if [ ! -f cert.p12 ]; then
   printf 'bench-only\n' > pass.txt
-  openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out cert.pem -days 30 -subj /CN=bench 2>/dev/null
+  openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out cert.pem -days 30 -subj /CN=bench \
+    -addext extendedKeyUsage=codeSigning 2>/dev/null
   openssl pkcs12 -export -inkey key.pem -in cert.pem -out cert.p12 -passout file:pass.txt
 fi
 printf '{"ProductName": "Bench", "FileVersion": "1.0.0.1"}\n' > version.json

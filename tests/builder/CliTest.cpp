@@ -103,7 +103,7 @@ TEST(CliSettings, ErrorsNameTheField) {
       {R"({"Bogus": 1})", "UTF-8", "field Bogus: unknown field"},
       {R"({"Display": "yes"})", "UTF-8", "field Display: expected true or false, found a string"},
       {R"({"GuiFlags": 1.5})", "UTF-8", "field GuiFlags: expected a whole number"},
-      {R"({"PathDlgWidth": 3000000000})", "UTF-8", "field PathDlgWidth: the number does not fit in 32 bits"},
+      {R"({"PathDlgWidth": 3000000000})", "UTF-8", "field PathDlgWidth: expected -32768 to 32767, found 3000000000"},
       {R"({"Title": null})", "UTF-8", "field Title: expected a string, found null"},
       {R"({"RunPrograms": "a.exe"})", "UTF-8", "field RunPrograms: expected an array"},
       {R"({"RunPrograms": ["a", 2]})", "UTF-8", "field RunPrograms[1]: expected a string"},
@@ -124,6 +124,58 @@ TEST(CliSettings, ErrorsNameTheField) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
     }
   }
+}
+
+// Strict reading: a key twice at any depth, and each number outside its
+// row's range, refused naming the field; the edges of every range taken.
+TEST(CliSettings, KeysTwiceAndNumbersOutOfRangeAreRefused) {
+  const struct {
+    const char* json;
+    const char* message;  // nullptr: accepted
+  } cases[] = {
+      {R"({"Title": "a", "Title": "b"})", "field Title: given twice"},
+      {R"({"Title": "a", "Tit\u006ce": "b"})", "field Title: given twice"},
+      {R"({"Shortcuts": [{}, {"Name": "a", "Desc": "d", "Name": "b"}]})", "field Shortcuts[1].Name: given twice"},
+      {R"({"Shortcuts": [{"Name": "a"}], "Shortcuts": []})", "field Shortcuts: given twice"},
+      {R"({"Level": 3, "Level": 3})", "field Level: given twice"},
+      {R"({"ProductName": "a", "ProductName": "a"})", "field ProductName: given twice"},
+      {R"({"Name": "a", "Name": "a"})", "field Name: given twice"},  // reported before it is unknown
+      {R"({"GuiFlags": -1})", "field GuiFlags: expected a sum of the bits 1, 2, 4, 8, 16, 32 and 128 (0 to 191), found -1"},
+      {R"({"GuiFlags": 192})", "field GuiFlags: expected a sum of the bits 1, 2, 4, 8, 16, 32 and 128 (0 to 191), found 192"},
+      {R"({"GuiFlags": 64})", "field GuiFlags: expected a sum of the bits 1, 2, 4, 8, 16, 32 and 128 (0 to 191), found 64"},
+      {R"({"GuiFlags": 4294967487})", "field GuiFlags: expected a sum of the bits"},
+      {R"({"ExtractDlgWidth": 32768})", "field ExtractDlgWidth: expected -32768 to 32767, found 32768"},
+      {R"({"PathDlgWidth": -32769})", "field PathDlgWidth: expected -32768 to 32767, found -32769"},
+      {R"({"Shortcuts": [{"DestDirType": 4}]})", "field Shortcuts[0].DestDirType: expected -1 to 3, found 4"},
+      {R"({"Shortcuts": [{}, {"DestDirType": -2}]})", "field Shortcuts[1].DestDirType: expected -1 to 3, found -2"},
+      {R"({"Level": 10})", "field Level: expected 0 to 9, found 10"},
+      {R"({"Level": -1})", "field Level: expected 0 to 9, found -1"},
+      {R"({"GuiFlags": 0, "ExtractDlgWidth": -32768, "PathDlgWidth": 32767, "Level": 0})", nullptr},
+      {R"({"GuiFlags": 191, "Level": 9, "Shortcuts": [{"DestDirType": -1}, {"DestDirType": 3}]})", nullptr},
+      {R"({"GuiFlags": 173, "Shortcuts": [{"Name": "a"}, {"Name": "a"}]})", nullptr},  // equal keys, two objects
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.json);
+    cli::PipelineSettings pipeline;
+    try {
+      cli::ParseSettingsJson(c.json, CodePage::Utf8(), CodePage::Utf8(), pipeline);
+      if (c.message) ADD_FAILURE() << "accepted";
+    } catch (const cli::SettingsError& e) {
+      if (!c.message)
+        ADD_FAILURE() << e.what();
+      else
+        EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+  }
+  cli::VersionFields fields;
+  EXPECT_THROW(cli::ParseVersionInfoJson(R"({"CompanyName": "A", "CompanyName": "B"})", fields), cli::SettingsError);
+  // Refused at read: the block is never printed with a value the module would misread.
+  ScratchDir dir;
+  WriteFile(dir / "s.json", R"({"GuiFlags": -1})");
+  Result r = Cli(dir, "--settings " + Quote(dir / "s.json") + " --print-block");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("s.json: field GuiFlags: expected a sum of the bits"), std::string::npos) << r.err;
 }
 
 TEST(Cli, PrintBlockWritesExactlyTheBlockAndNoFile) {

@@ -3,21 +3,25 @@
 // misread. The scan itself natively, and tarvelo-cli with the real 7zz.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 #include <functional>
 #include <set>
+#include <tuple>
 
 #include "TestKit.h"
 #include "cli/FolderScan.h"
 #include "cli/FromDir.h"
 #include "cli/SettingsJson.h"
+#include "cli/Staging.h"
 #include "cli/Steps.h"
 
 namespace tarvelo {
@@ -189,8 +193,7 @@ TEST(FromDir, ALinkInsideIsPackedAsWhatItNames) {
   Link("real/file.txt", root / "top.txt");
   Link("../real/file.txt", root / "docs/again.txt");
   Link("top.txt", root / "chain.txt");  // a link to a link
-  Link("real", root / "alias");          // a folder
-  Link("./../real/../real/sub", root / "docs/sub");
+  Link("./../real/../real/sub/deep.txt", root / "docs/deep.txt");
   Result r = Cli(dir, "-q --from-dir app --output setup.exe", kUser);
   ASSERT_EQ(r.code, 0) << r.err;
 
@@ -208,9 +211,9 @@ TEST(FromDir, ALinkInsideIsPackedAsWhatItNames) {
     const char* path;
     const char* content;  // nullptr: a folder
   } expected[] = {
-      {"top.txt", "the file\n"},      {"docs/again.txt", "the file\n"}, {"chain.txt", "the file\n"},
-      {"alias/file.txt", "the file\n"}, {"alias/sub/deep.txt", "deep\n"}, {"docs/sub/deep.txt", "deep\n"},
-      {"real/sub/deep.txt", "deep\n"}, {"alias", nullptr},               {"docs/sub", nullptr},
+      {"top.txt", "the file\n"},       {"docs/again.txt", "the file\n"}, {"chain.txt", "the file\n"},
+      {"docs/deep.txt", "deep\n"},     {"real/sub/deep.txt", "deep\n"},  {"real/file.txt", "the file\n"},
+      {"real/sub", nullptr},
   };
   for (const auto& e : expected) {
     SCOPED_TRACE(e.path);
@@ -220,6 +223,65 @@ TEST(FromDir, ALinkInsideIsPackedAsWhatItNames) {
     else
       EXPECT_TRUE(fs::is_directory(out / e.path));
   }
+}
+
+// Links that reach one folder many ways: two per level, twenty levels, so
+// 2^20 paths lead to the deepest file. Each folder is listed once; every link
+// to a folder is refused naming the folder it reaches.
+TEST(FolderScan, AFolderReachedManyWaysIsListedOnceAndEveryFolderLinkRefused) {
+  ScratchDir dir;
+  fs::path root = dir.path() / "app";
+  constexpr int kLevels = 20;
+  auto level = [](int i) { return "level" + std::string(i < 10 ? "0" : "") + std::to_string(i); };
+  for (int i = 0; i < kLevels; ++i) {
+    fs::create_directories(root / level(i));
+    WriteFile((root / level(i) / "file.txt").string(), std::to_string(i));
+    if (i + 1 < kLevels) {
+      Link("../" + level(i + 1), root / level(i) / "a");
+      Link("../" + level(i + 1), root / level(i) / "b");
+    }
+  }
+  // Nested too: a link met before the folder it names, one through another
+  // link, one to the folder that holds it, and a file reached by a link.
+  fs::create_directories(root / "real/sub");
+  WriteFile((root / "real/sub/deep.txt").string(), "deep\n");
+  Link("real", root / "alias");
+  Link("../alias/sub", root / "real/sideways");
+  Link("..", root / "real/sub/up");
+  Link("alias/sub/deep.txt", root / "deep.txt");
+  int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  cli::FolderScan scan = cli::ScanFolder(fd);
+  close(fd);
+
+  std::set<std::tuple<std::string, ScanReason, std::string>> found, expected;
+  for (const cli::ScanProblem& p : scan.problems) found.emplace(p.path, p.reason, p.other);
+  for (int i = 0; i + 1 < kLevels; ++i)
+    for (const char* name : {"/a", "/b"}) expected.emplace(level(i) + name, ScanReason::FolderTwice, level(i + 1));
+  expected.emplace("alias", ScanReason::FolderTwice, "real");
+  expected.emplace("real/sideways", ScanReason::FolderTwice, "real/sub");
+  expected.emplace("real/sub/up", ScanReason::LinkLoop, "");
+  EXPECT_EQ(found, expected);
+  // What the folder holds, once: the levels, each with its file, real/, real/sub/, two files there.
+  EXPECT_EQ(scan.entries.size(), 2u * kLevels + 4u);
+  std::vector<std::string> entries;
+  for (const cli::ScanEntry& e : scan.entries) entries.push_back(e.path);
+  for (const char* e : {"deep.txt", "real", "real/sub", "real/sub/deep.txt"})
+    EXPECT_NE(std::find(entries.begin(), entries.end(), e), entries.end()) << e;
+  auto deep = std::find_if(scan.entries.begin(), scan.entries.end(),
+                           [](const cli::ScanEntry& e) { return e.path == "deep.txt"; });
+  ASSERT_NE(deep, scan.entries.end());
+  EXPECT_EQ(deep->source, "real/sub/deep.txt");
+
+  // tarvelo-cli lists both paths of each and writes nothing.
+  Result r = Cli(dir, "--from-dir app --output setup.exe", kUser);
+  EXPECT_EQ(r.code, 2) << r.err;
+  for (const char* line : {"\n  alias: a second way to the folder real, which is packed once, under its own name",
+                           "\n  level00/a: a second way to the folder level01, which is packed once",
+                           "\n  level18/b: a second way to the folder level19, which is packed once",
+                           "\n  real/sub/up: a symbolic link that leads round in a loop\n"})
+    EXPECT_NE(r.err.find(line), std::string::npos) << line << "\n" << r.err;
+  EXPECT_FALSE(fs::exists(dir.path() / "setup.exe"));
 }
 
 // Files are hard linked into the folder 7zz reads; across file systems they
@@ -251,6 +313,104 @@ TEST(FromDir, ACopyAcrossFileSystemsPacksTheSameAsALink) {
   fs::permissions(root / "lib", fs::perms::owner_all);
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_TRUE(copied == ReadFile(dir / "setup.exe"));
+}
+
+// A build as an ordinary user of a folder with read-only folders: the staged
+// copies are read-only too, and whatever the end, nothing stays beside the
+// output. 7zz is the real one, or one that fails, or one that stops the run
+// with SIGTERM while the staged tree is there.
+TEST(FromDir, NothingStaysBesideTheOutputOnAnyEnd) {
+  const struct {
+    const char* name;
+    const char* fake7zz;  // nullptr: Debian's
+    int code;
+  } ends[] = {
+      {"packed", nullptr, 0},
+      {"7zz fails", "#!/bin/sh\necho broken >&2\nexit 1\n", 4},
+      {"SIGTERM while packing", "#!/bin/sh\nkill -TERM $PPID\nexec >/dev/null 2>&1\nsleep 2\nexit 1\n", -1},
+  };
+  for (const auto& end : ends) {
+    SCOPED_TRACE(end.name);
+    ScratchDir dir;
+    fs::path root = dir.path() / "app";
+    fs::create_directories(root / "ro/sub");
+    WriteFile((root / "top.txt").string(), "top\n");
+    WriteFile((root / "ro/a.txt").string(), "a\n");
+    WriteFile((root / "ro/sub/b.txt").string(), "b\n");
+    Link("ro/a.txt", root / "via-link.txt");
+    std::string env;
+    if (end.fake7zz) {
+      fs::create_directories(dir.path() / "bin");
+      WriteFile(dir / "bin/7zz", end.fake7zz);
+      fs::permissions(dir.path() / "bin/7zz", fs::perms::all);
+      env = "PATH=" + Quote(dir / "bin") + ":/usr/bin:/bin";
+    }
+    if (geteuid() == 0) {
+      ASSERT_EQ(testkit::RunShell("chown -R -h 65534:65534 " + Quote(root.string())), 0);
+    }
+    for (const char* ro : {"ro/sub", "ro"}) fs::permissions(root / ro, fs::perms::owner_read | fs::perms::owner_exec);
+    Result r = Cli(dir, "-q --from-dir app --output setup.exe", kUser, env);
+    if (end.code >= 0) {
+      EXPECT_EQ(r.code, end.code) << r.err;
+    } else {
+      EXPECT_NE(r.code, 0) << r.err;
+    }
+    EXPECT_EQ(r.err.find("could not remove"), std::string::npos) << r.err;
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir.path())) names.insert(e.path().filename().string());
+    std::set<std::string> known = {"app", "stderr.txt"};
+    if (end.fake7zz) known.insert("bin");
+    if (end.code == 0) known.insert("setup.exe");
+    EXPECT_EQ(names, known);
+    for (const char* ro : {"ro/sub", "ro"}) fs::permissions(root / ro, fs::perms::owner_all);
+  }
+}
+
+// The clean-up empties a tree through handles as an ordinary user: read-only
+// folders of its own are opened up, a link is removed as a link, and the
+// read-only folder it names stays as it was.
+TEST(Staging, EmptyFolderOpensUpItsOwnFoldersAndNeverFollowsALink) {
+  ScratchDir dir;
+  const fs::path tree = dir.path() / "tree", outside = dir.path() / "outside";
+  fs::create_directories(outside / "keep");
+  WriteFile((outside / "keep/kept.txt").string(), "kept\n");
+  fs::permissions(dir.path(), fs::perms::all);
+  if (geteuid() == 0) {
+    ASSERT_EQ(testkit::RunShell("chown -R 65534:65534 " + Quote(dir.path().string())), 0);
+  }
+  const fs::perms readOnly = fs::perms::owner_read | fs::perms::owner_exec;
+  fs::permissions(outside / "keep", readOnly);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(10);
+    for (const char* folder : {"tree", "tree/ro", "tree/ro/sub", "tree/ro/closed"})
+      if (mkdir((dir / folder).c_str(), 0755) != 0) _exit(11);
+    for (const char* file : {"tree/ro/a.txt", "tree/ro/sub/b.txt", "tree/ro/closed/c.txt"}) {
+      int f = open((dir / file).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0444);
+      if (f < 0) _exit(12);
+      close(f);
+    }
+    if (symlink((outside / "keep").c_str(), (dir / "tree/ro/to-keep").c_str()) != 0 ||
+        symlink((outside / "keep/kept.txt").c_str(), (dir / "tree/ro/sub/to-kept").c_str()) != 0)
+      _exit(13);
+    if (chmod((dir / "tree/ro/closed").c_str(), 0) != 0 || chmod((dir / "tree/ro/sub").c_str(), 0555) != 0 ||
+        chmod((dir / "tree/ro").c_str(), 0555) != 0)
+      _exit(14);
+    int fd = open(tree.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) _exit(15);
+    const int err = cli::EmptyFolder(fd);
+    close(fd);
+    _exit(err == 0 ? 0 : 20);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(fs::is_empty(tree));
+  EXPECT_EQ(ReadFile(outside / "keep/kept.txt"), "kept\n");
+  EXPECT_EQ(fs::status(outside / "keep").permissions(), readOnly);
+  fs::permissions(outside / "keep", fs::perms::owner_all);
 }
 
 // A neighbour swaps things between the scan and the packing: the tree 7zz

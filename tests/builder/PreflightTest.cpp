@@ -11,13 +11,16 @@
 
 #include <chrono>
 #include <ctime>
+#include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "TestKit.h"
 #include "cli/FromDir.h"
-#include "cli/Preflight.h"
+#include "pipeline/Preflight.h"
 #include "cli/Progress.h"
 #include "cli/Words.h"
+#include "output/Sentences.h"
 
 namespace tarvelo {
 namespace {
@@ -71,7 +74,10 @@ void MakeCertificates(const ScratchDir& dir) {
         " -startdate 20200101000000Z -enddate 20200201000000Z -notext"
         " && openssl ca -batch -config ca.cnf -selfsign -keyfile key.pem -in good.csr -out good.pem"
         " -startdate 20200101000000Z -enddate 20991231000000Z -notext"
-        " && for c in good server expired; do openssl pkcs12 -export -inkey key.pem -in $c.pem -out $c.p12"
+        " && openssl req -new -key key.pem -subj /CN=Future -out future.csr"
+        " && openssl ca -batch -config ca.cnf -selfsign -keyfile key.pem -in future.csr -out future.pem"
+        " -startdate 20990101000000Z -enddate 20991231000000Z -notext"
+        " && for c in good server expired future; do openssl pkcs12 -export -inkey key.pem -in $c.pem -out $c.p12"
         " -passout file:pass.txt || exit 1; done");
 }
 
@@ -206,7 +212,7 @@ TEST_F(LargeFolder, UnusableCertificatesAreRefusedSayingWhy) {
   } cases[] = {
       {"expired.p12", "", "expired 2020-02-01"},
       {"server.p12", "", "is not for code signing"},
-      {"good.p12", "SOURCE_DATE_EPOCH=1500000000", "is not valid before 2020-01-01"},
+      {"future.p12", "", "is not valid before 2099-01-01"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.p12);
@@ -226,6 +232,49 @@ TEST_F(LargeFolder, UnusableCertificatesAreRefusedSayingWhy) {
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.err.find("warning: the certificate CN = Server"), std::string::npos) << r.err;
   EXPECT_TRUE(fs::exists(dir_ / "setup.exe"));
+}
+
+// The signing time with SOURCE_DATE_EPOCH: the epoch moved into the
+// certificate's validity. A commit older than a renewed certificate signs at
+// the certificate's start, verifies, and gives the same bytes every time.
+TEST(SigningTime, IsTheEpochMovedIntoTheCertificatesValidity) {
+  pipeline::CertificateFacts facts;
+  facts.notBefore = 1000;
+  facts.notAfter = 2000;
+  EXPECT_EQ(pipeline::SigningTime(facts, 500), 1000);
+  EXPECT_EQ(pipeline::SigningTime(facts, 1500), 1500);
+  EXPECT_EQ(pipeline::SigningTime(facts, 2500), 2000);
+
+  ScratchDir dir;
+  Shell("cd " + Quote(dir.path().string()) +
+        " && printf 'test-only-pass\\n' > pass.txt"
+        " && openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out renewed.pem -days 30 -subj /CN=Renewed"
+        " -addext extendedKeyUsage=codeSigning"
+        " && openssl pkcs12 -export -inkey key.pem -in renewed.pem -out renewed.p12 -passout file:pass.txt");
+  fs::create_directories(dir.path() / "app");
+  WriteFile(dir / "app/a.txt", "a");
+  const std::string sign = " --sign-pkcs12 " + Quote(dir / "renewed.p12") + " --sign-password-file " + Quote(dir / "pass.txt");
+  std::string first;
+  for (const char* name : {"one.exe", "two.exe"}) {
+    Result r = Cli(dir, "-q --from-dir " + Quote(dir / "app") + sign + " --output " + Quote(dir / name),
+                   "SOURCE_DATE_EPOCH=1500000000");
+    ASSERT_EQ(r.code, 0) << r.err;
+    if (first.empty()) first = ReadFile(dir / name);
+    else EXPECT_EQ(ReadFile(dir / name), first) << "the second signature differs";
+  }
+  std::string verified;
+  EXPECT_EQ(testkit::RunShell("osslsigncode verify -in " + Quote(dir / "one.exe") + " -CAfile " +
+                                  Quote(dir / "renewed.pem") + " 2>&1",
+                              &verified),
+            0)
+      << verified;
+  EXPECT_NE(verified.find("Signature verification: ok"), std::string::npos) << verified;
+  // Recorded: the certificate's start, not the older epoch.
+  std::string start;
+  ASSERT_EQ(testkit::RunShell("openssl x509 -noout -startdate -in " + Quote(dir / "renewed.pem"), &start), 0);
+  start = start.substr(start.find('=') + 1);
+  start.pop_back();
+  EXPECT_NE(verified.find("Signing time: " + start), std::string::npos) << verified << "\nstart: " << start;
 }
 
 TEST_F(LargeFolder, ProgressInALogIsAFewLinesPerStep) {
@@ -276,10 +325,10 @@ TEST(Words, HelpersMessagesKeepEveryLine) {
   EXPECT_EQ(cli::WholeMessage(" \n\t\n", "none"), "none");
 }
 
-// Accepts connections and never answers, as a stalled authority does.
-class SilentServer {
+// A socket listening on a free port of the loopback address, and its URL.
+class LoopbackListener {
  public:
-  SilentServer() {
+  LoopbackListener() {
     fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -290,13 +339,20 @@ class SilentServer {
       ADD_FAILURE() << "no listener";
     port_ = ntohs(a.sin_port);
   }
-  ~SilentServer() { ::close(fd_); }
+  ~LoopbackListener() { ::close(fd_); }
+  LoopbackListener(const LoopbackListener&) = delete;
+  LoopbackListener& operator=(const LoopbackListener&) = delete;
+  int fd() const { return fd_; }
   std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
 
  private:
   int fd_ = -1;
   int port_ = 0;
 };
+
+// Accepts connections and never answers, as a stalled authority does: the
+// kernel completes the connections it never accepts.
+using SilentServer = LoopbackListener;
 
 TEST(Timestamp, AnAuthorityThatNeverAnswersEndsTheRunNamingIt) {
   ScratchDir dir;
@@ -315,6 +371,80 @@ TEST(Timestamp, AnAuthorityThatNeverAnswersEndsTheRunNamingIt) {
   EXPECT_LT(r.seconds, 30.0);
   EXPECT_FALSE(fs::exists(dir / "setup.exe"));
   EXPECT_EQ(Cli(dir, "-q --from-dir " + Quote(dir / "app") + sign + " --timestamp-timeout 0 --output x.exe").code, 1);
+}
+
+// Answers every request with one HTTP status, as a busy authority does.
+class StatusServer {
+ public:
+  explicit StatusServer(const char* status)
+      : response_(std::string("HTTP/1.0 ") + status + "\r\nContent-Length: 4\r\n\r\nbusy"), thread_([this] {
+          for (;;) {
+            int c = accept(listener_.fd(), nullptr, nullptr);
+            if (c < 0) return;
+            char buffer[4096];
+            (void)!read(c, buffer, sizeof buffer);
+            (void)!write(c, response_.data(), response_.size());
+            ::close(c);
+          }
+        }) {}
+  ~StatusServer() {
+    shutdown(listener_.fd(), SHUT_RDWR);
+    thread_.join();
+  }
+  std::string Url() const { return listener_.Url(); }
+
+ private:
+  LoopbackListener listener_;
+  std::string response_;
+  std::thread thread_;
+};
+
+// What each authority did, one line each; the tool's own words only with --verbose.
+TEST(Timestamp, EachAuthorityIsOneLineSayingWhatItDid) {
+  ScratchDir dir;
+  MakeCertificates(dir);
+  fs::create_directories(dir.path() / "app");
+  WriteFile(dir / "app/a.txt", "a");
+  StatusServer busy("503 Service Unavailable");
+  const std::string args = "-q --from-dir " + Quote(dir / "app") + " --sign-pkcs12 " + Quote(dir / "good.p12") +
+                           " --sign-password-file " + Quote(dir / "pass.txt") + " --timestamp-url " + busy.Url() +
+                           " --timestamp-url http://127.0.0.1:1/ --timestamp-timeout 10 --output " +
+                           Quote(dir / "setup.exe");
+  Result r = Cli(dir, args);
+  EXPECT_EQ(r.code, 6) << r.err;
+  EXPECT_NE(r.err.find("\n  " + busy.Url() + ": answered with HTTP status 503 Service Unavailable\n"), std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("\n  http://127.0.0.1:1/: refused the connection\n"), std::string::npos) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 3) << r.err;
+  EXPECT_EQ(r.err.find("-t"), std::string::npos) << r.err;  // osslsigncode's advice is for its own options
+  Result verbose = Cli(dir, "--verbose " + args);
+  EXPECT_NE(verbose.err.find("osslsigncode: "), std::string::npos) << verbose.err;
+  Result chinese = Cli(dir, args, "LC_ALL=zh_CN.UTF-8");
+  EXPECT_NE(chinese.err.find(busy.Url() + ": 服务器返回 HTTP 状态 503"), std::string::npos) << chinese.err;
+  EXPECT_NE(chinese.err.find("服务器拒绝连接"), std::string::npos) << chinese.err;
+  EXPECT_FALSE(fs::exists(dir / "setup.exe"));
+}
+
+// The CLI's errors follow the locale as its progress does; the system's
+// errors are our own sentences in Chinese.
+TEST(Words, ErrorsFollowTheLocaleSystemErrorsIncluded) {
+  ScratchDir dir;
+  const std::string args = "-q --archive " + Quote(dir / "gone.7z") + " --output " + Quote(dir / "no/setup.exe");
+  Result english = Cli(dir, args);
+  EXPECT_NE(english.err.find("gone.7z does not exist"), std::string::npos) << english.err;
+  Result chinese = Cli(dir, args, "LC_ALL=zh_CN.UTF-8");
+  EXPECT_NE(chinese.err.find("7z 压缩文件不存在：" + (dir / "gone.7z")), std::string::npos) << chinese.err;
+  EXPECT_NE(chinese.err.find("自解压文件所在的文件夹不存在"), std::string::npos) << chinese.err;
+  EXPECT_EQ(chinese.err.find("does not exist"), std::string::npos) << chinese.err;
+  EXPECT_EQ(chinese.code, english.code);
+  const struct {
+    int err;
+    const char* chinese;
+  } cases[] = {{EACCES, "没有权限"}, {ENOSPC, "磁盘空间不足"}, {EROFS, "文件系统只读"}, {EFBIG, "文件太大"}, {4095, "系统错误 4095"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(SystemWords(Language::Chinese, c.err), c.chinese);
+    EXPECT_EQ(SystemWords(Language::English, c.err), std::strerror(c.err));
+  }
 }
 
 TEST(EmptyFolder, IsRefusedUnlessAllowed) {

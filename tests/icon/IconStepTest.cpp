@@ -181,13 +181,12 @@ TEST_F(CliIcon, FailingEditorIsExit2AndAMissingIconIsRefusedUpFront) {
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("missing editor"), std::string::npos) << r.err;
 
-  // A damaged icon: the editor refuses, the installer stays complete.
+  // A damaged icon is read as the icon step reads it, before anything is written.
   WriteFile(dir_ / "bad.ico", "not an icon");
   r = Cli({"--icon", dir_ / "bad.ico"});
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("not an icon file"), std::string::npos) << r.err;
-  const std::string archive = ReadFile(dir_ / "a.7z"), installer = ReadFile(out_);
-  EXPECT_EQ(installer.substr(installer.size() - archive.size()), archive);
+  EXPECT_FALSE(fs::exists(out_)) << "written although the icon was refused";
 
   std::remove(out_.c_str());
   r = Cli({"--icon", dir_ / "missing.ico"});

@@ -130,24 +130,26 @@ TEST_F(WindowTest, AnInstallerTheModuleCouldNotRunIsRefusedInTheErrorBox) {
     QString archive;
     std::function<void()> edit;
     QString says;
+    std::function<QWidget*()> field = [] { return FrmMain->Edt7zfilename; };  // where the focus goes
   } cases[] = {
       {fifo, [] {}, QStringLiteral("7z 压缩文件不是普通文件：") + fifo},
       {dir_.path(), [] {}, QStringLiteral("7z 压缩文件不是普通文件：") + dir_.path()},
-      {notes, [] {}, QStringLiteral("notes.txt is not a 7z archive")},
+      {notes, [] {}, QStringLiteral("不是 7z 压缩文件（开头没有 7z 标志）：") + notes},
       {MakeArchive(dir_.path(), QStringLiteral("ppmd.7z"), 20000, {QStringLiteral("-m0=PPMd")}), [] {}, QStringLiteral("PPM")},
       {MakeArchive(dir_.path(), QStringLiteral("aes.7z"), 20000, {QStringLiteral("-pX"), QStringLiteral("-mhe=on")}), [] {},
        QStringLiteral("7zAES")},
       {dotdot, [] {}, QStringLiteral("evil.txt")},
       {good, [] { FrmMain->EdtTitle->setText(QStringLiteral("安装\r\nRunProgram=\"calc.exe")); },
-       QStringLiteral("field Title: it holds a line break followed by Name=\"")},
+       QStringLiteral("设置项 Title：其中换行后跟着 Name=\""), [] { return FrmMain->EdtTitle; }},
       {good, [] { QTest::keyClicks(FrmMain->EdtFinishMessage, QStringLiteral("Done;!@InstallEnd@!")); },
-       QStringLiteral("field FinishMessage: it holds the block's end marker")},
+       QStringLiteral("设置项 FinishMessage：其中有配置块的结束标记"), [] { return FrmMain->EdtFinishMessage; }},
       {good,
        [] {
          FrmMain->Shortcut[1].CombxSrcFile->setEditText(QStringLiteral("%T\\a.exe"));
          FrmMain->Shortcut[1].EdtCmdLine->setText(QStringLiteral("50%%"));
        },
-       QStringLiteral("field Shortcuts[1].CmdLine: it holds a doubled percent sign")},
+       QStringLiteral("设置项 Shortcuts[1].CmdLine：其中有两个连续的百分号"),
+       [] { return static_cast<QWidget*>(FrmMain->Shortcut[1].EdtCmdLine); }},
   };
   const QString installer = TempPath(QStringLiteral("setup.exe"));
   WriteFile(installer, 64, 7);
@@ -178,6 +180,9 @@ TEST_F(WindowTest, AnInstallerTheModuleCouldNotRunIsRefusedInTheErrorBox) {
     EXPECT_EQ(ReadAll(installer), before);
     EXPECT_TRUE(FrmMain->BtnCreate->isEnabled());
     EXPECT_EQ(FrmMain->RzStatusBar1->text(), QStringLiteral("创建失败"));
+    // The field to mend, shown on its page.
+    EXPECT_EQ(FrmMain->focusWidget(), c.field());
+    EXPECT_TRUE(c.field()->isVisible());
   }
 }
 

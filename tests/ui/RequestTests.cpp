@@ -1,16 +1,20 @@
 // The create command refuses, reports and keeps: every check before the
 // output is opened, the installer made beside its place and renamed in, each
 // failure in the error box and on the status line, the focus back on 开始创建.
+// Before Qt's headers: its `slots` keyword would break a member of that name.
+#include "pipeline/Preflight.h"
+// the tests
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "TestKit.h"
 #include "UiTestSupport.h"
-#include "output/Preflight.h"
 
 namespace {
 
@@ -68,30 +72,34 @@ TEST_F(WindowTest, EveryRefusedRequestSaysWhyAndTouchesNoFile) {
     const char* what;
     QString archive, installer, icon, editor;
     QStringList says;  // the reason and the file it names
+    QWidget* field;    // where the focus goes: the field to mend
   };
+  QWidget* const archiveField = FrmMain->Edt7zfilename;
+  QWidget* const output = FrmMain->EdtSfxFile;
+  QWidget* const iconField = FrmMain->EdtIconFileName;
   const QString missing = work + QStringLiteral("/mistyped.7z");
   const QList<Case> cases = {
-      {"a mistyped archive", missing, installer, {}, {}, {QStringLiteral("7z 压缩文件不存在"), missing}},
-      {"no archive", {}, installer, {}, {}, {QStringLiteral("请先选择 7z 压缩文件")}},
-      {"a folder for an archive", work, installer, {}, {}, {QStringLiteral("不是普通文件"), work}},
-      {"no installer path", archive, {}, {}, {}, {QStringLiteral("请先填写自解压文件的路径")}},
+      {"a mistyped archive", missing, installer, {}, {}, {QStringLiteral("7z 压缩文件不存在"), missing}, archiveField},
+      {"no archive", {}, installer, {}, {}, {QStringLiteral("请先选择 7z 压缩文件")}, archiveField},
+      {"a folder for an archive", work, installer, {}, {}, {QStringLiteral("不是普通文件"), work}, archiveField},
+      {"no installer path", archive, {}, {}, {}, {QStringLiteral("请先填写自解压文件的路径")}, output},
       {"a missing output folder", archive, work + QStringLiteral("/no such/setup.exe"), {}, {},
-       {QStringLiteral("文件夹不存在"), work + QStringLiteral("/no such")}},
-      {"a folder for an installer", archive, work, {}, {}, {QStringLiteral("自解压文件的路径不是普通文件"), work}},
-      {"the archive as the installer", archive, archive, {}, {}, {QStringLiteral("不能覆盖"), archive}},
-      {"the icon as the installer", archive, icon, icon, {}, {QStringLiteral("不能覆盖"), icon}},
+       {QStringLiteral("文件夹不存在"), work + QStringLiteral("/no such")}, output},
+      {"a folder for an installer", archive, work, {}, {}, {QStringLiteral("自解压文件的路径不是普通文件"), work}, output},
+      {"the archive as the installer", archive, archive, {}, {}, {QStringLiteral("不能覆盖"), archive}, output},
+      {"the icon as the installer", archive, icon, icon, {}, {QStringLiteral("不能覆盖"), icon}, output},
       {"a missing icon", archive, installer, work + QStringLiteral("/gone.ico"), {},
-       {QStringLiteral("图标文件不存在"), work + QStringLiteral("/gone.ico")}},
-      {"a file that is no icon", archive, installer, notIcon, {}, {QStringLiteral("不是图标文件"), notIcon}},
+       {QStringLiteral("图标文件不存在"), work + QStringLiteral("/gone.ico")}, iconField},
+      {"a file that is no icon", archive, installer, notIcon, {}, {QStringLiteral("不是图标文件"), notIcon}, iconField},
       {"a named editor that is not there", archive, installer, icon, work + QStringLiteral("/ResHacker.exe"),
-       {QStringLiteral("ResHacker 不存在"), work + QStringLiteral("/ResHacker.exe")}},
+       {QStringLiteral("ResHacker不存在"), work + QStringLiteral("/ResHacker.exe")}, FrmMain->EdtResHackerExeFile},
   };
   QList<Case> all = cases;
   if (!root) {
-    all << Case{"an unreadable archive", unreadable, installer, {}, {}, {QStringLiteral("无法读取 7z 压缩文件"), unreadable,
-                                                                         QStringLiteral("Permission denied")}};
+    all << Case{"an unreadable archive", unreadable, installer, {}, {},
+                {QStringLiteral("无法读取7z 压缩文件"), unreadable, QStringLiteral("没有权限")}, archiveField};
     all << Case{"a folder that cannot be written", archive, readOnly + QStringLiteral("/setup.exe"), {}, {},
-                {QStringLiteral("无法在这个文件夹中写入"), readOnly, QStringLiteral("Permission denied")}};
+                {QStringLiteral("无法在这个文件夹中写入"), readOnly, QStringLiteral("没有权限")}, output};
   }
   for (const Case& c : all) {
     SCOPED_TRACE(c.what);
@@ -107,7 +115,8 @@ TEST_F(WindowTest, EveryRefusedRequestSaysWhyAndTouchesNoFile) {
     EXPECT_EQ(Snapshot(readOnly), beforeReadOnly);
     EXPECT_EQ(FrmMain->RzStatusBar1->text(), QStringLiteral("创建失败"));
     EXPECT_TRUE(FrmMain->BtnCreate->isEnabled());
-    EXPECT_EQ(FrmMain->focusWidget(), FrmMain->BtnCreate);
+    EXPECT_EQ(FrmMain->focusWidget(), c.field) << FrmMain->focusWidget()->objectName().toStdString();
+    EXPECT_FALSE(said.contains(QRegularExpression(QStringLiteral("[A-Za-z]{3,} [a-z]{2,}")))) << said.toStdString();
   }
   QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
@@ -209,14 +218,41 @@ TEST_F(WindowTest, AfterARunEnterCreatesAgain) {
   EXPECT_EQ(finished, 1 + 1);
 }
 
-TEST(Preflight, AnIconIsKnownByItsDirectory) {
+// Read as the icon step reads it: the directory, and the images it lists within the file.
+TEST(Preflight, AnIconIsKnownByItsDirectoryAndImages) {
+  testkit::ScratchDir dir;
   const std::string one("\0\0\1\0\1\0", 6), none("\0\0\1\0\0\0", 6), cursor("\0\0\2\0\1\0", 6);
-  EXPECT_TRUE(tarvelo::LooksLikeIcon(one, 22));
-  EXPECT_FALSE(tarvelo::LooksLikeIcon(one, 21));  // no room for its entry
-  EXPECT_FALSE(tarvelo::LooksLikeIcon(none, 100));
-  EXPECT_FALSE(tarvelo::LooksLikeIcon(cursor, 100));
-  EXPECT_FALSE(tarvelo::LooksLikeIcon("MZ\x90\0\3\0", 100));
-  EXPECT_FALSE(tarvelo::LooksLikeIcon(std::string("\0\0\1", 3), 100));
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool icon;
+  } cases[] = {
+      {"no room for its entry", one + std::string(15, '\0'), false},
+      {"no image", none + std::string(94, '\0'), false},
+      {"a cursor", cursor + std::string(94, '\0'), false},
+      {"a program", std::string("MZ\x90\0\3\0", 6) + std::string(94, '\0'), false},
+      {"three bytes", std::string("\0\0\1", 3), false},
+      {"an entry whose image lies outside the file", one + std::string(16, '\0'), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir / "i.ico";
+    testkit::WriteFile(path, c.bytes);
+    tarvelo::pipeline::BuildRequest r;
+    r.settings.IconFileName = path;
+    r.language = tarvelo::Language::Chinese;
+    bool refused = false;
+    const tarvelo::pipeline::PreflightResult checked = tarvelo::pipeline::Preflight(r);
+    for (const auto& p : checked.problems.List())
+      if (p.field == tarvelo::pipeline::Field::Icon) refused = p.message.find("不是图标文件") != std::string::npos;
+    EXPECT_EQ(refused, !c.icon);
+  }
+  const std::string good = dir / "good.ico";
+  WriteIcon(QString::fromStdString(good));
+  tarvelo::pipeline::BuildRequest r;
+  r.settings.IconFileName = good;
+  const tarvelo::pipeline::PreflightResult checked = tarvelo::pipeline::Preflight(r);
+  for (const auto& p : checked.problems.List()) EXPECT_NE(p.field, tarvelo::pipeline::Field::Icon);
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 // Creates the program's windows as the program does, and writes PNG pictures
 // of the three pages, a shortcut page, the finish dialog (and with a long
-// path), an error box and the About box
-// into the directory given. Run by scripts/ui-screens.sh under Xvfb.
+// path), two error boxes (one problem, every problem of a request) and the
+// About box into the directory given. Run by scripts/ui-screens.sh under Xvfb.
+// Before Qt's headers: its `slots` keyword would break a member of that name.
+#include "pipeline/Preflight.h"
+// the windows
 #include <QDir>
+#include <QFile>
 #include <QMessageBox>
 #include <QTimer>
 #include <cstdio>
@@ -66,16 +70,44 @@ int main(int argc, char** argv) {
     ok &= Save(FrmFinish, out, "finish-long-path.png");
     FrmFinish->hide();
 
+    // The one error box of a request the pre-flight refuses.
+    auto refusal = [&](const tarvelo::pipeline::BuildRequest& request, const char* name) {
+      const tarvelo::pipeline::PreflightResult checked = tarvelo::pipeline::Preflight(request);
+      QMessageBox box(QMessageBox::Critical, FrmMain->windowTitle(), TFrmMain::ProblemText(checked.problems),
+                      QMessageBox::Ok, FrmMain);
+      box.show();
+      ok &= Save(&box, out, name);
+      box.hide();
+    };
     // a mistyped archive: refused before the installer is touched
-    tarvelo::RequestProblem missing{tarvelo::RequestProblem::Kind::ArchiveMissing,
-                                    tarvelo::AnsiCodePage().FromUtf8(
-                                        (home + QStringLiteral("/发布/app-1.O.7z")).toStdString()),
-                                    {}};
-    QMessageBox box(QMessageBox::Critical, FrmMain->windowTitle(), TFrmMain::ProblemText(missing), QMessageBox::Ok,
-                    FrmMain);
-    box.show();
-    ok &= Save(&box, out, "error-missing-archive.png");
-    box.hide();
+    tarvelo::pipeline::BuildRequest request = FrmMain->ReadRequest();
+    request.settings.ArchiveFile =
+        tarvelo::AnsiCodePage().FromUtf8((home + QStringLiteral("/发布/app-1.O.7z")).toStdString());
+    request.settings.SfxFile = tarvelo::AnsiCodePage().FromUtf8((home + QStringLiteral("/app-1.0.exe")).toStdString());
+    refusal(request, "error-missing-archive.png");
+    // every problem of one request in one box: the archive, the output's
+    // folder and a picture named .ico
+    const QString picture = QDir::temp().filePath(QStringLiteral("图标.ico"));
+    QFile::remove(picture);
+    QFile::copy(out.filePath(QStringLiteral("about.png")), picture);
+    request.settings.SfxFile =
+        tarvelo::AnsiCodePage().FromUtf8((home + QStringLiteral("/发布/输出/app-1.0.exe")).toStdString());
+    request.settings.IconFileName = tarvelo::AnsiCodePage().FromUtf8(picture.toStdString());
+    refusal(request, "error-every-problem.png");
+    QFile::remove(picture);
+    QFile::copy(out.filePath(QStringLiteral("about.png")), picture);
+    request.settings.SfxFile =
+        tarvelo::AnsiCodePage().FromUtf8((home + QStringLiteral("/发布/输出/app-1.0.exe")).toStdString());
+    request.settings.IconFileName = tarvelo::AnsiCodePage().FromUtf8(picture.toStdString());
+    {
+      const tarvelo::pipeline::PreflightResult checked = tarvelo::pipeline::Preflight(request);
+      QMessageBox box(QMessageBox::Critical, FrmMain->windowTitle(), TFrmMain::ProblemText(checked.problems),
+                      QMessageBox::Ok, FrmMain);
+      box.show();
+      ok &= Save(&box, out, "error-every-problem.png");
+      box.hide();
+    }
+    QFile::remove(picture);
     AboutBox->show();
     ok &= Save(AboutBox, out, "about.png");
     AboutBox->hide();
