@@ -11,6 +11,7 @@
 #include <QScrollBar>
 
 #include "UiTestSupport.h"
+#include "sfx/core/Switches.h"
 #include "sfx/texts/TextsTable.h"
 #include "ui/TestPrefix.h"
 
@@ -151,7 +152,9 @@ TEST(InstallerHelp, SwitchesStandOnTheirOwnLinesWithoutTabColumns) {
       ASSERT_LT(i + 1, lines.size());
       EXPECT_TRUE(lines[i + 1].startsWith(QStringLiteral("    "))) << lines[i + 1].toStdString();
     }
-    EXPECT_EQ(switches, 4);
+    // -y, -o and -?: the restart's own hand-over switch is no business of the user's
+    EXPECT_EQ(switches, 3);
+    EXPECT_FALSE(QString::fromUtf8(text).contains(QString::fromLatin1(sfxcore::kHandOverSwitch)));
   }
 }
 
