@@ -1,5 +1,6 @@
 #include "ui/CodeFrmFinish.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -36,13 +37,13 @@ void StartDetached(const QString& wine, const QString& installer, const QProcess
 
 TFrmFinish::TFrmFinish(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("FrmFinish"));
-  SetupFormWindow(this, QStringLiteral("自解压文件创建完毕"), QSize(405, 100));
+  SetupFormWindow(this, QCoreApplication::translate("TFrmFinish", "自解压文件创建完毕"), QSize(405, 100));
 
-  BtnClose = new BitmapButton(QStringLiteral("关闭"), GlyphStrip(Glyph::ExitDoor), this);
+  BtnClose = new BitmapButton(QCoreApplication::translate("TFrmFinish", "关闭"), GlyphStrip(Glyph::ExitDoor), this);
   BtnClose->setObjectName(QStringLiteral("BtnClose"));
   BtnClose->setGeometry(262, 66, 75, 25);
 
-  RzGroupBox1 = new GroupBox(QStringLiteral("程序文件在："), this);
+  RzGroupBox1 = new GroupBox(QCoreApplication::translate("TFrmFinish", "程序文件在："), this);
   RzGroupBox1->setObjectName(QStringLiteral("RzGroupBox1"));
   RzGroupBox1->setGeometry(8, 8, 386, 49);
 
@@ -56,7 +57,7 @@ TFrmFinish::TFrmFinish(QWidget* parent) : QDialog(parent) {
   LblSfxFileName->move(12, 21);
   LblSfxFileName->adjustSize();
 
-  BtnTest = new BitmapButton(QStringLiteral("测试"), GlyphStrip(Glyph::Play), this);
+  BtnTest = new BitmapButton(QCoreApplication::translate("TFrmFinish", "测试"), GlyphStrip(Glyph::Play), this);
   BtnTest->setObjectName(QStringLiteral("BtnTest"));
   BtnTest->setGeometry(59, 66, 75, 25);
 
@@ -92,7 +93,7 @@ void TFrmFinish::ShowSfxFileName() {
 
 void TFrmFinish::showEvent(QShowEvent* e) {
   ShowSfxFileName();
-  BtnTest->setToolTip(WineLoader.isEmpty() ? QString::fromUtf8(tarvelo::ui::kWineMissingText) : QString());
+  BtnTest->setToolTip(WineLoader.isEmpty() ? QCoreApplication::translate("TFrmFinish", tarvelo::ui::kWineMissingText) : QString());
   QWidget* main = parentWidget();
   QRect around = main ? main->frameGeometry() : screen()->availableGeometry();
   move(around.center() - QPoint(width() / 2, height() / 2));
@@ -113,7 +114,7 @@ void TFrmFinish::BtnTestClick(QObject*) {
   if (windows) {
     const QString wine = WineLoader;
     if (wine.isEmpty()) {
-      QMessageBox box(QMessageBox::Information, windowTitle(), QString::fromUtf8(tarvelo::ui::kWineMissingText),
+      QMessageBox box(QMessageBox::Information, windowTitle(), QCoreApplication::translate("TFrmFinish", tarvelo::ui::kWineMissingText),
                       QMessageBox::Ok, this);
       box.setObjectName(QStringLiteral("NoWineBox"));
       box.exec();
@@ -208,7 +209,7 @@ void TFrmFinish::ShowWhereShortcutsGo(const QString& prefix) {
   // A long path loses its middle, as the installer's does above.
   const int room = LblTestShortcuts->width();
   const QString shown = QFontMetrics(LblTestShortcuts->font()).elidedText(desktop, Qt::ElideMiddle, room);
-  LblTestShortcuts->setText(QStringLiteral("测试时创建的快捷方式不会出现在您的桌面和菜单上，而在 Wine 的桌面文件夹中：\n%1")
+  LblTestShortcuts->setText(QCoreApplication::translate("TFrmFinish", "测试时创建的快捷方式不会出现在您的桌面和菜单上，而在 Wine 的桌面文件夹中：\n%1")
                                 .arg(shown));
   LblTestShortcuts->setToolTip(desktop);
   LblTestShortcuts->resize(room, LblTestShortcuts->heightForWidth(room));

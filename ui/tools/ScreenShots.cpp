@@ -2,6 +2,7 @@
 // of the three pages, a shortcut page, the finish dialog (and with a long
 // path), an error box and the About box
 // into the directory given. Run by scripts/ui-screens.sh under Xvfb.
+#include <QCoreApplication>
 #include <QDir>
 #include <QMessageBox>
 #include <QTimer>
@@ -42,7 +43,7 @@ int main(int argc, char** argv) {
     const QString home = QDir::homePath();
     FrmMain->Edt7zfilename->setText(home + QStringLiteral("/发布/app-1.0.7z"));
     FrmMain->EdtSfxFile->setText(TFrmMain::ProposeSfxFile(FrmMain->Edt7zfilename->text()));
-    FrmMain->RzStatusBar1->setText(QStringLiteral("已转换52428K"));
+    FrmMain->RzStatusBar1->setText(QCoreApplication::translate("TFrmMain", "已转换") + QStringLiteral("52428K"));
     ok &= Save(FrmMain, out, "main-basic.png");
     FrmMain->RzPageControl1->setCurrentIndex(1);
     ok &= Save(FrmMain, out, "main-texts.png");
