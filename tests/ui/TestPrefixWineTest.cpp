@@ -48,7 +48,7 @@ std::string Differences(const std::map<QString, QString>& before, const std::map
   return out;
 }
 
-bool Run(const QString& program, const QStringList& args, QString* output = nullptr, int seconds = 120) {
+bool RunTool(const QString& program, const QStringList& args, QString* output = nullptr, int seconds = 120) {
   QProcess p;
   p.setProcessChannelMode(QProcess::MergedChannels);
   p.start(program, args);
@@ -93,7 +93,7 @@ class TestPrefixWine : public ::testing::Test {
     readme.close();
     const QString archive = scratch_.filePath(QStringLiteral("app.7z"));
     QString out;
-    ASSERT_TRUE(Run(QStringLiteral("7zz"), {QStringLiteral("a"), QStringLiteral("-bso0"), archive, app + QStringLiteral("/readme.txt")}, &out))
+    ASSERT_TRUE(RunTool(QStringLiteral("7zz"), {QStringLiteral("a"), QStringLiteral("-bso0"), archive, app + QStringLiteral("/readme.txt")}, &out))
         << out.toStdString();
     QFile settings(scratch_.filePath(QStringLiteral("settings.json")));
     ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
@@ -102,7 +102,7 @@ class TestPrefixWine : public ::testing::Test {
       {"DestDirType": 2, "SrcFile": "%T\\readme.txt", "DestSubDir": "Demo 菜单测试", "Name": "Demo 菜单测试"}]})");
     settings.close();
     installer_ = scratch_.filePath(QStringLiteral("demo setup.exe"));
-    ASSERT_TRUE(Run(kBin + QStringLiteral("/tarvelo-cli"),
+    ASSERT_TRUE(RunTool(kBin + QStringLiteral("/tarvelo-cli"),
                     {QStringLiteral("--quiet"), QStringLiteral("--settings"), settings.fileName(), QStringLiteral("--archive"),
                      archive, QStringLiteral("--output"), installer_},
                     &out))
