@@ -93,7 +93,8 @@ void TFrmFinish::ShowSfxFileName() {
 
 void TFrmFinish::showEvent(QShowEvent* e) {
   ShowSfxFileName();
-  BtnTest->setToolTip(WineLoader.isEmpty() ? QCoreApplication::translate("TFrmFinish", tarvelo::ui::kWineMissingText) : QString());
+  BtnTest->setToolTip(WineLoader.isEmpty() ? QCoreApplication::translate("TFrmFinish", tarvelo::ui::kWineMissingText)
+                                           : QString());
   QWidget* main = parentWidget();
   QRect around = main ? main->frameGeometry() : screen()->availableGeometry();
   move(around.center() - QPoint(width() / 2, height() / 2));
@@ -114,8 +115,8 @@ void TFrmFinish::BtnTestClick(QObject*) {
   if (windows) {
     const QString wine = WineLoader;
     if (wine.isEmpty()) {
-      QMessageBox box(QMessageBox::Information, windowTitle(), QCoreApplication::translate("TFrmFinish", tarvelo::ui::kWineMissingText),
-                      QMessageBox::Ok, this);
+      QMessageBox box(QMessageBox::Information, windowTitle(),
+                      QCoreApplication::translate("TFrmFinish", tarvelo::ui::kWineMissingText), QMessageBox::Ok, this);
       box.setObjectName(QStringLiteral("NoWineBox"));
       box.exec();
       return;
@@ -209,8 +210,10 @@ void TFrmFinish::ShowWhereShortcutsGo(const QString& prefix) {
   // A long path loses its middle, as the installer's does above.
   const int room = LblTestShortcuts->width();
   const QString shown = QFontMetrics(LblTestShortcuts->font()).elidedText(desktop, Qt::ElideMiddle, room);
-  LblTestShortcuts->setText(QCoreApplication::translate("TFrmFinish", "测试时创建的快捷方式不会出现在您的桌面和菜单上，而在 Wine 的桌面文件夹中：\n%1")
-                                .arg(shown));
+  LblTestShortcuts->setText(
+      QCoreApplication::translate("TFrmFinish",
+                                  "测试时创建的快捷方式不会出现在您的桌面和菜单上，而在 Wine 的桌面文件夹中：\n%1")
+          .arg(shown));
   LblTestShortcuts->setToolTip(desktop);
   LblTestShortcuts->resize(room, LblTestShortcuts->heightForWidth(room));
   LblTestShortcuts->show();
