@@ -8,14 +8,12 @@
     "用法：安装程序 [选项]\n\n"                                                                                    \
     "-y 或 /S\n    静默安装：不提问，不显示对话框、进度窗口或任何消息\n"                                           \
     "-o<文件夹> 或 /D=<文件夹>\n    安装到指定文件夹（代替默认位置；/D= 须放在最后，可含空格）\n"                  \
-    "-?、/? 或 -h\n    显示本帮助\n"                                                                               \
-    "--tarvelo-elevated=<文件夹>\n    仅供内部使用：安装程序以管理员身份重新启动自己时传递已选定的文件夹\n\n"      \
+    "-?、/? 或 -h\n    显示本帮助\n\n"                                                                             \
     "退出代码：0 完成，1 已取消，2 安装程序损坏或参数错误，3 无法写入，4 无法启动程序",                            \
     "Usage: setup [options]\n\n"                                                                                   \
     "-y or /S\n    Silent: no question, dialog, progress window or message\n"                                      \
     "-o<folder> or /D=<folder>\n    Install into that folder (instead of the default; /D= comes last and may hold spaces)\n" \
-    "-?, /? or -h\n    Show this help\n"                                                                           \
-    "--tarvelo-elevated=<folder>\n    Internal: the installer passes the chosen folder when it restarts itself as administrator\n\n" \
+    "-?, /? or -h\n    Show this help\n\n"                                                                         \
     "Exit codes: 0 done, 1 cancelled, 2 damaged installer or bad argument, 3 cannot write, 4 cannot start a program") \
   X(kBadSwitch, "无法识别的命令行参数：", "Unknown command-line argument: ")                                       \
   X(kMissingDir, "参数 -o 后缺少文件夹。", "A folder must follow -o.")                                             \
