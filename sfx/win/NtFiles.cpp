@@ -1,5 +1,10 @@
 #include "NtFiles.h"
 
+extern "C" NTSTATUS NTAPI NtQueryDirectoryFile(HANDLE file, HANDLE event, PVOID apc, PVOID apcContext,
+                                               PIO_STATUS_BLOCK io, PVOID buffer, ULONG length,
+                                               FILE_INFORMATION_CLASS kind, BOOLEAN single, PUNICODE_STRING mask,
+                                               BOOLEAN restart);
+
 namespace sfx::nt {
 
 namespace {
@@ -7,6 +12,9 @@ namespace {
 constexpr auto kNamesInformation = static_cast<FILE_INFORMATION_CLASS>(12);  // FileNamesInformation
 constexpr auto kStandardInformation = static_cast<FILE_INFORMATION_CLASS>(5);
 constexpr auto kInternalInformation = static_cast<FILE_INFORMATION_CLASS>(6);
+// The bits a file's attributes may be set back to.
+constexpr ULONG kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                                  FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
 NTSTATUS Set(HANDLE h, void* info, ULONG size, int kind) {
   IO_STATUS_BLOCK io;
@@ -67,22 +75,18 @@ bool Delete(HANDLE h) {
   FILE_DISPOSITION_INFORMATION gone = {TRUE};
   NTSTATUS s = Set(h, &gone, sizeof gone, FileDispositionInformation);
   const ULONG a = Attributes(h);
-  // A read-only bit belongs to the file: cleared only when this is its one name.
-  if (s < 0 && (a & FILE_ATTRIBUTE_READONLY) && LinkCount(h) == 1 &&
-      SetAttributes(h, a & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE))) {
-    s = Set(h, &gone, sizeof gone, FileDispositionInformation);
-  }
+  if (s >= 0 || !(a & FILE_ATTRIBUTE_READONLY)) return !Failed(s);
+  // Older Windows (and wine): the bit goes for the deletion and comes back
+  // at once where another name still leads to the file.
+  const ULONG links = LinkCount(h);
+  if (SetAttributes(h, a & kKeptAttributes)) s = Set(h, &gone, sizeof gone, FileDispositionInformation);
+  if (links > 1 || s < 0) SetAttributes(h, a & (kKeptAttributes | FILE_ATTRIBUTE_READONLY));
   return !Failed(s);
 }
 
 bool ListFolder(HANDLE folder, std::wstring* names) {
-  typedef NTSTATUS(NTAPI * ListFn)(HANDLE, HANDLE, PVOID, PVOID, PIO_STATUS_BLOCK, PVOID, ULONG, FILE_INFORMATION_CLASS,
-                                   BOOLEAN, PUNICODE_STRING, BOOLEAN);
-  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-  auto NtQueryDirectoryFile =
-      ntdll ? reinterpret_cast<ListFn>(reinterpret_cast<void*>(GetProcAddress(ntdll, "NtQueryDirectoryFile"))) : nullptr;
-  if (!NtQueryDirectoryFile) return false;
-  alignas(8) unsigned char buffer[4096];
+  // Well under a page, so the frame needs no stack probe.
+  alignas(8) unsigned char buffer[1024];
   names->clear();
   for (BOOLEAN restart = TRUE;; restart = FALSE) {
     IO_STATUS_BLOCK io = {};

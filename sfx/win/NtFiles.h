@@ -55,8 +55,8 @@ ULONG LinkCount(HANDLE h);
 // The file system's number for the file, to tell whether a name still leads to it.
 LONGLONG FileId(HANDLE h);
 // Removes the name `h` was opened by (with DELETE): at once where Windows
-// can, ignoring a read-only bit; else at the handle's close, with a
-// read-only bit cleared first only when no other name shares the file.
+// can, ignoring a read-only bit; else at the handle's close, the bit
+// cleared for it and set again when another name shares the file.
 bool Delete(HANDLE h);
 
 // Every entry's name in the folder held by `folder`, "." and ".." left out,

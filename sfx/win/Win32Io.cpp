@@ -74,10 +74,9 @@ bool Apply(HANDLE h, const sfxcore::ItemInfo& info) {
 // renames by a bare name only with one).
 class Win32OutputFile final : public sfxcore::OutputFile {
  public:
-  // `old`: the file replaced, held when its read-only bit may have to go
-  // for the rename; `oldLinks` its number of names.
-  Win32OutputFile(HANDLE h, HANDLE folder, std::wstring replaces, HANDLE old, ULONG oldLinks)
-      : file_(h), folder_(folder), old_(old), oldLinks_(oldLinks), replaces_(static_cast<std::wstring&&>(replaces)) {}
+  // `old`: the file replaced, held (with DELETE) when it is read-only.
+  Win32OutputFile(HANDLE h, HANDLE folder, std::wstring replaces, HANDLE old)
+      : file_(h), folder_(folder), old_(old), replaces_(static_cast<std::wstring&&>(replaces)) {}
   ~Win32OutputFile() override {
     // Never finished: whatever was written is incomplete.
     Abandon();
@@ -139,38 +138,49 @@ class Win32OutputFile final : public sfxcore::OutputFile {
 
   // The new file takes the old one's name. Where Windows can, the name is
   // replaced whatever the old file's read-only bit (POSIX rename: an open
-  // handle does not stop it). Elsewhere the bit is cleared for the rename
-  // and, when another name still leads to the file, set again: the
-  // attributes are the file's, not this name's.
+  // handle does not stop it). Elsewhere a read-only old file is first moved
+  // aside under a new name, which then goes as a name (Delete): the bit is
+  // the file's, not the name's, and another name may still lead to it.
   NTSTATUS Replace() {
+    NTSTATUS s = RenameTo(file_, replaces_, nt::kRenameReplace | nt::kRenamePosix | nt::kRenameIgnoreReadOnly);
+    if (s >= 0) return s;
+    if (!old_) return RenameTo(file_, replaces_, 0);
+    std::wstring aside = L"~tvl-";
+    if (!AppendRandomHex(&aside, 8)) return static_cast<NTSTATUS>(0xC0000001);  // STATUS_UNSUCCESSFUL
+    aside += L".old";
+    s = RenameTo(old_, aside, 0);
+    if (s < 0) return s;
+    s = RenameTo(file_, replaces_, 0);
+    if (s < 0) {
+      RenameTo(old_, replaces_, 0);
+      return s;
+    }
+    nt::Delete(old_);
+    return s;
+  }
+
+  // Renames `h` to `name` in the file's folder. `flags`: the
+  // FILE_RENAME_INFORMATION_EX ones (Windows 10 1809 and later), or 0 for the
+  // plain rename, which replaces an existing file.
+  NTSTATUS RenameTo(HANDLE h, const std::wstring& name, ULONG flags) {
     struct {
       FILE_RENAME_INFORMATION info;
       wchar_t rest[MAX_PATH];
     } rename = {};
     // The name was one already, so it fits a file system's longest.
-    if (replaces_.size() > MAX_PATH) return static_cast<NTSTATUS>(0xC0000106);  // STATUS_NAME_TOO_LONG
+    if (name.size() > MAX_PATH) return static_cast<NTSTATUS>(0xC0000106);  // STATUS_NAME_TOO_LONG
     // FILE_RENAME_INFORMATION_EX has its flags where ReplaceIfExists is.
-    const ULONG flags = nt::kRenameReplace | nt::kRenamePosix | nt::kRenameIgnoreReadOnly;
-    std::memcpy(&rename.info, &flags, sizeof flags);
+    if (flags) std::memcpy(&rename.info, &flags, sizeof flags);
+    else rename.info.ReplaceIfExists = TRUE;
     rename.info.RootDirectory = folder_;
-    rename.info.FileNameLength = static_cast<ULONG>(replaces_.size() * sizeof(wchar_t));
-    std::memcpy(rename.info.FileName, replaces_.data(), rename.info.FileNameLength);
+    rename.info.FileNameLength = static_cast<ULONG>(name.size() * sizeof(wchar_t));
+    std::memcpy(rename.info.FileName, name.data(), rename.info.FileNameLength);
     IO_STATUS_BLOCK io;
-    const auto ex = static_cast<FILE_INFORMATION_CLASS>(nt::kFileRenameInformationEx);
-    if (NtSetInformationFile(file_, &io, &rename, sizeof rename, ex) >= 0) return 0;
-    const ULONG flagsOff = 0;
-    std::memcpy(&rename.info, &flagsOff, sizeof flagsOff);
-    rename.info.ReplaceIfExists = TRUE;
-    const ULONG oldAttributes = old_ ? Attributes(old_) : 0;
-    const bool readOnly = oldAttributes & FILE_ATTRIBUTE_READONLY;
-    if (readOnly) nt::SetAttributes(old_, oldAttributes & ~FILE_ATTRIBUTE_READONLY);
-    NTSTATUS s = NtSetInformationFile(file_, &io, &rename, sizeof rename, FileRenameInformation);
-    if (readOnly && (s < 0 || oldLinks_ > 1)) nt::SetAttributes(old_, oldAttributes);
-    return s;
+    const auto kind = flags ? static_cast<FILE_INFORMATION_CLASS>(nt::kFileRenameInformationEx) : FileRenameInformation;
+    return NtSetInformationFile(h, &io, &rename, sizeof rename, kind);
   }
 
   HANDLE file_, folder_, old_;
-  ULONG oldLinks_;
   std::wstring replaces_;
 };
 
@@ -284,14 +294,12 @@ std::unique_ptr<sfxcore::OutputFile> Win32Output::CreateFile(const std::string& 
   HANDLE h = nullptr, copy = nullptr;
   NTSTATUS s = at.Open(access, 0, FILE_CREATE, options, &h);
   HANDLE old = nullptr;
-  ULONG oldLinks = 1;
   if (s == nt::kNameCollision) {
     // Replaced, never written through; the old file's attributes are left as
     // they are (another name may share them). A folder there is no file to open.
-    s = at.Open(FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, nt::kShareAll, FILE_OPEN, options, &old);
+    s = at.Open(FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | DELETE, nt::kShareAll, FILE_OPEN, options, &old);
     if (s >= 0) {
       const ULONG attributes = Attributes(old);
-      oldLinks = nt::LinkCount(old);
       if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
         s = nt::kLink;
         if (link_.empty()) link_ = path;
@@ -324,7 +332,7 @@ std::unique_ptr<sfxcore::OutputFile> Win32Output::CreateFile(const std::string& 
     return nullptr;
   }
   return std::unique_ptr<sfxcore::OutputFile>(
-      new Win32OutputFile(h, copy, static_cast<std::wstring&&>(name), old, oldLinks));
+      new Win32OutputFile(h, copy, static_cast<std::wstring&&>(name), old));
 }
 
 bool Win32Output::FinishDirectory(const std::string& path, const sfxcore::ItemInfo& info) {

@@ -36,7 +36,9 @@ TEST(FolderWalk, RootAndParts) {
     std::size_t rest = 12345;
     std::string root = sfxcore::WalkRoot<char>(c.path, &rest);
     EXPECT_EQ(root, c.root) << c.path;
-    if (!root.empty()) EXPECT_EQ(std::string(c.path).substr(rest), c.rest) << c.path;
+    if (!root.empty()) {
+      EXPECT_EQ(std::string(c.path).substr(rest), c.rest) << c.path;
+    }
   }
   std::size_t rest = 0;
   EXPECT_EQ(sfxcore::WalkRoot<wchar_t>(L"E:\\a", &rest), L"\\??\\E:\\");
