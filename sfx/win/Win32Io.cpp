@@ -55,6 +55,13 @@ using nt::Failed;
 using nt::kFolderAccess;
 using nt::kFolderShare;
 
+// A name beside the file being replaced, new for every run and every try
+// ("~tvl-" and 16 hex digits), for the new file and for the old one moved aside.
+bool RandomName(std::wstring* name) {
+  *name = L"~tvl-";
+  return AppendRandomHex(name, 8);
+}
+
 // Times and the applied attribute bits in one call; a zero field is left as it is.
 bool Apply(HANDLE h, const sfxcore::ItemInfo& info) {
   FILE_BASIC_INFORMATION b = {};
@@ -145,9 +152,8 @@ class Win32OutputFile final : public sfxcore::OutputFile {
     NTSTATUS s = RenameTo(file_, replaces_, nt::kRenameReplace | nt::kRenamePosix | nt::kRenameIgnoreReadOnly);
     if (s >= 0) return s;
     if (!old_) return RenameTo(file_, replaces_, 0);
-    std::wstring aside = L"~tvl-";
-    if (!AppendRandomHex(&aside, 8)) return static_cast<NTSTATUS>(0xC0000001);  // STATUS_UNSUCCESSFUL
-    aside += L".old";
+    std::wstring aside;
+    if (!RandomName(&aside)) return static_cast<NTSTATUS>(0xC0000001);  // STATUS_UNSUCCESSFUL
     s = RenameTo(old_, aside, 0);
     if (s < 0) return s;
     s = RenameTo(file_, replaces_, 0);
@@ -316,12 +322,11 @@ std::unique_ptr<sfxcore::OutputFile> Win32Output::CreateFile(const std::string& 
     // A new name each run and each try, so neither a killed run's leftover
     // nor a neighbour's file of that name can stop the update.
     for (int attempt = 0; s >= 0 && attempt < 8; ++attempt) {
-      std::wstring fresh = L"~tvl-";
-      if (!AppendRandomHex(&fresh, 8)) {
+      std::wstring fresh;
+      if (!RandomName(&fresh)) {
         s = static_cast<NTSTATUS>(0xC0000001);  // STATUS_UNSUCCESSFUL
         break;
       }
-      fresh += L".new";
       s = At(folder, fresh).Open(access, 0, FILE_CREATE, options, &h);
       if (s != nt::kNameCollision) break;
     }
