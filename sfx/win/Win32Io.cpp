@@ -304,6 +304,8 @@ std::unique_ptr<sfxcore::OutputFile> Win32Output::CreateFile(const std::string& 
     // Replaced, never written through; the old file's attributes are left as
     // they are (another name may share them). A folder there is no file to open.
     s = at.Open(FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | DELETE, nt::kShareAll, FILE_OPEN, options, &old);
+    // In use without delete sharing: looked at only; the rename says at the end whether it may go.
+    if (s == nt::kSharingViolation) s = at.Open(FILE_READ_ATTRIBUTES, nt::kShareAll, FILE_OPEN, options, &old);
     if (s >= 0) {
       const ULONG attributes = Attributes(old);
       if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
