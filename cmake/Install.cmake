@@ -14,15 +14,30 @@ install(PROGRAMS ${CMAKE_BINARY_DIR}/bin/tarvelo-rsrc DESTINATION ${TARVELO_PRIV
 
 # Manual pages and the changelog: versioned here, compressed as Debian wants them.
 find_program(TARVELO_GZIP gzip REQUIRED)
-set(pages tarvelo-cli tarvelo-unsfx)
+# tarvelo-installer(7): the command line of the installers it writes.
+set(pages tarvelo-cli.1 tarvelo-unsfx.1 tarvelo-installer.7)
 if(TARGET tarvelo)
-  list(APPEND pages tarvelo)
+  list(APPEND pages tarvelo.1)
 endif()
 set(VERSION ${PROJECT_VERSION})
+# Who builds the package maintains it: Debian's DEBFULLNAME and DEBEMAIL, as
+# dch takes them. Without them the address is one under the reserved
+# .invalid domain, which says plainly that there is none to write to.
+if(DEFINED ENV{DEBEMAIL} AND NOT "$ENV{DEBEMAIL}" STREQUAL "")
+  set(maintainer_name "$ENV{DEBFULLNAME}")
+  if(maintainer_name STREQUAL "")
+    set(maintainer_name "Tarvelo package builder")
+  endif()
+  set(maintainer_default "${maintainer_name} <$ENV{DEBEMAIL}>")
+else()
+  set(maintainer_default "Tarvelo local build <nobody@tarvelo.invalid>")
+endif()
+set(TARVELO_PACKAGE_MAINTAINER "${maintainer_default}" CACHE STRING "The package's Maintainer field: \"Name <address>\"")
 foreach(page ${pages})
-  configure_file(${dist}/man/${page}.1 ${gen}/${page}.1 @ONLY)
-  execute_process(COMMAND ${TARVELO_GZIP} -9nf ${gen}/${page}.1 COMMAND_ERROR_IS_FATAL ANY)
-  install(FILES ${gen}/${page}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  string(REGEX REPLACE ".*\\." "" section ${page})
+  configure_file(${dist}/man/${page} ${gen}/${page} @ONLY)
+  execute_process(COMMAND ${TARVELO_GZIP} -9nf ${gen}/${page} COMMAND_ERROR_IS_FATAL ANY)
+  install(FILES ${gen}/${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
 endforeach()
 configure_file(${dist}/changelog ${gen}/changelog @ONLY)
 execute_process(COMMAND ${TARVELO_GZIP} -9nf ${gen}/changelog COMMAND_ERROR_IS_FATAL ANY)
@@ -51,7 +66,7 @@ endif()
 # cpack -G DEB: tarvelo_<version>_amd64.deb
 set(CPACK_PACKAGE_NAME tarvelo)
 set(CPACK_PACKAGE_VENDOR "Tarvelo developers")
-set(CPACK_PACKAGE_CONTACT "Tarvelo developers <feedback@tarvelo.example>")
+set(CPACK_PACKAGE_CONTACT "${TARVELO_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Windows self-extracting installers from 7z archives")
 # One string: a list would join its pieces with ";" and a REPLACE of those
 # would eat the description's own.
@@ -61,7 +76,6 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "(tarvelo) holds the extraction folder, the texts of the installer's dialogs,\n"
   "the programs to run afterwards, shortcuts and an icon; tarvelo-cli makes the\n"
   "same request from scripts, and tarvelo-unsfx extracts an installer natively.")
-set(CPACK_PACKAGE_HOMEPAGE_URL "https://tarvelo.example/")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
@@ -72,8 +86,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The window is in Chinese: without a Chinese font every label is a box, so
 # one is a dependency (fonts-wqy-zenhei is the third choice as setup.sh uses
 # it). Qt's own dialogs take their Chinese from qt6-translations-l10n; wine
-# runs the finish dialog's test.
+# runs the finish dialog's test; osslsigncode signs and openssl checks the
+# certificate first (tarvelo-cli --sign-pkcs12).
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk | fonts-wqy-microhei | fonts-wqy-zenhei")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, wine64, 7zip")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, wine64, 7zip, osslsigncode, openssl")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

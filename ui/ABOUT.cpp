@@ -1,5 +1,6 @@
 #include "ui/ABOUT.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -11,32 +12,32 @@ using namespace tarvelo::ui;
 TAboutBox* AboutBox = nullptr;
 
 QStringList TAboutBox::ReleaseNotes() {
-  const QString indent = QStringLiteral("\u3000\u3000");
+  const QString indent = QCoreApplication::translate("TAboutBox", "\u3000\u3000");
   return {
       QString(),
-      QStringLiteral("Tarvelo Tamsel 修正增强版"),
+      QCoreApplication::translate("TAboutBox", "Tarvelo Tamsel 修正增强版"),
       QString(),
       QStringLiteral("v1.3.1"),
-      indent + QStringLiteral("增加了图标修改功能(直接用 ResHacker)"),
+      indent + QCoreApplication::translate("TAboutBox", "增加了图标修改功能(直接用 ResHacker)"),
       QStringLiteral("v1.3.2"),
-      indent + QStringLiteral("把 ResHacker 嵌入程序"),
-      indent + QStringLiteral("7z 文件和图标文件可直接拖放到界面上"),
-      indent + QStringLiteral("增加了一些提示"),
+      indent + QCoreApplication::translate("TAboutBox", "把 ResHacker 嵌入程序"),
+      indent + QCoreApplication::translate("TAboutBox", "7z 文件和图标文件可直接拖放到界面上"),
+      indent + QCoreApplication::translate("TAboutBox", "增加了一些提示"),
       QStringLiteral("v1.3.3"),
-      indent + QStringLiteral("BUG 修正\uFF0C宽度可输入\uFF0C快捷方式改成了5个"),
-      indent + QStringLiteral("可自定义 ResHacker 路径"),
+      indent + QCoreApplication::translate("TAboutBox", "BUG 修正\uFF0C宽度可输入\uFF0C快捷方式改成了5个"),
+      indent + QCoreApplication::translate("TAboutBox", "可自定义 ResHacker 路径"),
       QStringLiteral("v1.3.4"),
-      indent + QStringLiteral("解决部分杀软的误报问题"),
+      indent + QCoreApplication::translate("TAboutBox", "解决部分杀软的误报问题"),
       QStringLiteral("v1.3.5"),
-      indent + QStringLiteral("更换内置的自解压模块为汉化相对完善的版本"),
-      indent + QStringLiteral("使用整合的开始提示框(合并提示说明和路径选择)"),
-      indent + QStringLiteral("调整部分界面布局及内容\uFF0C以适应更换的模块"),
+      indent + QCoreApplication::translate("TAboutBox", "更换内置的自解压模块为汉化相对完善的版本"),
+      indent + QCoreApplication::translate("TAboutBox", "使用整合的开始提示框(合并提示说明和路径选择)"),
+      indent + QCoreApplication::translate("TAboutBox", "调整部分界面布局及内容\uFF0C以适应更换的模块"),
   };
 }
 
 TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("AboutBox"));
-  SetupFormWindow(this, QStringLiteral("关于"), QSize(341, 294));
+  SetupFormWindow(this, QCoreApplication::translate("TAboutBox", "关于"), QSize(341, 294));
 
   Panel1 = new QFrame(this);
   Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -46,7 +47,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
   Panel1->setLineWidth(1);
   Panel1->setMidLineWidth(0);
 
-  RzURLLabel1 = new LinkLabel(QStringLiteral("意见反馈"), QUrl(QString::fromLatin1(kFeedbackUrl)), this);
+  RzURLLabel1 = new LinkLabel(QCoreApplication::translate("TAboutBox", "意见反馈"), QUrl(QString::fromLatin1(kFeedbackUrl)), this);
   RzURLLabel1->setObjectName(QStringLiteral("RzURLLabel1"));
   QFont tahoma(QStringLiteral("Tahoma"));
   tahoma.setPixelSize(11);
@@ -72,7 +73,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
   RzMemo1->document()->setDocumentMargin(2);
   RefuseDrops(RzMemo1);
 
-  RzBitBtn1 = new BitmapButton(QStringLiteral("确定"), GlyphStrip(Glyph::CheckMark), this);
+  RzBitBtn1 = new BitmapButton(QCoreApplication::translate("TAboutBox", "确定"), GlyphStrip(Glyph::CheckMark), this);
   RzBitBtn1->setObjectName(QStringLiteral("RzBitBtn1"));
   RzBitBtn1->setGeometry(254, 258, 75, 25);
 

@@ -13,6 +13,7 @@
 #include "ui/CodeFrmFinish.h"
 #include "ui/CodeFrmMain.h"
 #include "ui/Widgets.h"
+#include "ui/WindowLanguage.h"
 
 namespace tarvelo::ui {
 
@@ -22,6 +23,18 @@ void TApplication::Initialize() {
   setApplicationVersion(QStringLiteral(TARVELO_VERSION));
   setWindowIcon(AppIcon());
   setFont(FormFont());
+  // A locale that asks for another language than Chinese gets the window,
+  // and Qt's own dialogs, in English.
+  if (WindowLanguageOfEnvironment() == WindowLanguage::English) {
+    const std::span<const unsigned char> english = EnglishTranslation();
+    auto* t = new QTranslator(this);
+    if (t->load(english.data(), static_cast<int>(english.size())))
+      installTranslator(t);
+    else
+      delete t;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    return;
+  }
   // Qt's own dialogs, message boxes and edit menus in Simplified Chinese.
   const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
   for (const char* name : {"qtbase_zh_CN", "qt_zh_CN"}) {

@@ -1,5 +1,6 @@
 #include "ui/CodeFrmFinish.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -36,13 +37,13 @@ void StartDetached(const QString& wine, const QString& installer, const QProcess
 
 TFrmFinish::TFrmFinish(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("FrmFinish"));
-  SetupFormWindow(this, QStringLiteral("自解压文件创建完毕"), QSize(405, 100));
+  SetupFormWindow(this, QCoreApplication::translate("TFrmFinish", "自解压文件创建完毕"), QSize(405, 100));
 
-  BtnClose = new BitmapButton(QStringLiteral("关闭"), GlyphStrip(Glyph::ExitDoor), this);
+  BtnClose = new BitmapButton(QCoreApplication::translate("TFrmFinish", "关闭"), GlyphStrip(Glyph::ExitDoor), this);
   BtnClose->setObjectName(QStringLiteral("BtnClose"));
   BtnClose->setGeometry(262, 66, 75, 25);
 
-  RzGroupBox1 = new GroupBox(QStringLiteral("程序文件在："), this);
+  RzGroupBox1 = new GroupBox(QCoreApplication::translate("TFrmFinish", "程序文件在："), this);
   RzGroupBox1->setObjectName(QStringLiteral("RzGroupBox1"));
   RzGroupBox1->setGeometry(8, 8, 386, 49);
 
@@ -56,9 +57,17 @@ TFrmFinish::TFrmFinish(QWidget* parent) : QDialog(parent) {
   LblSfxFileName->move(12, 21);
   LblSfxFileName->adjustSize();
 
-  BtnTest = new BitmapButton(QStringLiteral("测试"), GlyphStrip(Glyph::Play), this);
+  BtnTest = new BitmapButton(QCoreApplication::translate("TFrmFinish", "测试"), GlyphStrip(Glyph::Play), this);
   BtnTest->setObjectName(QStringLiteral("BtnTest"));
   BtnTest->setGeometry(59, 66, 75, 25);
+
+  LblTestShortcuts = new QLabel(this);
+  LblTestShortcuts->setObjectName(QStringLiteral("LblTestShortcuts"));
+  LblTestShortcuts->setTextFormat(Qt::PlainText);
+  LblTestShortcuts->setWordWrap(true);
+  LblTestShortcuts->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  LblTestShortcuts->setGeometry(8, 98, 386, 44);
+  LblTestShortcuts->hide();
 
   setTabOrder(BtnTest, BtnClose);
   WineLoader = QString::fromStdString(tarvelo::ui::FindWineLoader());
@@ -84,7 +93,8 @@ void TFrmFinish::ShowSfxFileName() {
 
 void TFrmFinish::showEvent(QShowEvent* e) {
   ShowSfxFileName();
-  BtnTest->setToolTip(WineLoader.isEmpty() ? QString::fromUtf8(tarvelo::ui::kWineMissingText) : QString());
+  BtnTest->setToolTip(WineLoader.isEmpty() ? QCoreApplication::translate("TFrmFinish", tarvelo::ui::kWineMissingText)
+                                           : QString());
   QWidget* main = parentWidget();
   QRect around = main ? main->frameGeometry() : screen()->availableGeometry();
   move(around.center() - QPoint(width() / 2, height() / 2));
@@ -105,8 +115,8 @@ void TFrmFinish::BtnTestClick(QObject*) {
   if (windows) {
     const QString wine = WineLoader;
     if (wine.isEmpty()) {
-      QMessageBox box(QMessageBox::Information, windowTitle(), QString::fromUtf8(tarvelo::ui::kWineMissingText),
-                      QMessageBox::Ok, this);
+      QMessageBox box(QMessageBox::Information, windowTitle(),
+                      QCoreApplication::translate("TFrmFinish", tarvelo::ui::kWineMissingText), QMessageBox::Ok, this);
       box.setObjectName(QStringLiteral("NoWineBox"));
       box.exec();
       return;
@@ -129,22 +139,26 @@ void TFrmFinish::StartInWine(const QString& wine, const QString& installer) {
   const QString prefix = QString::fromStdString(tarvelo::ui::TestPrefixPath());
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("WINEPREFIX"), prefix);
-  // A new prefix would offer to download Mono and Gecko; an installer needs neither.
-  env.insert(QStringLiteral("WINEDLLOVERRIDES"), QStringLiteral("mscoree,mshtml="));
+  env.insert(QStringLiteral("WINEDLLOVERRIDES"), QString::fromLatin1(tarvelo::ui::kTestDllOverrides));
   env.insert(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));
 
   std::vector<std::string> families;
   for (const QString& f : QFontDatabase::families()) families.push_back(f.toStdString());
   const QString font = QString::fromStdString(tarvelo::ui::PickChineseFont(families));
-  // The font the prefix was set up with; a prefix set up for another one
-  // (or never) is set up again.
+  // The font the prefix was set up with, and that its menu builder is off;
+  // a prefix set up otherwise (or never, or by an earlier version) is set up again.
   const QString marker = prefix + QStringLiteral("/tarvelo-font");
+  const QString setUp = font + QStringLiteral("\nwinemenubuilder off");
   QFile done(marker);
-  const bool ready = done.open(QIODevice::ReadOnly) && QString::fromUtf8(done.readAll()) == font;
+  const bool ready = done.open(QIODevice::ReadOnly) && QString::fromUtf8(done.readAll()) == setUp;
   done.close();
 
+  // Links to the user's own folders and menu entries of an earlier test go
+  // before anything runs, and again once a new prefix exists.
+  tarvelo::ui::MendTestPrefix(prefix.toStdString());
   if (ready || font.isEmpty()) {
     StartDetached(wine, installer, env);
+    ShowWhereShortcutsGo(prefix);
     return;
   }
   if (prepare_) {  // already being set up: run once it is
@@ -154,7 +168,7 @@ void TFrmFinish::StartInWine(const QString& wine, const QString& installer) {
   QDir().mkpath(QFileInfo(prefix).path());
   const QString reg = QFileInfo(prefix).path() + QStringLiteral("/wine-fonts.reg");
   QFile out(reg);
-  const std::string text = tarvelo::ui::FontReplacementRegistry(font.toStdString());
+  const std::string text = tarvelo::ui::TestPrefixRegistry(font.toStdString());
   const std::u16string wide = QString::fromStdString(text).toStdU16String();
   if (out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
     out.write("\xFF\xFE", 2);  // regedit reads version 5 files as UTF-16
@@ -171,18 +185,37 @@ void TFrmFinish::StartInWine(const QString& wine, const QString& installer) {
   prepare_->setProcessEnvironment(env);
   prepare_->setStandardOutputFile(QProcess::nullDevice());
   prepare_->setStandardErrorFile(QProcess::nullDevice());
-  auto finished = [this, wine, env, marker, font] {
+  auto finished = [this, wine, env, marker, setUp, prefix] {
     if (prepare_->exitStatus() == QProcess::NormalExit && prepare_->exitCode() == 0) {
       QFile m(marker);
-      if (m.open(QIODevice::WriteOnly | QIODevice::Truncate)) m.write(font.toUtf8());
+      if (m.open(QIODevice::WriteOnly | QIODevice::Truncate)) m.write(setUp.toUtf8());
     }
     prepare_->deleteLater();
     prepare_ = nullptr;
+    tarvelo::ui::MendTestPrefix(prefix.toStdString());
     for (const QString& installer : std::exchange(waiting_, {})) StartDetached(wine, installer, env);
+    ShowWhereShortcutsGo(prefix);
   };
   connect(prepare_, &QProcess::finished, this, finished);
   connect(prepare_, &QProcess::errorOccurred, this, [this, finished](QProcess::ProcessError e) {
     if (e == QProcess::FailedToStart) finished();
   });
   prepare_->start();
+}
+
+void TFrmFinish::ShowWhereShortcutsGo(const QString& prefix) {
+  const QString user = qEnvironmentVariable("USER");
+  const QString desktop =
+      QString::fromStdString(tarvelo::ui::PrefixDesktopFolder(prefix.toStdString(), user.toStdString()));
+  // A long path loses its middle, as the installer's does above.
+  const int room = LblTestShortcuts->width();
+  const QString shown = QFontMetrics(LblTestShortcuts->font()).elidedText(desktop, Qt::ElideMiddle, room);
+  LblTestShortcuts->setText(
+      QCoreApplication::translate("TFrmFinish",
+                                  "测试时创建的快捷方式不会出现在您的桌面和菜单上，而在 Wine 的桌面文件夹中：\n%1")
+          .arg(shown));
+  LblTestShortcuts->setToolTip(desktop);
+  LblTestShortcuts->resize(room, LblTestShortcuts->heightForWidth(room));
+  LblTestShortcuts->show();
+  resize(width(), LblTestShortcuts->geometry().bottom() + 8);
 }

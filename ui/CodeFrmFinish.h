@@ -18,6 +18,8 @@ class TFrmFinish : public QDialog {
   QGroupBox* RzGroupBox1;
   QLabel* LblSfxFileName;
   tarvelo::ui::BitmapButton* BtnTest;
+  // Shown once a test ran under wine: where its shortcuts went.
+  QLabel* LblTestShortcuts;
 
   // The installer to show and test: the label shows it on one line, elided
   // in the middle when it is wider than the group box, and the whole path as
@@ -44,6 +46,7 @@ class TFrmFinish : public QDialog {
  private:
   void ShowSfxFileName();
   void StartInWine(const QString& wine, const QString& installer);
+  void ShowWhereShortcutsGo(const QString& prefix);
   QString sfxFile_;
   // Sets up the prefix on first use; the installer starts when it is done.
   QProcess* prepare_ = nullptr;

@@ -29,6 +29,7 @@
 #include "ui/Artwork.h"
 #include "ui/CodeFrmFinish.h"
 #include "ui/Forms.h"
+#include "ui/WindowLanguage.h"
 
 using namespace tarvelo::ui;
 using tarvelo::AnsiCodePage;
@@ -144,7 +145,7 @@ std::function<void(QWidget*)> Into(T*& member) {
 
 QWidget* Make(QWidget* parent, const Control& c, const QString& name) {
   const QRect& r = c.place;
-  const QString text = QString::fromUtf8(c.text);
+  const QString text = QCoreApplication::translate("TFrmMain", c.text);
   switch (c.kind) {
     case Kind::Label:
       return MakeLabel(parent, name, r.x(), r.y(), text);
@@ -188,7 +189,7 @@ QWidget* Make(QWidget* parent, const Control& c, const QString& name) {
 void MakeControls(QWidget* parent, const std::vector<Control>& table, const QString& suffix = {}) {
   for (const Control& c : table) {
     QWidget* w = Make(parent, c, QString::fromLatin1(c.name) + suffix);
-    if (*c.tip) w->setToolTip(QString::fromUtf8(c.tip));
+    if (*c.tip) w->setToolTip(QCoreApplication::translate("TFrmMain", c.tip));
     if (c.keep) c.keep(w);
   }
 }
@@ -200,9 +201,10 @@ QWidget* NewPage(const char* name) {
 }
 
 const char* const kSilentHint =
-    "把\u201C显示详细解压过程\u201D和\u201C显示路径选择对话框\u201D都去掉勾选\uFF0C\n"
-    "然后清空\u201C开始提示信息\u201D中的内容\uFF0C方可实现完全静默安装\u3002";
-const char* const kPercentTHint = "%T代表安装目录";
+    QT_TRANSLATE_NOOP("TFrmMain",
+                      "把\u201C显示详细解压过程\u201D和\u201C显示路径选择对话框\u201D都去掉勾选\uFF0C\n"
+                      "然后清空\u201C开始提示信息\u201D中的内容\uFF0C方可实现完全静默安装\u3002");
+const char* const kPercentTHint = QT_TRANSLATE_NOOP("TFrmMain", "%T代表安装目录");
 
 }  // namespace
 
@@ -230,19 +232,19 @@ void TFrmMain::BuildControls() {
 // The window's own controls and the archive and installer fields above the pages.
 void TFrmMain::BuildFrame() {
   MakeControls(this, {
-      {Kind::GroupBox, Into(RzGroupBox1), "RzGroupBox1", {10, 8, 463, 73}, "基本设置"},
+      {Kind::GroupBox, Into(RzGroupBox1), "RzGroupBox1", {10, 8, 463, 73}, QT_TRANSLATE_NOOP("TFrmMain", "基本设置")},
       {Kind::PageControl, Into(RzPageControl1), "RzPageControl1", {10, 86, 464, 322}},
-      {Kind::Button, Into(BtnSetSilenceInst), "BtnSetSilenceInst", {152, 414, 127, 25}, "设定静默安装\u3000", false, {}, "",
+      {Kind::Button, Into(BtnSetSilenceInst), "BtnSetSilenceInst", {152, 414, 127, 25}, QT_TRANSLATE_NOOP("TFrmMain", "设定静默安装\u3000"), false, {}, "",
        Glyph::SilentNote},
-      {Kind::Button, Into(BtnAbout), "BtnAbout", {290, 414, 75, 25}, "关于", false, {}, "", Glyph::Info},
-      {Kind::Button, Into(BtnCreate), "BtnCreate", {369, 414, 96, 25}, "开始创建", false, {}, "", Glyph::ArrowRight},
-      {Kind::Link, Into(RzURLLabel1), "RzURLLabel1", {10, 420, 126, 24}, "意见反馈"},
+      {Kind::Button, Into(BtnAbout), "BtnAbout", {290, 414, 75, 25}, QT_TRANSLATE_NOOP("TFrmMain", "关于"), false, {}, "", Glyph::Info},
+      {Kind::Button, Into(BtnCreate), "BtnCreate", {369, 414, 96, 25}, QT_TRANSLATE_NOOP("TFrmMain", "开始创建"), false, {}, "", Glyph::ArrowRight},
+      {Kind::Link, Into(RzURLLabel1), "RzURLLabel1", {10, 420, 126, 24}, QT_TRANSLATE_NOOP("TFrmMain", "意见反馈")},
       {Kind::StatusLine, Into(RzStatusBar1), "RzStatusBar1", {0, 445, 483, 19}},
   });
   MakeControls(RzGroupBox1, {
-      {Kind::Label, Into(Label1), "Label1", {11, 20, 0, 0}, "7z压缩文件:"},
+      {Kind::Label, Into(Label1), "Label1", {11, 20, 0, 0}, QT_TRANSLATE_NOOP("TFrmMain", "7z压缩文件:")},
       {Kind::ButtonEdit, Into(Edt7zfilename), "Edt7zfilename", {82, 15, 367, 20}},
-      {Kind::Label, Into(Label3), "Label3", {11, 45, 0, 0}, "自解压文件:"},
+      {Kind::Label, Into(Label3), "Label3", {11, 45, 0, 0}, QT_TRANSLATE_NOOP("TFrmMain", "自解压文件:")},
       {Kind::ButtonEdit, Into(EdtSfxFile), "EdtSfxFile", {82, 40, 367, 20}},
   });
 }
@@ -250,31 +252,31 @@ void TFrmMain::BuildFrame() {
 void TFrmMain::BuildBasicPage() {
   TabSheet1 = NewPage("TabSheet1");
   MakeControls(TabSheet1, {
-      {Kind::Label, Into(Label2), "Label2", {9, 12, 0, 0}, "解压目录:"},
+      {Kind::Label, Into(Label2), "Label2", {9, 12, 0, 0}, QT_TRANSLATE_NOOP("TFrmMain", "解压目录:")},
       {Kind::EditableCombo, Into(EdtExtractDir), "EdtExtractDir", {68, 8, 380, 20}, "", false,
        {QStringLiteral("%SYSTEMDRIVE%\\"), QStringLiteral("%PROGRAMFILES%\\")},
-       "此处如果不填，程序会解压到一个临时目录，然后执行下面框里的程序"},
-      {Kind::Check, Into(CbxDisplay), "CbxDisplay", {9, 34, 115, 17}, "显示详细解压过程", true, {}, kSilentHint},
-      {Kind::Check, Into(CbxSelfDelete), "CbxSelfDelete", {207, 34, 180, 17}, "安装后自动删除安装程序本身", false},
-      {Kind::Label, Into(TeLabel15), "TeLabel15", {9, 57, 0, 0}, "安装后执行程序(多个程序请用回车分隔):"},
+       QT_TRANSLATE_NOOP("TFrmMain", "此处如果不填，程序会解压到一个临时目录，然后执行下面框里的程序")},
+      {Kind::Check, Into(CbxDisplay), "CbxDisplay", {9, 34, 115, 17}, QT_TRANSLATE_NOOP("TFrmMain", "显示详细解压过程"), true, {}, kSilentHint},
+      {Kind::Check, Into(CbxSelfDelete), "CbxSelfDelete", {207, 34, 180, 17}, QT_TRANSLATE_NOOP("TFrmMain", "安装后自动删除安装程序本身"), false},
+      {Kind::Label, Into(TeLabel15), "TeLabel15", {9, 57, 0, 0}, QT_TRANSLATE_NOOP("TFrmMain", "安装后执行程序(多个程序请用回车分隔):")},
       {Kind::Memo, Into(MemoRunProgram), "MemoRunProgram", {10, 75, 438, 70}},
-      {Kind::GroupBox, Into(RzGroupBox2), "RzGroupBox2", {9, 151, 438, 138}, "界面"},
+      {Kind::GroupBox, Into(RzGroupBox2), "RzGroupBox2", {9, 151, 438, 138}, QT_TRANSLATE_NOOP("TFrmMain", "界面")},
   });
   MakeControls(RzGroupBox2, {
-      {Kind::Label, Into(RzLabel5), "RzLabel5", {12, 20, 0, 0}, "解压对话框宽度:"},
+      {Kind::Label, Into(RzLabel5), "RzLabel5", {12, 20, 0, 0}, QT_TRANSLATE_NOOP("TFrmMain", "解压对话框宽度:")},
       {Kind::NumericEdit, Into(SEdtExtractDlgWidth), "SEdtExtractDlgWidth", {105, 16, 65, 20}},
-      {Kind::Label, Into(RzLabel6), "RzLabel6", {235, 20, 0, 0}, "路径对话框宽度:"},
+      {Kind::Label, Into(RzLabel6), "RzLabel6", {235, 20, 0, 0}, QT_TRANSLATE_NOOP("TFrmMain", "路径对话框宽度:")},
       {Kind::NumericEdit, Into(SEdtPathDlgWidth), "SEdtPathDlgWidth", {328, 16, 65, 20}},
-      {Kind::Check, Into(CbxGuiFlag_4), "CbxGuiFlag_4", {12, 44, 189, 17}, "进度条下面显示百分比", true},
-      {Kind::Check, Into(CbxGuiFlag_16), "CbxGuiFlag_16", {235, 44, 178, 17}, "进度条下面的百分比用粗体字", true},
-      {Kind::Check, Into(CbxGuiFlag_2), "CbxGuiFlag_2", {12, 67, 189, 17}, "标题栏不显示解压百分比", true},
-      {Kind::Check, Into(CbxGuiFlag_32), "CbxGuiFlag_32", {235, 67, 178, 17}, "解压对话框显示图标", true},
-      {Kind::Check, Into(CbxGuiFlag_8), "CbxGuiFlag_8", {12, 90, 115, 17}, "使用XP风格", true},
-      {Kind::Check, Into(CbxGuiFlag_128), "CbxGuiFlag_128", {235, 90, 150, 17}, "显示路径选择对话框", true, {},
+      {Kind::Check, Into(CbxGuiFlag_4), "CbxGuiFlag_4", {12, 44, 189, 17}, QT_TRANSLATE_NOOP("TFrmMain", "进度条下面显示百分比"), true},
+      {Kind::Check, Into(CbxGuiFlag_16), "CbxGuiFlag_16", {235, 44, 178, 17}, QT_TRANSLATE_NOOP("TFrmMain", "进度条下面的百分比用粗体字"), true},
+      {Kind::Check, Into(CbxGuiFlag_2), "CbxGuiFlag_2", {12, 67, 189, 17}, QT_TRANSLATE_NOOP("TFrmMain", "标题栏不显示解压百分比"), true},
+      {Kind::Check, Into(CbxGuiFlag_32), "CbxGuiFlag_32", {235, 67, 178, 17}, QT_TRANSLATE_NOOP("TFrmMain", "解压对话框显示图标"), true},
+      {Kind::Check, Into(CbxGuiFlag_8), "CbxGuiFlag_8", {12, 90, 115, 17}, QT_TRANSLATE_NOOP("TFrmMain", "使用XP风格"), true},
+      {Kind::Check, Into(CbxGuiFlag_128), "CbxGuiFlag_128", {235, 90, 150, 17}, QT_TRANSLATE_NOOP("TFrmMain", "显示路径选择对话框"), true, {},
        kSilentHint},
-      {Kind::Check, Into(CbxGuiFlag_1), "CbxGuiFlag_1", {12, 115, 247, 17}, "标题栏百分比显示在右边(默认显示在左边)", true},
+      {Kind::Check, Into(CbxGuiFlag_1), "CbxGuiFlag_1", {12, 115, 247, 17}, QT_TRANSLATE_NOOP("TFrmMain", "标题栏百分比显示在右边(默认显示在左边)"), true},
   });
-  RzPageControl1->addTab(TabSheet1, QStringLiteral("基本设置"));
+  RzPageControl1->addTab(TabSheet1, QCoreApplication::translate("TFrmMain", "基本设置"));
 }
 
 // Eleven rows of a label and an edit.
@@ -289,18 +291,18 @@ void TFrmMain::BuildTextPage() {
     const char* text;
   };
   const Row rows[] = {
-      {9, "RzLabel2", "提示对话框标题:", &EdtTitle, "EdtTitle", tarvelo::defaults::kTitle},
-      {35, "RzLabel3", "开始提示信息:", &EdtBeginPrompt, "EdtBeginPrompt", tarvelo::defaults::kBeginPrompt},
-      {61, "TeLabel5", "解压路径标题:", &EdtExtractPathTitle, "EdtExtractPathTitle", tarvelo::defaults::kExtractPathTitle},
-      {88, "RzLabel4", "解压路径提示:", &EdtExtractPathText, "EdtExtractPathText", tarvelo::defaults::kExtractPathText},
-      {114, "TeLabel2", "解压对话框标题:", &EdtExtractTitle, "EdtExtractTitle", tarvelo::defaults::kExtractTitle},
-      {141, "TeLabel6", "解压对话框文字:", &EdtExtractDialogText, "EdtExtractDialogText",
+      {9, "RzLabel2", QT_TRANSLATE_NOOP("TFrmMain", "提示对话框标题:"), &EdtTitle, "EdtTitle", tarvelo::defaults::kTitle},
+      {35, "RzLabel3", QT_TRANSLATE_NOOP("TFrmMain", "开始提示信息:"), &EdtBeginPrompt, "EdtBeginPrompt", tarvelo::defaults::kBeginPrompt},
+      {61, "TeLabel5", QT_TRANSLATE_NOOP("TFrmMain", "解压路径标题:"), &EdtExtractPathTitle, "EdtExtractPathTitle", tarvelo::defaults::kExtractPathTitle},
+      {88, "RzLabel4", QT_TRANSLATE_NOOP("TFrmMain", "解压路径提示:"), &EdtExtractPathText, "EdtExtractPathText", tarvelo::defaults::kExtractPathText},
+      {114, "TeLabel2", QT_TRANSLATE_NOOP("TFrmMain", "解压对话框标题:"), &EdtExtractTitle, "EdtExtractTitle", tarvelo::defaults::kExtractTitle},
+      {141, "TeLabel6", QT_TRANSLATE_NOOP("TFrmMain", "解压对话框文字:"), &EdtExtractDialogText, "EdtExtractDialogText",
        tarvelo::defaults::kExtractDialogText},
-      {167, "TeLabel7", "解压对话框取消:", &EdtExtractDialogCancelText, "EdtExtractDialogCancelText", ""},
-      {193, "TeLabel8", "取消提示信息:", &EdtCancelPrompt, "EdtCancelPrompt", ""},
-      {220, "TeLabel9", "出错对话框标题:", &EdtErrorTitle, "EdtErrorTitle", ""},
-      {246, "TeLabel10", "安装结束提示:", &EdtFinishMessage, "EdtFinishMessage", ""},
-      {273, "TeLabel11", "帮助提示信息:", &EdtHelpMessage, "EdtHelpMessage", ""},
+      {167, "TeLabel7", QT_TRANSLATE_NOOP("TFrmMain", "解压对话框取消:"), &EdtExtractDialogCancelText, "EdtExtractDialogCancelText", ""},
+      {193, "TeLabel8", QT_TRANSLATE_NOOP("TFrmMain", "取消提示信息:"), &EdtCancelPrompt, "EdtCancelPrompt", ""},
+      {220, "TeLabel9", QT_TRANSLATE_NOOP("TFrmMain", "出错对话框标题:"), &EdtErrorTitle, "EdtErrorTitle", ""},
+      {246, "TeLabel10", QT_TRANSLATE_NOOP("TFrmMain", "安装结束提示:"), &EdtFinishMessage, "EdtFinishMessage", ""},
+      {273, "TeLabel11", QT_TRANSLATE_NOOP("TFrmMain", "帮助提示信息:"), &EdtHelpMessage, "EdtHelpMessage", ""},
   };
   std::vector<Control> page2;
   for (const Row& r : rows) {
@@ -308,7 +310,7 @@ void TFrmMain::BuildTextPage() {
     page2.push_back({Kind::Edit, Into(*r.edit), r.editName, {108, r.top, 336, 20}, r.text});
   }
   MakeControls(TabSheet2, page2);
-  RzPageControl1->addTab(TabSheet2, QStringLiteral("文本显示设置"));
+  RzPageControl1->addTab(TabSheet2, QCoreApplication::translate("TFrmMain", "文本显示设置"));
 }
 
 // The installer's own texts (buttons, path and progress windows, errors):
@@ -330,11 +332,11 @@ void TFrmMain::BuildLanguagePage() {
 void TFrmMain::BuildOtherPage() {
 
   TabSheet3 = NewPage("TabSheet3");
-  MakeControls(TabSheet3, {{Kind::GroupBox, Into(RzGroupBox3), "RzGroupBox3", {10, 3, 437, 62}, "自定义图标"}});
+  MakeControls(TabSheet3, {{Kind::GroupBox, Into(RzGroupBox3), "RzGroupBox3", {10, 3, 437, 62}, QT_TRANSLATE_NOOP("TFrmMain", "自定义图标")}});
   MakeControls(RzGroupBox3, {
-      {Kind::Label, Into(RzLabel15), "RzLabel15", {11, 17, 0, 0}, "选择 Icon 图标文件:"},
+      {Kind::Label, Into(RzLabel15), "RzLabel15", {11, 17, 0, 0}, QT_TRANSLATE_NOOP("TFrmMain", "选择 Icon 图标文件:")},
       {Kind::ButtonEdit, Into(EdtIconFileName), "EdtIconFileName", {130, 13, 295, 20}},
-      {Kind::Label, Into(RzLabel42), "RzLabel42", {11, 40, 0, 0}, "用自己的 ResHacker:"},
+      {Kind::Label, Into(RzLabel42), "RzLabel42", {11, 40, 0, 0}, QT_TRANSLATE_NOOP("TFrmMain", "用自己的 ResHacker:")},
       {Kind::ButtonEdit, Into(EdtResHackerExeFile), "EdtResHackerExeFile", {130, 37, 295, 20}},
   });
   // Left empty, the carried editor is used: show where it is (or will be) unpacked.
@@ -353,10 +355,10 @@ void TFrmMain::BuildOtherPage() {
       {"RzLabel28", "RzLabel29", "RzLabel30", "RzLabel31", "RzLabel32", "RzLabel33", "RzLabel34"},
       {"RzLabel35", "RzLabel36", "RzLabel37", "RzLabel38", "RzLabel39", "RzLabel40", "RzLabel41"},
   };
-  const Control labels[7] = {{Kind::Label, {}, "", {11, 28, 0, 0}, "目标目录:"},  {Kind::Label, {}, "", {11, 54, 0, 0}, "原文件:"},
-                             {Kind::Label, {}, "", {11, 83, 0, 0}, "命令行参数:"}, {Kind::Label, {}, "", {250, 28, 0, 0}, "子目录:"},
-                             {Kind::Label, {}, "", {11, 109, 0, 0}, "描述:"},      {Kind::Label, {}, "", {11, 136, 0, 0}, "名称:"},
-                             {Kind::Label, {}, "", {11, 164, 0, 0}, "工作目录:"}};
+  const Control labels[7] = {{Kind::Label, {}, "", {11, 28, 0, 0}, QT_TRANSLATE_NOOP("TFrmMain", "目标目录:")},  {Kind::Label, {}, "", {11, 54, 0, 0}, QT_TRANSLATE_NOOP("TFrmMain", "原文件:")},
+                             {Kind::Label, {}, "", {11, 83, 0, 0}, QT_TRANSLATE_NOOP("TFrmMain", "命令行参数:")}, {Kind::Label, {}, "", {250, 28, 0, 0}, QT_TRANSLATE_NOOP("TFrmMain", "子目录:")},
+                             {Kind::Label, {}, "", {11, 109, 0, 0}, QT_TRANSLATE_NOOP("TFrmMain", "描述:")},      {Kind::Label, {}, "", {11, 136, 0, 0}, QT_TRANSLATE_NOOP("TFrmMain", "名称:")},
+                             {Kind::Label, {}, "", {11, 164, 0, 0}, QT_TRANSLATE_NOOP("TFrmMain", "工作目录:")}};
   for (std::size_t i = 0; i < Shortcut.size(); ++i) {
     const QString n = QString::number(i + 1);
     ShortcutPage& s = Shortcut[i];
@@ -366,8 +368,8 @@ void TFrmMain::BuildOtherPage() {
     for (int k = 0; k < 7; ++k) Make(s.RzGroupBox, labels[k], QString::fromLatin1(labelNames[i][k]));
     MakeControls(s.RzGroupBox, {
         {Kind::DropDown, Into(s.CbxDestDirTYpe), "CbxDestDirTYpe", {70, 24, 93, 20}, "", false,
-         {QStringLiteral("桌面"), QStringLiteral("开始菜单"), QStringLiteral("开始程序菜单"), QStringLiteral("开始菜单启动项")}},
-        {Kind::Check, Into(s.CbxDestDirIsAllUser), "CbxDestDirIsAllUser", {173, 26, 70, 17}, "所有用户", false},
+         {QCoreApplication::translate("TFrmMain", "桌面"), QCoreApplication::translate("TFrmMain", "开始菜单"), QCoreApplication::translate("TFrmMain", "开始程序菜单"), QCoreApplication::translate("TFrmMain", "开始菜单启动项")}},
+        {Kind::Check, Into(s.CbxDestDirIsAllUser), "CbxDestDirIsAllUser", {173, 26, 70, 17}, QT_TRANSLATE_NOOP("TFrmMain", "所有用户"), false},
         {Kind::EditableCombo, Into(s.CombxSrcFile), "CombxSrcFile", {80, 50, 313, 20}, "", false,
          {QStringLiteral("%T\\")}, kPercentTHint},
         {Kind::Edit, Into(s.EdtCmdLine), "EdtCmdLine", {80, 79, 313, 20}},
@@ -376,9 +378,9 @@ void TFrmMain::BuildOtherPage() {
         {Kind::Edit, Into(s.EdtName), "EdtName", {80, 132, 313, 20}},
         {Kind::Edit, Into(s.EdtWorkDir), "EdtWorkDir", {80, 159, 313, 20}, "", false, {}, kPercentTHint},
     }, n);
-    tabsheet9->addTab(s.TabSheet, QStringLiteral("快捷方式") + n);
+    tabsheet9->addTab(s.TabSheet, QCoreApplication::translate("TFrmMain", "快捷方式") + n);
   }
-  RzPageControl1->addTab(TabSheet3, QStringLiteral("其它设置"));
+  RzPageControl1->addTab(TabSheet3, QCoreApplication::translate("TFrmMain", "其它设置"));
 }
 
 void TFrmMain::BuildTabChain() {
@@ -405,13 +407,13 @@ void TFrmMain::BuildTabChain() {
 }
 
 void TFrmMain::BuildDialogs() {
-  OpenDialog1 = MakeFileDialog(this, "OpenDialog1", Filter(QStringLiteral("7z 文件"), QStringLiteral("*.7z")),
+  OpenDialog1 = MakeFileDialog(this, "OpenDialog1", Filter(QCoreApplication::translate("TFrmMain", "7z 文件"), QStringLiteral("*.7z")),
                                QFileDialog::AcceptOpen, QFileDialog::ExistingFile, {});
-  SaveDialog1 = MakeFileDialog(this, "SaveDialog1", Filter(QStringLiteral("7z SFX 文件"), QStringLiteral("*.exe")),
+  SaveDialog1 = MakeFileDialog(this, "SaveDialog1", Filter(QCoreApplication::translate("TFrmMain", "7z SFX 文件"), QStringLiteral("*.exe")),
                                QFileDialog::AcceptSave, QFileDialog::AnyFile, QDir::home().filePath(QStringLiteral("Test")));
-  OpenDialog2 = MakeFileDialog(this, "OpenDialog2", Filter(QStringLiteral("图标文件 "), QStringLiteral("*.ico")),
+  OpenDialog2 = MakeFileDialog(this, "OpenDialog2", Filter(QCoreApplication::translate("TFrmMain", "图标文件 "), QStringLiteral("*.ico")),
                                QFileDialog::AcceptOpen, QFileDialog::AnyFile, {});
-  OpenDialog3 = MakeFileDialog(this, "OpenDialog3", Filter(QStringLiteral("EXE 文件"), QStringLiteral("*.exe")),
+  OpenDialog3 = MakeFileDialog(this, "OpenDialog3", Filter(QCoreApplication::translate("TFrmMain", "EXE 文件"), QStringLiteral("*.exe")),
                                QFileDialog::AcceptOpen, QFileDialog::ExistingFile, {});
 }
 
@@ -508,6 +510,17 @@ QString FromAnsi(const std::string& text) {
   }
 }
 
+// The core reports its steps in Chinese words, the count after the first.
+QString StatusText(const QString& core) {
+  static const char* const kSteps[] = {QT_TRANSLATE_NOOP("TFrmMain", "已转换"), QT_TRANSLATE_NOOP("TFrmMain", "开始转换"),
+                                       QT_TRANSLATE_NOOP("TFrmMain", "开始修改图标"), QT_TRANSLATE_NOOP("TFrmMain", "结束生成")};
+  for (const char* step : kSteps) {
+    const QString word = QString::fromUtf8(step);
+    if (core.startsWith(word)) return QCoreApplication::translate("TFrmMain", step) + core.mid(word.size());
+  }
+  return core;
+}
+
 }  // namespace
 
 QString TFrmMain::ProblemText(const tarvelo::pipeline::Problems& problems) {
@@ -516,12 +529,12 @@ QString TFrmMain::ProblemText(const tarvelo::pipeline::Problems& problems) {
   if (list.size() == 1) {
     text = QString::fromStdString(list.front().message);
   } else {
-    text = QStringLiteral("发现 %1 个问题：").arg(list.size());
+    text = QCoreApplication::translate("TFrmMain", "发现 %1 个问题：").arg(list.size());
     int n = 0;
     for (const tarvelo::pipeline::Problem& p : list)
       text += QStringLiteral("\n\n%1. %2").arg(++n).arg(QString::fromStdString(p.message));
   }
-  return text.trimmed() + QStringLiteral("\n\n未写入任何文件。");
+  return text.trimmed() + QCoreApplication::translate("TFrmMain", "\n\n未写入任何文件。");
 }
 
 QWidget* TFrmMain::FieldOf(const tarvelo::pipeline::Problem& problem) const {
@@ -573,13 +586,15 @@ void TFrmMain::FocusField(QWidget* field) {
 tarvelo::pipeline::BuildRequest TFrmMain::ReadRequest() const {
   tarvelo::pipeline::BuildRequest request;
   request.settings = ReadSettings();
-  request.language = tarvelo::Language::Chinese;
+  // The problems are told in the window's language.
+  request.language = WindowLanguageOfEnvironment() == WindowLanguage::English ? tarvelo::Language::English
+                                                                              : tarvelo::Language::Chinese;
   request.pathPage = AnsiCodePage();
   return request;
 }
 
 void TFrmMain::Fail(const QString& text) {
-  RzStatusBar1->setText(QStringLiteral("创建失败"));
+  RzStatusBar1->setText(QCoreApplication::translate("TFrmMain", "创建失败"));
   QMessageBox box(QMessageBox::Critical, windowTitle(), text, QMessageBox::Ok, this);
   box.setObjectName(QStringLiteral("ExceptionBox"));
   box.exec();
@@ -590,7 +605,7 @@ bool TFrmMain::CreateInstaller() {
   try {
     request = ReadRequest();
   } catch (const std::exception& e) {
-    Fail(QStringLiteral("路径中有系统代码页无法表示的字符：\n%1\n\n未写入任何文件。").arg(QString::fromUtf8(e.what())));
+    Fail(QCoreApplication::translate("TFrmMain", "路径中有系统代码页无法表示的字符：\n%1\n\n未写入任何文件。").arg(QString::fromUtf8(e.what())));
     return false;
   }
   // Every problem the request shows is told at once, before a file is opened for writing.
@@ -600,10 +615,10 @@ bool TFrmMain::CreateInstaller() {
     focusAfterRequest_ = FieldOf(checked.problems.List().front());
     return false;
   }
-  const QString keep = QFile::exists(FromAnsi(request.settings.SfxFile)) ? QStringLiteral("原有的文件保持不变。")
-                                                                          : QStringLiteral("未写入任何文件。");
+  const QString keep = QFile::exists(FromAnsi(request.settings.SfxFile)) ? QCoreApplication::translate("TFrmMain", "原有的文件保持不变。")
+                                                                          : QCoreApplication::translate("TFrmMain", "未写入任何文件。");
   tarvelo::pipeline::PipelineView view;
-  view.status = [this](const tarvelo::AnsiText& text) { RzStatusBar1->setText(FromAnsi(text)); };
+  view.status = [this](const tarvelo::AnsiText& text) { RzStatusBar1->setText(StatusText(FromAnsi(text))); };
   // Qt has no call that handles exactly one event; this one handles what is
   // pending and never blocks.
   view.pump = [] { QCoreApplication::processEvents(); };
@@ -613,7 +628,7 @@ bool TFrmMain::CreateInstaller() {
     Fail(QStringLiteral("%1\n\n%2").arg(QString::fromStdString(e.what()), keep));
     return false;
   }
-  RzStatusBar1->setText(QStringLiteral("结束生成"));
+  RzStatusBar1->setText(QCoreApplication::translate("TFrmMain", "结束生成"));
   FrmFinish->SetSfxFileName(FromAnsi(request.settings.SfxFile));
   // A window closed during the copy: the dialog closes again at once.
   if (!closeAfterRequest_) FrmFinish->exec();

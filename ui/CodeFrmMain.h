@@ -49,7 +49,7 @@ class TFrmMain : public QWidget {
   // name is ever written.
   tarvelo::InstallerSettings ReadSettings() const;
 
-  // The controls as a build request, in the window's language (Chinese).
+  // The controls as a build request, in the window's language.
   tarvelo::pipeline::BuildRequest ReadRequest() const;
 
   // What the one error box says of a request the pre-flight refused: every

@@ -1,9 +1,18 @@
 #include "ui/TestPrefix.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <cstring>
+
+#include <QtGlobal>
 
 #include "platform/Platform.h"
 
@@ -34,6 +43,80 @@ std::string RegString(const std::string& s) {
   return out + "\"";
 }
 
+// A descriptor that closes itself.
+struct Fd {
+  int fd = -1;
+  explicit Fd(int f) : fd(f) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+int OpenFolderAt(int at, const char* name) { return openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); }
+
+// The names in a folder, read through its descriptor.
+std::vector<std::string> NamesIn(int folder) {
+  std::vector<std::string> names;
+  const int copy = dup(folder);
+  if (copy < 0) return names;
+  DIR* d = fdopendir(copy);
+  if (!d) {
+    close(copy);
+    return names;
+  }
+  while (const dirent* e = readdir(d)) {
+    const std::string name = e->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  closedir(d);
+  return names;
+}
+
+std::string ReadSmallFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Whether a .desktop file starts a program in `prefix`, as the menu builder
+// writes it: Exec=env WINEPREFIX="<prefix>" wine ...
+bool StartsInPrefix(const std::filesystem::path& entry, const std::string& prefix) {
+  std::error_code ec;
+  if (entry.extension() != ".desktop" || !std::filesystem::is_regular_file(std::filesystem::symlink_status(entry, ec)))
+    return false;
+  const std::string text = ReadSmallFile(entry);
+  return text.find("WINEPREFIX=\"" + prefix + "\"") != std::string::npos ||
+         text.find("WINEPREFIX=" + prefix + " ") != std::string::npos;
+}
+
+std::string XmlText(std::string s) {
+  const std::pair<const char*, const char*> entities[] = {
+      {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}};
+  for (const auto& [from, to] : entities)
+    for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + 1)) s.replace(at, std::strlen(from), to);
+  return s;
+}
+
+// The desktop files a .menu file includes.
+std::vector<std::string> MenuFilenames(const std::string& menu) {
+  std::vector<std::string> names;
+  const std::string open = "<Filename>", close = "</Filename>";
+  for (std::size_t at = menu.find(open); at != std::string::npos; at = menu.find(open, at + 1)) {
+    const std::size_t end = menu.find(close, at);
+    if (end == std::string::npos) break;
+    names.push_back(XmlText(menu.substr(at + open.size(), end - at - open.size())));
+  }
+  return names;
+}
+
+std::string EnvironmentOr(const char* name, const std::string& fallback) {
+  const char* v = std::getenv(name);
+  return v && *v == '/' ? std::string(v) : fallback;
+}
+
 bool Executable(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
@@ -41,8 +124,90 @@ bool Executable(const std::string& path) {
 
 }  // namespace
 
-const char* const kWineMissingText =
-    "测试需要 Wine 来运行 Windows 程序。\n请安装 wine64 软件包：sudo apt install wine64";
+// Translated where it is shown, with the finish dialog's texts.
+const char* const kWineMissingText = QT_TRANSLATE_NOOP(
+    "TFrmFinish", "测试需要 Wine 来运行 Windows 程序。\n请安装 wine64 软件包：sudo apt install wine64");
+
+const char* const kTestDllOverrides = "winemenubuilder.exe=d;mscoree,mshtml=";
+
+const char* const kShellFolders[7] = {"Desktop", "Documents", "Downloads", "Music", "Pictures", "Videos", "Templates"};
+
+int MendShellFolders(const std::string& prefix) {
+  int replaced = 0;
+  Fd users(open((prefix + "/drive_c/users").c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (users.fd < 0) return 0;
+  for (const std::string& user : NamesIn(users.fd)) {
+    if (user == "Public") continue;
+    Fd home(OpenFolderAt(users.fd, user.c_str()));
+    if (home.fd < 0) continue;
+    for (const char* folder : kShellFolders) {
+      struct stat st;
+      if (fstatat(home.fd, folder, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode) &&
+          unlinkat(home.fd, folder, 0) == 0)
+        ++replaced;
+      mkdirat(home.fd, folder, 0755);
+      Fd made(OpenFolderAt(home.fd, folder));
+      if (made.fd < 0) continue;
+      Fd keep(openat(made.fd, ".tarvelo-keep", O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
+    }
+  }
+  return replaced;
+}
+
+std::vector<std::string> RemoveMenuEntries(const std::string& prefix, const std::string& dataHome,
+                                           const std::string& configHome, const std::string& desktopFolder) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> removed;
+  std::set<std::string> removedIds;  // as menus name them: the path below applications/, "/" as "-"
+  std::error_code ec;
+  const fs::path applications = fs::path(dataHome) / "applications";
+  std::vector<fs::path> ours;
+  for (fs::recursive_directory_iterator it(applications / "wine", ec), end; !ec && it != end; it.increment(ec))
+    if (StartsInPrefix(it->path(), prefix)) ours.push_back(it->path());
+  for (const fs::path& entry : ours) {
+    if (!fs::remove(entry, ec)) continue;
+    removed.push_back(entry.string());
+    std::string id = entry.lexically_relative(applications).string();
+    for (char& c : id)
+      if (c == '/') c = '-';
+    removedIds.insert(id);
+  }
+  ours.clear();
+  for (fs::directory_iterator it(desktopFolder, ec), end; !ec && it != end; it.increment(ec))
+    if (StartsInPrefix(it->path(), prefix)) ours.push_back(it->path());
+  for (const fs::path& entry : ours)
+    if (fs::remove(entry, ec)) removed.push_back(entry.string());
+  ours.clear();
+  for (fs::directory_iterator it(fs::path(configHome) / "menus" / "applications-merged", ec), end; !ec && it != end;
+       it.increment(ec)) {
+    if (it->path().extension() != ".menu" || !fs::is_regular_file(it->symlink_status(ec))) continue;
+    const std::vector<std::string> names = MenuFilenames(ReadSmallFile(it->path()));
+    bool onlyOurs = !names.empty();
+    for (const std::string& name : names) onlyOurs = onlyOurs && removedIds.count(name);
+    if (onlyOurs) ours.push_back(it->path());
+  }
+  for (const fs::path& menu : ours)
+    if (fs::remove(menu, ec)) removed.push_back(menu.string());
+  return removed;
+}
+
+void MendTestPrefix(const std::string& prefix) {
+  const std::string home = EnvironmentOr("HOME", "/nonexistent");
+  MendShellFolders(prefix);
+  RemoveMenuEntries(prefix, platform::UserDataDirectory(), EnvironmentOr("XDG_CONFIG_HOME", home + "/.config"),
+                    EnvironmentOr("XDG_DESKTOP_DIR", home + "/Desktop"));
+}
+
+std::string PrefixDesktopFolder(const std::string& prefix, const std::string& user) {
+  std::string only = user;
+  Fd users(open((prefix + "/drive_c/users").c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (users.fd >= 0) {
+    std::vector<std::string> names = NamesIn(users.fd);
+    std::erase(names, std::string("Public"));
+    if (names.size() == 1) only = names[0];
+  }
+  return prefix + "/drive_c/users/" + only + "/Desktop";
+}
 
 std::string TestPrefixPath(const std::string& userDataDirectory) { return userDataDirectory + "/tarvelo/wineprefix"; }
 
@@ -59,6 +224,11 @@ std::string FontReplacementRegistry(const std::string& font) {
   std::string text = "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n";
   for (const char* face : kReplacedFaces) text += RegString(face) + "=" + RegString(font) + "\r\n";
   return text;
+}
+
+std::string TestPrefixRegistry(const std::string& font) {
+  return FontReplacementRegistry(font) +
+         "\r\n[HKEY_CURRENT_USER\\Software\\Wine\\DllOverrides]\r\n\"winemenubuilder.exe\"=\"\"\r\n";
 }
 
 std::string FindWineLoader() {

@@ -38,11 +38,17 @@ class Package : public testing::Test {
     return r.out.substr(0, r.out.find_last_not_of('\n') + 1);
   }
   static std::string Root(const std::string& path) { return *dir_ / ("root" + path); }
-  static Ran Man(const std::string& page) {
+  static Ran Man(const std::string& page, const std::string& section = "1") {
     testkit::RunOptions options;
     options.env = {"MANWIDTH=100", "LANG=C.UTF-8"};
-    return testsupport::Run({"man", "--warnings", "-E", "UTF-8", "-l", Root("/usr/share/man/man1/" + page + ".1.gz")},
-                            options);
+    return testsupport::Run(
+        {"man", "--warnings", "-E", "UTF-8", "-l", Root("/usr/share/man/man" + section + "/" + page + "." + section + ".gz")},
+        options);
+  }
+  // The page as text: man's hyphens as ASCII, runs of blanks as one.
+  static std::string PlainPage(const std::string& text) {
+    const std::string page = std::regex_replace(text, std::regex("\xE2\x80\x90|\xE2\x88\x92"), "-");
+    return std::regex_replace(page, std::regex("[ \t\n]+"), " ");
   }
 
   static TempDir* dir_;
@@ -55,8 +61,14 @@ TEST_F(Package, ControlFields) {
   EXPECT_EQ(Field("Package"), "tarvelo");
   EXPECT_EQ(Field("Version"), TARVELO_VERSION);
   EXPECT_EQ(Field("Architecture"), "amd64");
-  // Qt's own dialogs in Chinese; wine for the finish dialog's test
-  EXPECT_EQ(Field("Recommends"), "qt6-translations-l10n, wine64, 7zip");
+  // Qt's own dialogs in Chinese; wine for the finish dialog's test; signing
+  EXPECT_EQ(Field("Recommends"), "qt6-translations-l10n, wine64, 7zip, osslsigncode, openssl");
+  // nothing made up: no home page that does not exist, no address that is
+  // not one (the builder's DEBEMAIL, or the reserved .invalid domain)
+  EXPECT_EQ(Field("Homepage"), "");
+  const std::string maintainer = Field("Maintainer");
+  EXPECT_EQ(maintainer.find(".example"), std::string::npos) << maintainer;
+  EXPECT_TRUE(std::regex_match(maintainer, std::regex(".+ <[^ <>@]+@[^ <>@]+\\.[a-z]+>"))) << maintainer;
   // from dpkg-shlibdeps: the C library and Qt's widgets at least; and a
   // Chinese font, without which every label of the window is a box
   const std::string depends = Field("Depends");
@@ -74,6 +86,7 @@ TEST_F(Package, Contents) {
       "/usr/share/applications/org.tarvelo.tarvelo.desktop", "/usr/share/metainfo/org.tarvelo.tarvelo.metainfo.xml",
       "/usr/share/icons/hicolor/scalable/apps/tarvelo.svg", "/usr/share/man/man1/tarvelo.1.gz",
       "/usr/share/man/man1/tarvelo-cli.1.gz", "/usr/share/man/man1/tarvelo-unsfx.1.gz",
+      "/usr/share/man/man7/tarvelo-installer.7.gz",
       "/usr/share/bash-completion/completions/tarvelo-cli", "/usr/share/bash-completion/completions/tarvelo-unsfx",
       "/usr/share/doc/tarvelo/copyright", "/usr/share/doc/tarvelo/changelog.gz"};
   for (const char* f : files) EXPECT_TRUE(fs::exists(Root(f))) << f;
@@ -102,18 +115,55 @@ TEST_F(Package, CheckersFindNothingWrong) {
   EXPECT_EQ(desktop.out + desktop.err, "");
   Ran meta = testsupport::Run({"appstreamcli", "validate", "--no-net", "--pedantic", Root("/usr/share/metainfo/org.tarvelo.tarvelo.metainfo.xml")});
   EXPECT_EQ(meta.status, 0) << meta.out << meta.err;
-  for (const char* page : {"tarvelo", "tarvelo-cli", "tarvelo-unsfx"}) {
-    Ran man = Man(page);
+  for (auto [page, section] : {std::pair{"tarvelo", "1"}, {"tarvelo-cli", "1"}, {"tarvelo-unsfx", "1"},
+                                {"tarvelo-installer", "7"}}) {
+    Ran man = Man(page, section);
     EXPECT_EQ(man.status, 0) << page << man.err;
     EXPECT_EQ(man.err, "") << page;
   }
-  Ran lintian = testsupport::Run({"lintian", "--tag-display-limit", "0", *deb_});
+  // informational tags too: that is where lintian puts the hardening ones
+  Ran lintian = testsupport::Run({"lintian", "--display-info", "--tag-display-limit", "0", *deb_});
   std::istringstream lines(lintian.out);
   for (std::string line; std::getline(lines, line);) {
     EXPECT_NE(line.rfind("E: ", 0), 0u) << line;
     EXPECT_NE(line.rfind("W: ", 0), 0u) << line;
+    EXPECT_EQ(line.find("hardening"), std::string::npos) << line;
   }
   EXPECT_TRUE(lintian.status == 0 || lintian.status == 2) << lintian.out << lintian.err;
+}
+
+TEST_F(Package, CopyrightIsMachineReadableMit) {
+  const std::string copyright = ReadFile(Root("/usr/share/doc/tarvelo/copyright"));
+  EXPECT_EQ(copyright.rfind("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n", 0), 0u);
+  EXPECT_NE(copyright.find("\nFiles: *\n"), std::string::npos);
+  EXPECT_NE(copyright.find("\nLicense: Expat\n Permission is hereby granted, free of charge"), std::string::npos);
+  EXPECT_EQ(copyright.find("All rights reserved"), std::string::npos);
+  EXPECT_EQ(copyright.find(".example"), std::string::npos);
+  // the licence text is the project's LICENSE, line for line
+  std::istringstream license(ReadFile(std::string(TARVELO_SOURCE_DIR) + "/LICENSE"));
+  bool past = false;
+  for (std::string line; std::getline(license, line);) {
+    past = past || line.rfind("Permission is hereby granted", 0) == 0;
+    if (past) EXPECT_NE(copyright.find("\n " + (line.empty() ? std::string(".") : line) + "\n"), std::string::npos) << line;
+  }
+  EXPECT_TRUE(past);
+}
+
+// The installers' own command line, for end users and administrators: every
+// switch the module reads (and none of its internal hand-over), every exit
+// code, and the silent run.
+TEST_F(Package, InstallerManualPageNamesSwitchesExitCodesAndSilentRuns) {
+  Ran man = Man("tarvelo-installer", "7");
+  ASSERT_EQ(man.status, 0) << man.err;
+  const std::string page = PlainPage(man.out);
+  for (const char* word : {"-y, /S", "-oFOLDER, -o FOLDER, /D=FOLDER", "-?, /?, -h", "EXIT STATUS", "SILENT INSTALLATION",
+                           "start \"\" /wait setup.exe -y", "exit code 2"})
+    EXPECT_NE(page.find(word), std::string::npos) << word;
+  for (const char* code : {"0 Installed.", "1 Cancelled", "2 The installer is damaged", "3 A folder or file", "4 A program"})
+    EXPECT_NE(page.find(code), std::string::npos) << code;
+  EXPECT_EQ(page.find("tarvelo-elevated"), std::string::npos);
+  for (const char* page : {"tarvelo", "tarvelo-cli", "tarvelo-unsfx"})
+    EXPECT_NE(PlainPage(Man(page).out).find("tarvelo-installer(7)"), std::string::npos) << page;
 }
 
 TEST_F(Package, CliManualPageNamesEveryOptionFieldAndExitCode) {
@@ -130,10 +180,7 @@ TEST_F(Package, CliManualPageNamesEveryOptionFieldAndExitCode) {
   ASSERT_GT(words.size(), 30u);
   Ran man = Man("tarvelo-cli");
   ASSERT_EQ(man.status, 0) << man.err;
-  // man writes hyphens as U+2010 in some set-ups
-  std::string page = std::regex_replace(man.out, std::regex("\xE2\x80\x90|\xE2\x88\x92"), "-");
-  // and justifies lines with extra blanks
-  page = std::regex_replace(page, std::regex("[ \t\n]+"), " ");
+  const std::string page = PlainPage(man.out);
   for (const std::string& w : words) EXPECT_NE(page.find(w), std::string::npos) << w << " is not in the manual page";
   for (const char* code : {"EXIT STATUS", "usage or settings error", "the request failed"})
     EXPECT_NE(page.find(code), std::string::npos) << code;

@@ -9,8 +9,10 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollBar>
+#include <QTemporaryDir>
 
 #include "UiTestSupport.h"
+#include "sfx/core/Switches.h"
 #include "sfx/texts/TextsTable.h"
 #include "ui/TestPrefix.h"
 
@@ -57,6 +59,102 @@ TEST(TestPrefix, FindsWineWhereDebianPutsIt) {
   wine.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
   EXPECT_EQ(FindWineLoader(none, "relative:" + bin.toStdString()), (bin + QStringLiteral("/wine")).toStdString());
   EXPECT_EQ(FindWineLoader((bin + QStringLiteral("/wine")).toStdString(), ""), (bin + QStringLiteral("/wine")).toStdString());
+}
+
+// A prefix made the old way: shell folders linked to the user's home (a
+// desktop link left dangling too), one plain folder already, Public's own.
+TEST(TestPrefix, ShellFoldersBecomePlainFoldersOfThePrefix) {
+  QTemporaryDir dir;
+  const QString home = dir.filePath(QStringLiteral("home"));
+  const QString users = dir.filePath(QStringLiteral("prefix/drive_c/users"));
+  QDir().mkpath(home + QStringLiteral("/Desktop"));
+  QDir().mkpath(users + QStringLiteral("/u/Templates"));
+  QDir().mkpath(users + QStringLiteral("/Public/Desktop"));
+  WriteFile(home + QStringLiteral("/Desktop/mine.txt"), 3);
+  ASSERT_TRUE(QFile::link(home + QStringLiteral("/Desktop"), users + QStringLiteral("/u/Desktop")));
+  for (const char* f : {"Documents", "Downloads", "Music", "Pictures", "Videos"})
+    ASSERT_TRUE(QFile::link(home, users + QStringLiteral("/u/") + QString::fromLatin1(f)));
+  ASSERT_TRUE(QFile::link(home + QStringLiteral("/gone"), users + QStringLiteral("/u/Downloads2")));
+  const std::string prefix = dir.filePath(QStringLiteral("prefix")).toStdString();
+
+  EXPECT_EQ(MendShellFolders(prefix), 6);
+  for (const char* f : kShellFolders) {
+    const QFileInfo folder(users + QStringLiteral("/u/") + QString::fromLatin1(f));
+    EXPECT_TRUE(folder.isDir() && !folder.isSymLink()) << f;
+  }
+  // the user's own files are untouched, and so is what is not a shell folder
+  EXPECT_TRUE(QFileInfo::exists(home + QStringLiteral("/Desktop/mine.txt")));
+  EXPECT_TRUE(QFileInfo(users + QStringLiteral("/u/Downloads2")).isSymLink());
+  EXPECT_FALSE(QFileInfo::exists(users + QStringLiteral("/Public/Documents")));
+  // mended once: nothing more to do; no prefix: nothing done
+  EXPECT_EQ(MendShellFolders(prefix), 0);
+  EXPECT_EQ(MendShellFolders(dir.filePath(QStringLiteral("none")).toStdString()), 0);
+  EXPECT_EQ(PrefixDesktopFolder(prefix, "other"), prefix + "/drive_c/users/u/Desktop");
+  QDir().mkpath(users + QStringLiteral("/v"));
+  EXPECT_EQ(PrefixDesktopFolder(prefix, "v"), prefix + "/drive_c/users/v/Desktop");
+}
+
+// What wine's menu builder leaves, for Tarvelo's prefix and for another.
+TEST(TestPrefix, MenuEntriesIntoThePrefixAreRemovedOthersStay) {
+  QTemporaryDir dir;
+  const QString data = dir.filePath(QStringLiteral("data")), config = dir.filePath(QStringLiteral("config")),
+                desktop = dir.filePath(QStringLiteral("Desktop"));
+  const std::string prefix = (data + QStringLiteral("/tarvelo/wineprefix")).toStdString();
+  const QString apps = data + QStringLiteral("/applications/wine/Programs"),
+                menus = config + QStringLiteral("/menus/applications-merged");
+  for (const QString& d : {apps + QStringLiteral("/Demo 菜单测试"), menus, desktop}) QDir().mkpath(d);
+  auto entry = [](const std::string& inPrefix) {
+    return "[Desktop Entry]\nName=Demo\nExec=env WINEPREFIX=\"" + inPrefix +
+           "\" wine C:\\\\users\\\\u\\\\Demo.lnk\nType=Application\n";
+  };
+  auto menu = [](const std::string& id) {
+    return "<!DOCTYPE Menu>\n<Menu><Name>Applications</Name><Menu><Name>wine-wine</Name><Include><Filename>" + id +
+           "</Filename></Include></Menu></Menu>\n";
+  };
+  struct Planted {
+    QString path;
+    std::string text;
+    bool ours;
+  } planted[] = {
+      {apps + QStringLiteral("/Demo 菜单测试.desktop"), entry(prefix), true},
+      {apps + QStringLiteral("/Demo 菜单测试/Uninstall.desktop"), entry(prefix), true},
+      {apps + QStringLiteral("/Other.desktop"), entry("/home/u/.wine"), false},
+      // a prefix whose name only starts like ours
+      {apps + QStringLiteral("/Longer.desktop"), entry(prefix + "2"), false},
+      {menus + QStringLiteral("/wine-Programs-Demo 菜单测试.menu"), menu("wine-Programs-Demo 菜单测试.desktop"), true},
+      {menus + QStringLiteral("/wine-Programs-Demo 菜单测试-Uninstall.menu"),
+       menu("wine-Programs-Demo 菜单测试-Uninstall.desktop"), true},
+      {apps + QStringLiteral("/A & B.desktop"), entry(prefix), true},
+      {menus + QStringLiteral("/wine-Programs-A & B.menu"), menu("wine-Programs-A &amp; B.desktop"), true},
+      {menus + QStringLiteral("/wine-Programs-Other.menu"), menu("wine-Programs-Other.desktop"), false},
+      {menus + QStringLiteral("/unrelated.menu"), "<Menu><Name>Applications</Name></Menu>\n", false},
+      {desktop + QStringLiteral("/Demo 演示.desktop"), entry(prefix), true},
+      {desktop + QStringLiteral("/notes.txt"), entry(prefix), false},
+  };
+  for (const Planted& p : planted) {
+    QFile f(p.path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << p.path.toStdString();
+    f.write(p.text.c_str());
+  }
+  const std::vector<std::string> removed =
+      RemoveMenuEntries(prefix, data.toStdString(), config.toStdString(), desktop.toStdString());
+  int ours = 0;
+  for (const Planted& p : planted) {
+    EXPECT_EQ(QFileInfo::exists(p.path), !p.ours) << p.path.toStdString();
+    ours += p.ours;
+  }
+  EXPECT_EQ(removed.size(), static_cast<std::size_t>(ours));
+  // nothing left to remove; no folders at all is no error
+  EXPECT_TRUE(RemoveMenuEntries(prefix, data.toStdString(), config.toStdString(), desktop.toStdString()).empty());
+  EXPECT_TRUE(RemoveMenuEntries(prefix, "/nonexistent", "/nonexistent", "/nonexistent").empty());
+}
+
+TEST(TestPrefix, RegistryTurnsTheMenuBuilderOff) {
+  const std::string reg = TestPrefixRegistry("WenQuanYi Zen Hei");
+  EXPECT_EQ(reg.rfind(FontReplacementRegistry("WenQuanYi Zen Hei"), 0), 0u);
+  EXPECT_NE(reg.find("\r\n[HKEY_CURRENT_USER\\Software\\Wine\\DllOverrides]\r\n\"winemenubuilder.exe\"=\"\"\r\n"),
+            std::string::npos);
+  EXPECT_NE(std::string(kTestDllOverrides).find("winemenubuilder.exe=d"), std::string::npos);
 }
 
 TEST_F(WindowTest, WithoutWineTheTestButtonSaysHowToGetIt) {
@@ -151,7 +249,9 @@ TEST(InstallerHelp, SwitchesStandOnTheirOwnLinesWithoutTabColumns) {
       ASSERT_LT(i + 1, lines.size());
       EXPECT_TRUE(lines[i + 1].startsWith(QStringLiteral("    "))) << lines[i + 1].toStdString();
     }
-    EXPECT_EQ(switches, 3);  // -y, -o and -? with their other spellings
+    // -y, -o and -?: the restart's own hand-over switch is no business of the user's
+    EXPECT_EQ(switches, 3);
+    EXPECT_FALSE(QString::fromUtf8(text).contains(QString::fromLatin1(sfxcore::kHandOverSwitch)));
   }
 }
 

@@ -5,6 +5,7 @@
 // Before Qt's headers: its `slots` keyword would break a member of that name.
 #include "pipeline/Preflight.h"
 // the windows
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
@@ -46,7 +47,7 @@ int main(int argc, char** argv) {
     const QString home = QDir::homePath();
     FrmMain->Edt7zfilename->setText(home + QStringLiteral("/发布/app-1.0.7z"));
     FrmMain->EdtSfxFile->setText(TFrmMain::ProposeSfxFile(FrmMain->Edt7zfilename->text()));
-    FrmMain->RzStatusBar1->setText(QStringLiteral("已转换52428K"));
+    FrmMain->RzStatusBar1->setText(QCoreApplication::translate("TFrmMain", "已转换") + QStringLiteral("52428K"));
     ok &= Save(FrmMain, out, "main-basic.png");
     FrmMain->RzPageControl1->setCurrentIndex(1);
     ok &= Save(FrmMain, out, "main-texts.png");

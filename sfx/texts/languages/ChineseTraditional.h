@@ -56,6 +56,7 @@ inline constexpr Entry kChineseTraditional[] = {
     {"kMissingDir", "參數 -o 後缺少資料夾。"},
     {"kCannotMakeTemp", "無法建立暫存資料夾："},
     {"kCannotStart", "無法啟動程式："},
+    {"kLinkOnTheWay", "通往目的地資料夾的路徑上有連結（符號連結、連接點或掛接點），不會經由它寫入；要明確選擇資料夾，請用 -o 指定："},
     {"kUnsafeCommand", "程式路徑中含有 cmd 會解譯的字元（%、! 或 \"），或在 ANSI 字碼頁中會變成引號或分隔符號的字元，"
                        "無法安全地啟動："},
     {"kUnsafeValue", "命令中展開的值含有 cmd 會解譯的字元（\"、%、! 或控制字元），或在 ANSI 字碼頁中會變成引號或分隔"

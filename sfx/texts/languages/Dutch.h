@@ -60,6 +60,7 @@ inline constexpr Entry kDutch[] = {
     {"kMissingDir", "Na -o moet een map volgen."},
     {"kCannotMakeTemp", "Kan geen tijdelijke map maken: "},
     {"kCannotStart", "Kan het programma niet starten: "},
+    {"kLinkOnTheWay", "Een map op de weg naar het doel is een koppeling (symbolische koppeling, junction of koppelpunt); er wordt niets via geschreven. Geef een map expliciet op met -o om hem te kiezen: "},
     {"kUnsafeCommand", "Het pad van het programma bevat een teken dat cmd zou interpreteren (%, ! of \") of een teken "
                        "dat de ANSI-codetabel in een aanhalingsteken of scheidingsteken verandert, dus kan het niet "
                        "veilig worden gestart: "},

@@ -61,6 +61,7 @@ inline constexpr Entry kFrench[] = {
     {"kMissingDir", "Un dossier doit suivre -o."},
     {"kCannotMakeTemp", "Impossible de créer un dossier temporaire : "},
     {"kCannotStart", "Impossible de démarrer le programme : "},
+    {"kLinkOnTheWay", "Un dossier sur le chemin de la destination est un lien (lien symbolique, jonction ou point de montage) ; rien n’est écrit à travers lui. Pour choisir un dossier explicitement, indiquez-le avec -o : "},
     {"kUnsafeCommand", "Le chemin du programme contient un caractère que cmd interpréterait (%, ! ou \") ou un "
                        "caractère que la page de codes ANSI change en guillemet ou en séparateur ; il ne peut donc pas "
                        "démarrer sans risque : "},

@@ -60,6 +60,7 @@ inline constexpr Entry kGerman[] = {
     {"kMissingDir", "Nach -o muss ein Ordner folgen."},
     {"kCannotMakeTemp", "Ein temporärer Ordner kann nicht erstellt werden: "},
     {"kCannotStart", "Das Programm kann nicht gestartet werden: "},
+    {"kLinkOnTheWay", "Ein Ordner auf dem Weg zum Ziel ist ein Link (symbolische Verknüpfung, Verzeichnisverbindung oder Bereitstellungspunkt); darüber wird nichts geschrieben. Um einen Ordner ausdrücklich zu wählen, geben Sie ihn mit -o an: "},
     {"kUnsafeCommand", "Der Pfad des Programms enthält ein Zeichen, das cmd auswerten würde (%, ! oder \"), oder eines, "
                        "das die ANSI-Codepage in ein Anführungs- oder Trennzeichen umwandelt; es kann daher nicht "
                        "sicher gestartet werden: "},

@@ -60,6 +60,7 @@ inline constexpr Entry kItalian[] = {
     {"kMissingDir", "Dopo -o deve seguire una cartella."},
     {"kCannotMakeTemp", "Impossibile creare una cartella temporanea: "},
     {"kCannotStart", "Impossibile avviare il programma: "},
+    {"kLinkOnTheWay", "Una cartella nel percorso verso la destinazione è un collegamento (collegamento simbolico, giunzione o punto di montaggio); non viene scritto nulla attraverso di esso. Per scegliere una cartella in modo esplicito, indicarla con -o: "},
     {"kUnsafeCommand", "Il percorso del programma contiene un carattere che cmd interpreterebbe (%, ! o \") o uno che "
                        "la tabella codici ANSI trasforma in virgolette o separatore, perciò non può essere avviato in "
                        "modo sicuro: "},

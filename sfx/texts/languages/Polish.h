@@ -59,6 +59,7 @@ inline constexpr Entry kPolish[] = {
     {"kMissingDir", "Po -o musi następować folder."},
     {"kCannotMakeTemp", "Nie można utworzyć folderu tymczasowego: "},
     {"kCannotStart", "Nie można uruchomić programu: "},
+    {"kLinkOnTheWay", "Folder na ścieżce do miejsca docelowego jest łączem (łącze symboliczne, połączenie lub punkt instalacji); nic nie jest przez nie zapisywane. Aby jawnie wybrać folder, podaj go za pomocą -o: "},
     {"kUnsafeCommand", "Ścieżka programu zawiera znak, który cmd by zinterpretował (%, ! lub \"), albo znak, który "
                        "strona kodowa ANSI zamienia w cudzysłów lub separator, więc nie można go bezpiecznie "
                        "uruchomić: "},

@@ -61,6 +61,7 @@ inline constexpr Entry kPortuguese[] = {
     {"kMissingDir", "Uma pasta deve vir depois de -o."},
     {"kCannotMakeTemp", "Não é possível criar uma pasta temporária: "},
     {"kCannotStart", "Não é possível iniciar o programa: "},
+    {"kLinkOnTheWay", "Uma pasta no caminho até o destino é um link (link simbólico, junção ou ponto de montagem); nada é gravado através dele. Para escolher uma pasta explicitamente, indique-a com -o: "},
     {"kUnsafeCommand", "O caminho do programa contém um caractere que o cmd interpretaria (%, ! ou \") ou um que a "
                        "página de código ANSI transforma em aspas ou separador, por isso ele não pode ser iniciado com "
                        "segurança: "},

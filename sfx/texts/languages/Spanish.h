@@ -60,6 +60,7 @@ inline constexpr Entry kSpanish[] = {
     {"kMissingDir", "Después de -o debe ir una carpeta."},
     {"kCannotMakeTemp", "No se puede crear una carpeta temporal: "},
     {"kCannotStart", "No se puede iniciar el programa: "},
+    {"kLinkOnTheWay", "Una carpeta en la ruta al destino es un vínculo (vínculo simbólico, unión o punto de montaje); no se escribe nada a través de él. Para elegir una carpeta explícitamente, indíquela con -o: "},
     {"kUnsafeCommand", "La ruta de acceso del programa contiene un carácter que cmd interpretaría (%, ! o \") o uno que "
                        "la página de códigos ANSI convierte en comillas o en separador, por lo que no se puede iniciar "
                        "de forma segura: "},

@@ -58,6 +58,7 @@ inline constexpr Entry kTurkish[] = {
     {"kMissingDir", "-o seçeneğinden sonra bir klasör gelmelidir."},
     {"kCannotMakeTemp", "Geçici klasör oluşturulamıyor: "},
     {"kCannotStart", "Program başlatılamıyor: "},
+    {"kLinkOnTheWay", "Hedefe giden yoldaki bir klasör bir bağlantıdır (sembolik bağlantı, birleşim noktası veya bağlama noktası); onun üzerinden hiçbir şey yazılmaz. Bir klasörü açıkça seçmek için -o ile belirtin: "},
     {"kUnsafeCommand", "Programın yolu, cmd'nin yorumlayacağı bir karakter (%, ! veya \") ya da ANSI kod sayfasının "
                        "tırnak işaretine veya ayırıcıya dönüştürdüğü bir karakter içeriyor; bu nedenle güvenle "
                        "başlatılamaz: "},
