@@ -1,6 +1,6 @@
 #pragma once
-// The language step: the languages an installer speaks beyond the module's own (English and
-// Simplified Chinese): added to the module's bytes as one resource
+// The language step: the languages an installer speaks beyond the module's own (English):
+// added to the module's bytes as one resource
 // (sfx/texts/Carried.h) before the assembly writes them, so the installer
 // stays module + block + archive with nothing between.
 #include <stdexcept>

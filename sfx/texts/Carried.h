@@ -1,7 +1,6 @@
 #pragma once
-// The languages an installer carries beyond the module's own (English and
-// Simplified Chinese): the builder adds them as one resource, which the
-// module reads at start-up. One definition for both sides; free of Windows
+// The languages an installer carries beyond the module's own (English): the
+// builder adds them as one resource, which the module reads at start-up. One definition for both sides; free of Windows
 // headers and of allocation (the module's side).
 //
 // The resource: type RT_RCDATA, name kName, neutral language. Little-endian:

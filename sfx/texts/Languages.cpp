@@ -48,6 +48,24 @@ Language LanguageOfTag(std::string_view tag, LanguageSet available) {
   return available & Bit(language) ? language : Language::English;
 }
 
+Language LanguageOfLangId(std::uint16_t langId, LanguageSet available) {
+  const auto primary = [](std::uint16_t id) { return id & 0x3ff; };
+  unsigned found = 0;  // English
+  for (unsigned i = 0; i < kLanguageCount; ++i) {
+    if (primary(kLanguages[i].langId) == primary(langId)) {
+      found = i;  // the first: Simplified before Traditional
+      break;
+    }
+  }
+  Language language = static_cast<Language>(found);
+  const unsigned sublanguage = langId >> 10;
+  // SUBLANG_CHINESE_TRADITIONAL (Taiwan), _HONGKONG, _MACAU and zh-Hant's 0x1f.
+  if (language == Language::Chinese &&
+      (sublanguage == 0x01 || sublanguage == 0x03 || sublanguage == 0x05 || sublanguage == 0x1f))
+    language = Language::ChineseTraditional;
+  return available & Bit(language) ? language : Language::English;
+}
+
 bool LanguageNamed(std::string_view tag, Language* language) {
   for (unsigned i = 0; i < kLanguageCount; ++i) {
     const char* name = kLanguages[i].tag;

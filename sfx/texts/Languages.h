@@ -8,8 +8,8 @@
 
 namespace sfxwords {
 
-// English and Simplified Chinese are built into the module; the others come
-// as data the builder adds to each installer (Carried.h).
+// English is built into the module; the others come as data the builder
+// adds to each installer (Carried.h).
 enum class Language : unsigned char {
   English,
   Chinese,  // Simplified
@@ -48,7 +48,7 @@ using LanguageSet = std::uint32_t;
 constexpr LanguageSet Bit(Language l) { return LanguageSet{1} << static_cast<unsigned>(l); }
 inline constexpr LanguageSet kAllLanguages = (LanguageSet{1} << kLanguageCount) - 1;
 // What every module has without data from the builder.
-inline constexpr LanguageSet kBuiltIn = Bit(Language::English) | Bit(Language::Chinese);
+inline constexpr LanguageSet kBuiltIn = Bit(Language::English);
 
 constexpr bool IsChinese(Language l) { return l == Language::Chinese || l == Language::ChineseTraditional; }
 
@@ -59,6 +59,11 @@ constexpr bool IsChinese(Language l) { return l == Language::Chinese || l == Lan
 // ("zh-Hant-TW") and POSIX locales ("zh_TW.UTF-8", "de_AT@euro") alike,
 // in any case; a language outside `available` is English.
 Language LanguageOfTag(std::string_view tag, LanguageSet available = kAllLanguages);
+
+// The same for a Windows LANGID (the module asks GetUserDefaultUILanguage):
+// its primary language, and for Chinese its sublanguage (Taiwan, Hong Kong,
+// Macao and the Traditional neutral are Traditional, the rest Simplified).
+Language LanguageOfLangId(std::uint16_t langId, LanguageSet available = kAllLanguages);
 
 // The language --languages names by its tag ("pt-BR", "zh-hant"; case does
 // not matter). False where no language has that tag.

@@ -1,6 +1,5 @@
-// Build step: packs the module's own words and texts (Blob.h: English and
-// Simplified Chinese) into one raw LZMA stream, checks that it unpacks as
-// the module unpacks it, and writes the header the module and the tests
+// Build step: packs the module's own words and texts (Blob.h: English) into
+// one raw LZMA stream, checks that it unpacks as the module unpacks it, and writes the header the module and the tests
 // compile (PackedTexts.h). A host program: it runs once per build, and the
 // tests take its result rather than search again.
 //

@@ -37,7 +37,7 @@ enum Glue : unsigned { SFX_GLUE_WORDS(SFX_GLUE) };
 
 #ifdef SFXWORDS_PACKED
 // The module unpacks the blob into static storage (UnpackTexts) rather than
-// carrying the plain strings: about 2 KiB less, and nothing to allocate, so
+// carrying the plain strings: about 1.3 KiB less, and nothing to allocate, so
 // even the out-of-memory box has its words.
 static_assert(packed::kSize == sizeof(SFX_TEXTS_BLOB) - 1, "PackedTexts.h is not made from these tables");
 char gBlob[packed::kSize];
@@ -45,12 +45,7 @@ Language gCarriedLanguage = Language::English;
 const char* gCarried = nullptr;
 
 const char* Pick(unsigned index, Language language) {
-  const char* strings = gBlob;
-  if (language == Language::Chinese)
-    strings = Nth(gBlob, blob::kStrings);
-  else if (gCarried && language == gCarriedLanguage)
-    strings = gCarried;
-  return Nth(strings, index);
+  return Nth(gCarried && language == gCarriedLanguage ? gCarried : gBlob, index);
 }
 #else
 const char* Pick(unsigned index, Language language) { return TableText(language, index); }

@@ -3,8 +3,8 @@
 // The module and the native front ends (tarvelo-unsfx, the builder's
 // installer check) share them; each picks its language (Languages.h). The
 // native build has all fourteen languages; the module's packed build has
-// English and Simplified Chinese, and the one language the installer carries
-// for its user once UseCarried has it.
+// English, and the one language the installer carries for its user once
+// UseCarried has it.
 #include <string>
 
 #include "Languages.h"

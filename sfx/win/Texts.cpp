@@ -14,16 +14,6 @@ Language gLanguage;  // English until Unpack picks
 
 Language Chosen() { return gLanguage; }
 
-// The tag of the user's UI language as Windows names it ("zh-TW"); empty
-// where it has none.
-void UiLanguageTag(char* tag, int size) {
-  wchar_t name[LOCALE_NAME_MAX_LENGTH] = {};
-  LCIDToLocaleName(MAKELCID(GetUserDefaultUILanguage(), SORT_DEFAULT), name, LOCALE_NAME_MAX_LENGTH, 0);
-  int i = 0;
-  for (; i < size - 1 && name[i]; ++i) tag[i] = name[i] < 0x80 ? static_cast<char>(name[i]) : '?';
-  tag[i] = '\0';
-}
-
 // `language`'s strings from the installer's resource, unpacked and checked,
 // kept for the whole run; null where the installer does not carry them.
 const char* Carried(Language language) {
@@ -55,9 +45,7 @@ const char* Carried(Language language) {
 void Unpack() {
   // A blob that does not unpack leaves empty texts; the build has checked that it unpacks.
   sfxwords::UnpackTexts();
-  char tag[LOCALE_NAME_MAX_LENGTH];
-  UiLanguageTag(tag, LOCALE_NAME_MAX_LENGTH);
-  Language wanted = sfxwords::LanguageOfTag(tag);
+  Language wanted = sfxwords::LanguageOfLangId(GetUserDefaultUILanguage());
   if (!(sfxwords::kBuiltIn & sfxwords::Bit(wanted))) {
     const char* strings = Carried(wanted);
     if (strings)

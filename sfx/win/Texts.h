@@ -1,7 +1,7 @@
 #pragma once
-// The module's texts in the user's UI language: English and Simplified
-// Chinese built in, the other languages from the resource the builder adds
-// to an installer (sfx/texts/Carried.h), chosen with Windows' fallback
+// The module's texts in the user's UI language: English built in, the
+// other languages from the resource the builder adds to an installer
+// (sfx/texts/Carried.h), chosen with Windows' fallback
 // (sfx/texts/Languages.h); English where the installer lacks the language.
 // A text given in the block always wins.
 #include <string>

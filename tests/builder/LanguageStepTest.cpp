@@ -65,8 +65,8 @@ TEST(LanguageStep, TheModuleGetsTheChosenLanguagesAndKeepsEverythingElse) {
   const std::string module = ReadFile(testkit::BinPath("tarvelo-sfx.exe"));
   const std::map<std::string, std::string> own = Resources(module);
   ASSERT_EQ(own.count("10/1/0"), 0u);
-  // The built-in languages alone need nothing added: the module's own bytes.
-  EXPECT_EQ(ModuleWithLanguages(module, Bit(Language::English) | Bit(Language::Chinese)), module);
+  // The built-in language alone needs nothing added: the module's own bytes.
+  EXPECT_EQ(ModuleWithLanguages(module, Bit(Language::English)), module);
 
   const sfxwords::LanguageSet chosen = Bit(Language::English) | Bit(Language::German) | Bit(Language::Japanese);
   const std::string withTwo = ModuleWithLanguages(module, chosen);

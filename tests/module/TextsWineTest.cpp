@@ -182,7 +182,7 @@ TEST_F(TextsTest, EveryLanguageHasItsHelpAndErrorsAndTheBlockWins) {
       // Without German in the installer a German user reads English; with it, the block's text still wins.
       {"de_DE.UTF-8", english, {"/?"}, "Usage: setup [options]\n\n-y or /S\n"},
       {"de_DE.UTF-8", english, {"-x"}, "Unknown command-line argument: -x\n\nUsage: setup"},
-      {"zh_CN.UTF-8", english, {"/?"}, "用法：安装程序 [选项]\n"},  // built into every module
+      {"zh_CN.UTF-8", english, {"/?"}, "Usage: setup [options]\n"},  // only English is built in
       {"ja_JP.UTF-8", ownHelp, {"-h"}, "Own help\n"},
       {"de_DE.UTF-8", plain, {"-x"}, "Unbekanntes Befehlszeilenargument: -x\n\nVerwendung: setup"},
   };

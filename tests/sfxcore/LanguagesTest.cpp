@@ -157,11 +157,45 @@ TEST(Languages, TheUsersTagFallsBackAsWindowsDoes) {
       // An installer without the language: English, not a neighbour.
       {"ja-JP", builtIn, Language::English},
       {"zh-TW", builtIn, Language::English},
-      {"zh-CN", builtIn, Language::Chinese},
+      {"zh-CN", builtIn, Language::English},
       {"de-AT", builtIn | sfxwords::Bit(Language::French), Language::English},
   };
   for (const auto& c : cases)
     EXPECT_EQ(sfxwords::LanguageOfTag(c.tag, c.available), c.want) << "\"" << c.tag << "\"";
+}
+
+// The module's way in: Windows' UI language as a LANGID.
+TEST(Languages, TheUsersLangIdFallsBackAsWindowsDoes) {
+  const struct {
+    std::uint16_t langId;
+    sfxwords::LanguageSet available;
+    Language want;
+  } cases[] = {
+      {0x0404, sfxwords::kAllLanguages, Language::ChineseTraditional},  // zh-TW
+      {0x0C04, sfxwords::kAllLanguages, Language::ChineseTraditional},  // zh-HK
+      {0x1404, sfxwords::kAllLanguages, Language::ChineseTraditional},  // zh-MO
+      {0x7C04, sfxwords::kAllLanguages, Language::ChineseTraditional},  // zh-Hant
+      {0x1004, sfxwords::kAllLanguages, Language::Chinese},             // zh-SG
+      {0x0804, sfxwords::kAllLanguages, Language::Chinese},             // zh-CN
+      {0x0004, sfxwords::kAllLanguages, Language::Chinese},             // zh-Hans
+      {0x0816, sfxwords::kAllLanguages, Language::Portuguese},          // pt-PT
+      {0x0C07, sfxwords::kAllLanguages, Language::German},              // de-AT: the neutral language
+      {0x0C0C, sfxwords::kAllLanguages, Language::French},              // fr-CA
+      {0x080A, sfxwords::kAllLanguages, Language::Spanish},             // es-MX
+      {0x241A, sfxwords::kAllLanguages, Language::English},             // sr-Latn-RS: not one of ours
+      {0x041A, sfxwords::kAllLanguages, Language::English},             // hr-HR, Serbian's primary language
+      {0x0000, sfxwords::kAllLanguages, Language::English},             // none
+      {0x0809, sfxwords::kAllLanguages, Language::English},             // en-GB
+      {0x0411, sfxwords::kBuiltIn, Language::English},  // an installer without Japanese
+      {0x0C07, sfxwords::kBuiltIn | sfxwords::Bit(Language::French), Language::English},
+  };
+  for (const auto& c : cases) EXPECT_EQ(sfxwords::LanguageOfLangId(c.langId, c.available), c.want) << c.langId;
+  // Each language's own key finds it, as the tag does.
+  for (unsigned l = 0; l < sfxwords::kLanguageCount; ++l) {
+    const sfxwords::LanguageInfo& info = sfxwords::kLanguages[l];
+    EXPECT_EQ(sfxwords::LanguageOfLangId(info.langId), static_cast<Language>(l)) << info.tag;
+    EXPECT_EQ(sfxwords::LanguageOfTag(info.tag), static_cast<Language>(l)) << info.tag;
+  }
 }
 
 TEST(Languages, TheBuilderNamesLanguagesByTheirTags) {
