@@ -56,20 +56,7 @@ void Unpack() {
   gLanguage = wanted;
 }
 
-const wchar_t* ScriptFonts() {
-  switch (Chosen()) {
-    case Language::Chinese:
-      return L"Microsoft YaHei UI\0Microsoft YaHei\0";
-    case Language::ChineseTraditional:
-      return L"Microsoft JhengHei UI\0Microsoft JhengHei\0";
-    case Language::Japanese:
-      return L"Yu Gothic UI\0Meiryo UI\0";
-    case Language::Korean:
-      return L"Malgun Gothic\0";
-    default:
-      return nullptr;
-  }
-}
+const char* ScriptFonts() { return sfxwords::Text(kUiFonts, Chosen()); }
 
 std::wstring Get(Id id) { return Widen(sfxwords::Text(id, Chosen())); }
 

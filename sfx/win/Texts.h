@@ -21,10 +21,10 @@ enum Id : unsigned { SFX_TEXTS(SFX_TEXT_ID) kCount };
 // texts from the installer where they come from there: the module's first
 // step, before anything may need one (until then each is empty).
 void Unpack();
-// The faces of the system's UI fonts for the chosen language's script, the
-// best first, each ending in a NUL and the list in a second one; null where
-// the message font serves (languages outside Chinese, Japanese and Korean).
-const wchar_t* ScriptFonts();
+// The faces of the system's UI fonts the chosen language's script wants, the
+// best first, UTF-8, split by commas (the language's kUiFonts); empty where
+// the message font serves.
+const char* ScriptFonts();
 // A built-in text in the user's language.
 std::wstring Get(Id id);
 // The block's text when it gives one, else the built-in one.

@@ -93,12 +93,40 @@ TEST(Languages, EveryLanguageHasEveryTextWithEnglishsPlaceholders) {
     for (unsigned i = 0; i < sfxwords::blob::kStrings; ++i) {
       SCOPED_TRACE(std::string(sfxwords::InfoOf(language).tag) + " " + NameOf(i));
       const std::string en = TableText(Language::English, i), text = TableText(language, i);
+      if (std::string(NameOf(i)) == "kUiFonts") continue;  // font faces, not a text: checked below
       // Only the "None" entries are empty, in every language.
       EXPECT_EQ(text.empty(), en.empty()) << text;
       EXPECT_TRUE(ValidUtf8(text));
       EXPECT_EQ(Kept(text), Kept(en)) << text;
       // A detail (a path, an argument) follows these.
       if (EndsWith(en, ": ")) EXPECT_TRUE(EndsWith(text, ": ") || EndsWith(text, "：")) << text;
+    }
+  }
+}
+
+// The font faces each language asks for: names the module can put in a
+// LOGFONTW (at most 31 UTF-16 units, no empty one between commas); none for
+// English and the languages in Latin or Cyrillic script, one at least for
+// Chinese, Japanese and Korean.
+TEST(Languages, EachLanguageNamesTheUiFontsItsScriptWants) {
+  unsigned index = 0;
+  while (std::string(NameOf(index)) != "kUiFonts") ++index;
+  for (unsigned l = 0; l < sfxwords::kLanguageCount; ++l) {
+    const Language language = static_cast<Language>(l);
+    SCOPED_TRACE(sfxwords::InfoOf(language).tag);
+    const std::string faces = TableText(language, index);
+    const bool cjk = language == Language::Chinese || language == Language::ChineseTraditional ||
+                     language == Language::Japanese || language == Language::Korean;
+    EXPECT_EQ(faces.empty(), !cjk) << faces;
+    if (faces.empty()) continue;
+    for (std::size_t start = 0;;) {
+      const std::size_t end = faces.find(',', start);
+      const std::string face = faces.substr(start, end == std::string::npos ? std::string::npos : end - start);
+      EXPECT_FALSE(face.empty()) << faces;
+      EXPECT_LE(face.size(), 31u) << face;  // ASCII below: one UTF-16 unit a byte
+      for (char c : face) EXPECT_TRUE(c >= ' ' && c <= '~') << face;
+      if (end == std::string::npos) break;
+      start = end + 1;
     }
   }
 }

@@ -68,6 +68,7 @@ inline constexpr Entry kChineseTraditional[] = {
     {"kExtracting", "正在解壓縮檔案，請稍候……"},
     {"kOk", "確定"},
     {"kCancel", "取消"},
+    {"kUiFonts", "Microsoft JhengHei UI,Microsoft JhengHei"},
 };
 
 }  // namespace sfxwords::tables

@@ -74,6 +74,7 @@ inline constexpr Entry kDutch[] = {
     {"kExtracting", "Bestanden worden uitgepakt, even geduld..."},
     {"kOk", "OK"},
     {"kCancel", "Annuleren"},
+    {"kUiFonts", ""},
 };
 
 }  // namespace sfxwords::tables

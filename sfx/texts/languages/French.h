@@ -75,6 +75,7 @@ inline constexpr Entry kFrench[] = {
     {"kExtracting", "Extraction des fichiers, veuillez patienter..."},
     {"kOk", "OK"},
     {"kCancel", "Annuler"},
+    {"kUiFonts", ""},
 };
 
 }  // namespace sfxwords::tables

@@ -74,6 +74,7 @@ inline constexpr Entry kGerman[] = {
     {"kExtracting", "Dateien werden extrahiert, bitte warten..."},
     {"kOk", "OK"},
     {"kCancel", "Abbrechen"},
+    {"kUiFonts", ""},
 };
 
 }  // namespace sfxwords::tables

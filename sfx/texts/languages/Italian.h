@@ -74,6 +74,7 @@ inline constexpr Entry kItalian[] = {
     {"kExtracting", "Estrazione dei file in corso, attendere..."},
     {"kOk", "OK"},
     {"kCancel", "Annulla"},
+    {"kUiFonts", ""},
 };
 
 }  // namespace sfxwords::tables

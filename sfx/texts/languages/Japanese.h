@@ -69,6 +69,7 @@ inline constexpr Entry kJapanese[] = {
     {"kExtracting", "ファイルを展開しています。しばらくお待ちください..."},
     {"kOk", "OK"},
     {"kCancel", "キャンセル"},
+    {"kUiFonts", "Yu Gothic UI,Meiryo UI"},
 };
 
 }  // namespace sfxwords::tables

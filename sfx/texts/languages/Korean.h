@@ -68,6 +68,7 @@ inline constexpr Entry kKorean[] = {
     {"kExtracting", "파일 압축을 푸는 중입니다. 잠시 기다려 주십시오..."},
     {"kOk", "확인"},
     {"kCancel", "취소"},
+    {"kUiFonts", "Malgun Gothic"},
 };
 
 }  // namespace sfxwords::tables

@@ -73,6 +73,7 @@ inline constexpr Entry kPolish[] = {
     {"kExtracting", "Trwa wyodrębnianie plików, czekaj..."},
     {"kOk", "OK"},
     {"kCancel", "Anuluj"},
+    {"kUiFonts", ""},
 };
 
 }  // namespace sfxwords::tables

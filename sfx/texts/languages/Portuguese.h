@@ -75,6 +75,7 @@ inline constexpr Entry kPortuguese[] = {
     {"kExtracting", "Extraindo arquivos, aguarde..."},
     {"kOk", "OK"},
     {"kCancel", "Cancelar"},
+    {"kUiFonts", ""},
 };
 
 }  // namespace sfxwords::tables

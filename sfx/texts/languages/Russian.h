@@ -73,6 +73,7 @@ inline constexpr Entry kRussian[] = {
     {"kExtracting", "Извлечение файлов, подождите..."},
     {"kOk", "ОК"},
     {"kCancel", "Отмена"},
+    {"kUiFonts", ""},
 };
 
 }  // namespace sfxwords::tables

@@ -74,6 +74,7 @@ inline constexpr Entry kSpanish[] = {
     {"kExtracting", "Extrayendo archivos, espere..."},
     {"kOk", "Aceptar"},
     {"kCancel", "Cancelar"},
+    {"kUiFonts", ""},
 };
 
 }  // namespace sfxwords::tables

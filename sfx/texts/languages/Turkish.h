@@ -72,6 +72,7 @@ inline constexpr Entry kTurkish[] = {
     {"kExtracting", "Dosyalar ayıklanıyor, lütfen bekleyin..."},
     {"kOk", "Tamam"},
     {"kCancel", "İptal"},
+    {"kUiFonts", ""},
 };
 
 }  // namespace sfxwords::tables
