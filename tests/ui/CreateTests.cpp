@@ -131,7 +131,8 @@ TEST_F(WindowTest, AnInstallerTheModuleCouldNotRunIsRefusedInTheErrorBox) {
     std::function<QWidget*()> field = [] { return FrmMain->Edt7zfilename; };  // where the focus goes
   } cases[] = {
       {fifo, [] {}, QStringLiteral("7z 压缩文件不是普通文件：") + fifo},
-      {dir_.path(), [] {}, QStringLiteral("7z 压缩文件不是普通文件：") + dir_.path()},
+      // A folder is packed as a folder: one that holds the installer is refused.
+      {dir_.path(), [] {}, QStringLiteral("不能放在要打包的文件夹 ") + dir_.path()},
       {notes, [] {}, QStringLiteral("不是 7z 压缩文件（开头没有 7z 标志）：") + notes},
       {MakeArchive(dir_.path(), QStringLiteral("ppmd.7z"), 20000, {QStringLiteral("-m0=PPMd")}), [] {}, QStringLiteral("PPM")},
       {MakeArchive(dir_.path(), QStringLiteral("aes.7z"), 20000, {QStringLiteral("-pX"), QStringLiteral("-mhe=on")}), [] {},

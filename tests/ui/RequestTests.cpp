@@ -81,7 +81,8 @@ TEST_F(WindowTest, EveryRefusedRequestSaysWhyAndTouchesNoFile) {
   const QList<Case> cases = {
       {"a mistyped archive", missing, installer, {}, {}, {QStringLiteral("7z 压缩文件不存在"), missing}, archiveField},
       {"no archive", {}, installer, {}, {}, {QStringLiteral("请先选择 7z 压缩文件")}, archiveField},
-      {"a folder for an archive", work, installer, {}, {}, {QStringLiteral("不是普通文件"), work}, archiveField},
+      // A folder is packed as a folder; the installer cannot go inside it.
+      {"a folder holding the installer", work, installer, {}, {}, {QStringLiteral("不能放在要打包的文件夹"), work}, output},
       {"no installer path", archive, {}, {}, {}, {QStringLiteral("请先填写自解压文件的路径")}, output},
       {"a missing output folder", archive, work + QStringLiteral("/no such/setup.exe"), {}, {},
        {QStringLiteral("文件夹不存在"), work + QStringLiteral("/no such")}, output},

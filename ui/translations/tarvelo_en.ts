@@ -377,5 +377,89 @@ No file was written.</translation>
         <source>发现 %1 个问题：</source>
         <translation>%1 problems were found:</translation>
     </message>
+    <message>
+        <source>项目文件:</source>
+        <translation>Project file:</translation>
+    </message>
+    <message>
+        <source>最近的项目:</source>
+        <translation>Recent projects:</translation>
+    </message>
+    <message>
+        <source>版本信息</source>
+        <translation>Version information</translation>
+    </message>
+    <message>
+        <source>打开项目...</source>
+        <translation>Open...</translation>
+    </message>
+    <message>
+        <source>保存项目</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>另存为...</source>
+        <translation>Save as...</translation>
+    </message>
+    <message>
+        <source>产品名称:</source>
+        <translation>Product name:</translation>
+    </message>
+    <message>
+        <source>产品版本:</source>
+        <translation>Product version:</translation>
+    </message>
+    <message>
+        <source>文件版本:</source>
+        <translation>File version:</translation>
+    </message>
+    <message>
+        <source>公司名称:</source>
+        <translation>Company:</translation>
+    </message>
+    <message>
+        <source>文件说明:</source>
+        <translation>Description:</translation>
+    </message>
+    <message>
+        <source>版权:</source>
+        <translation>Copyright:</translation>
+    </message>
+    <message>
+        <source>原始文件名:</source>
+        <translation>Original file name:</translation>
+    </message>
+    <message>
+        <source>项目</source>
+        <translation>Project</translation>
+    </message>
+    <message>
+        <source>SOURCE_DATE_EPOCH 必须是整数秒，现在是“%1”</source>
+        <translation>SOURCE_DATE_EPOCH must be a whole number of seconds, found &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>不是文件</source>
+        <translation>not a file</translation>
+    </message>
+    <message>
+        <source>文件太大</source>
+        <translation>the file is too big</translation>
+    </message>
+    <message>
+        <source>无法打开项目 %1：
+%2</source>
+        <translation>Cannot open the project %1:
+%2</translation>
+    </message>
+    <message>
+        <source>无法保存项目 %1：
+%2</source>
+        <translation>Cannot save the project %1:
+%2</translation>
+    </message>
+    <message>
+        <source>项目文件</source>
+        <translation>Project files</translation>
+    </message>
 </context>
 </TS>
