@@ -22,6 +22,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QUrl>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -408,6 +409,15 @@ void TFrmMain::BuildProjectPage() {
     EdtVersion[i] = MakeEdit(GrpVersion, QStringLiteral("Edt") + field, 120, y, 305, 19);
   }
   RzPageControl1->addTab(TabSheetProject, QCoreApplication::translate("TFrmMain", "项目"));
+
+  // The run's bar and its cancel button over the status line's right part:
+  // seen from every page, and no control of the window moves.
+  PrgRun = Place(new QProgressBar(this), QStringLiteral("PrgRun"), 220, 446, 180, 17);
+  PrgRun->setTextVisible(false);
+  PrgRun->hide();
+  BtnCancelRun = Place(new QPushButton(QCoreApplication::translate("TFrmMain", "取消"), this), QStringLiteral("BtnCancelRun"),
+                       404, 445, 75, 19);
+  BtnCancelRun->hide();
 }
 
 void TFrmMain::BuildTabChain() {
@@ -431,7 +441,7 @@ void TFrmMain::BuildTabChain() {
   // 项目
   chain << EdtProjectFile << BtnOpenProject << BtnSaveProject << BtnSaveProjectAs << LstRecentProjects;
   for (QLineEdit* e : EdtVersion) chain << e;
-  chain << BtnSetSilenceInst << BtnAbout << BtnCreate;
+  chain << BtnSetSilenceInst << BtnAbout << BtnCreate << BtnCancelRun;
   for (int i = 1; i < chain.size(); ++i) setTabOrder(chain[i - 1], chain[i]);
   tabChain_ = chain;
 }
@@ -474,6 +484,10 @@ void TFrmMain::ConnectHandlers() {
           Handler([this] { BtnSetSilenceInstClick(BtnSetSilenceInst); }));
 
   // The project: its page, its shortcuts, a project file dropped on its page.
+  connect(BtnCancelRun, &QPushButton::clicked, this, [this] {
+    cancelRequested_ = true;
+    RzStatusBar1->setText(QCoreApplication::translate("TFrmMain", "正在取消..."));
+  });
   connect(BtnOpenProject, &QPushButton::clicked, this, Handler([this] { OpenProjectClick(); }));
   connect(BtnSaveProject, &QPushButton::clicked, this, Handler([this] { SaveProjectClick(false); }));
   connect(BtnSaveProjectAs, &QPushButton::clicked, this, Handler([this] { SaveProjectClick(true); }));
@@ -897,15 +911,56 @@ bool TFrmMain::CreateInstaller() {
     focusAfterRequest_ = FieldOf(checked.problems.List().front());
     return false;
   }
-  const QString keep = QFile::exists(FromAnsi(request.settings.SfxFile)) ? QCoreApplication::translate("TFrmMain", "原有的文件保持不变。")
-                                                                          : QCoreApplication::translate("TFrmMain", "未写入任何文件。");
+  const QString output = FromAnsi(request.settings.SfxFile);
+  if (!MayReplace(output)) {
+    RzStatusBar1->setText(QCoreApplication::translate("TFrmMain", "未替换原有的文件"));
+    return false;
+  }
+  const QString keep = QFile::exists(output) ? QCoreApplication::translate("TFrmMain", "原有的文件保持不变。")
+                                             : QCoreApplication::translate("TFrmMain", "未写入任何文件。");
+  // The bar goes across the steps this request takes, each an equal share.
+  using tarvelo::pipeline::Stage;
+  std::vector<Stage> steps;
+  if (request.Packs()) steps.push_back(Stage::Packing);
+  steps.push_back(Stage::Writing);
+  if (!request.settings.IconFileName.empty()) steps.push_back(Stage::PuttingIcon);
+  if (request.pipeline.Version.Any()) steps.push_back(Stage::PuttingVersion);
+  if (request.sign) steps.push_back(Stage::Signing);
+  PrgRun->setRange(0, static_cast<int>(steps.size()) * 100);
+  PrgRun->setValue(0);
+  int stepAt = 0;
   tarvelo::pipeline::PipelineView view;
-  view.status = [this](const tarvelo::AnsiText& text) { RzStatusBar1->setText(StatusText(FromAnsi(text))); };
+  view.step = [&](Stage stage, const std::string&) {
+    const auto at = std::find(steps.begin(), steps.end(), stage);
+    stepAt = static_cast<int>(at - steps.begin()) * 100;
+    PrgRun->setValue(stepAt);
+  };
   // Qt has no call that handles exactly one event; this one handles what is
   // pending and never blocks.
   view.pump = [] { QCoreApplication::processEvents(); };
+  view.percent = [&](int percent) {
+    PrgRun->setValue(stepAt + std::clamp(percent, 0, 100));
+    // Packing reports only its percent: the window answers then too.
+    QCoreApplication::processEvents();
+  };
+  view.stepDone = [&] { PrgRun->setValue(std::min(stepAt + 100, PrgRun->maximum())); };
+  view.status = [this](const tarvelo::AnsiText& text) { RzStatusBar1->setText(StatusText(FromAnsi(text))); };
+  view.cancelled = [this] { return cancelRequested_; };
+  PrgRun->show();
+  BtnCancelRun->show();
+  BtnCancelRun->setEnabled(true);
+  struct HideAfterRun {
+    TFrmMain* w;
+    ~HideAfterRun() {
+      w->PrgRun->hide();
+      w->BtnCancelRun->hide();
+    }
+  } hide{this};
   try {
     tarvelo::pipeline::RunPipeline(request, checked, view);
+  } catch (const tarvelo::pipeline::Cancelled&) {
+    RzStatusBar1->setText(QCoreApplication::translate("TFrmMain", "已取消") + QStringLiteral(" ") + keep);
+    return false;
   } catch (const std::exception& e) {
     Fail(QStringLiteral("%1\n\n%2").arg(QString::fromStdString(e.what()), keep));
     return false;
@@ -917,9 +972,23 @@ bool TFrmMain::CreateInstaller() {
   return true;
 }
 
+bool TFrmMain::MayReplace(const QString& output) {
+  const QString path = QFileInfo(output).absoluteFilePath();
+  if (!QFileInfo::exists(path) || replaceAgreed_.contains(path)) return true;
+  QMessageBox box(QMessageBox::Question, windowTitle(),
+                  QCoreApplication::translate("TFrmMain", "%1 已存在。\n要替换它吗？").arg(path),
+                  QMessageBox::Yes | QMessageBox::No, this);
+  box.setObjectName(QStringLiteral("ReplaceBox"));
+  box.setDefaultButton(QMessageBox::No);
+  if (box.exec() != QMessageBox::Yes) return false;
+  replaceAgreed_.insert(path);
+  return true;
+}
+
 void TFrmMain::BtnCreateClick(QObject*) {
   BtnCreate->setEnabled(false);
   running_ = true;
+  cancelRequested_ = false;
   focusAfterRequest_ = nullptr;
   try {
     CreateInstaller();
@@ -944,9 +1013,18 @@ void TFrmMain::BtnCreateClick(QObject*) {
 
 void TFrmMain::closeEvent(QCloseEvent* e) {
   if (running_) {
-    // The request runs to its end first; the window closes after it.
-    closeAfterRequest_ = true;
+    // Asked once; cancelled, the window closes as soon as the run has stopped.
     e->ignore();
+    if (closeAfterRequest_) return;
+    QMessageBox box(QMessageBox::Question, windowTitle(),
+                    QCoreApplication::translate("TFrmMain", "正在创建自解压文件。\n要取消创建并关闭窗口吗？"),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setObjectName(QStringLiteral("CloseWhileRunningBox"));
+    box.setDefaultButton(QMessageBox::No);
+    if (box.exec() == QMessageBox::Yes && running_) {
+      cancelRequested_ = true;
+      closeAfterRequest_ = true;
+    }
     return;
   }
   QWidget::closeEvent(e);

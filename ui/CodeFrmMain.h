@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
+#include <QSet>
 #include <QPushButton>
 #include <QStringList>
 #include <QWidget>
@@ -142,6 +144,9 @@ class TFrmMain : public QWidget {
   };
   std::array<ShortcutPage, tarvelo::kShortcutSlotCount> Shortcut{};
 
+  // Shown over the status line while a request runs, whichever page is open.
+  QProgressBar* PrgRun;
+  QPushButton* BtnCancelRun;
   // TabSheetProject: the project file and the version information.
   QWidget* TabSheetProject;
   QLabel* LblProjectFile;
@@ -188,6 +193,8 @@ class TFrmMain : public QWidget {
   void UpdateTitle();
   void Remember(const QString& path);
   void ShowRecent();
+  // False when the output exists and the user does not want it replaced.
+  bool MayReplace(const QString& output);
   // The create command's steps; false when one failed (and said so).
   bool CreateInstaller();
   // The status line says the request failed; the error box says why.
@@ -199,6 +206,9 @@ class TFrmMain : public QWidget {
   // control's tabs between two controls outside it).
   QList<QWidget*> tabChain_;
   bool running_ = false;
+  bool cancelRequested_ = false;
+  // The outputs the user agreed to replace in this session: asked once each.
+  QSet<QString> replaceAgreed_;
   bool closeAfterRequest_ = false;
   QWidget* focusAfterRequest_ = nullptr;  // the field of the first problem of a refused request
   bool placed_ = false;

@@ -63,6 +63,7 @@ std::string FailingEditor(const testkit::ScratchDir& dir) {
 }
 
 TEST_F(WindowTest, EveryFailureKeepsThePreviousInstallerThroughBothFaces) {
+  ReplaceAgreed replace;  // the earlier installer is there: the window asks first
   testkit::ScratchDir dir;
   const std::string archive = testkit::Make7z(dir, "app.7z", {{"a.txt", "hello"}});
   const std::string big = testkit::Make7zOfSize(dir, 900 * 1024);

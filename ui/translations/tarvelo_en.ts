@@ -461,5 +461,33 @@ No file was written.</translation>
         <source>项目文件</source>
         <translation>Project files</translation>
     </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>正在取消...</source>
+        <translation>Cancelling...</translation>
+    </message>
+    <message>
+        <source>未替换原有的文件</source>
+        <translation>The existing file was kept</translation>
+    </message>
+    <message>
+        <source>已取消</source>
+        <translation>Cancelled.</translation>
+    </message>
+    <message>
+        <source>%1 已存在。
+要替换它吗？</source>
+        <translation>%1 already exists.
+Replace it?</translation>
+    </message>
+    <message>
+        <source>正在创建自解压文件。
+要取消创建并关闭窗口吗？</source>
+        <translation>The installer is being created.
+Cancel it and close the window?</translation>
+    </message>
 </context>
 </TS>
