@@ -389,11 +389,13 @@ void TFrmMain::BuildProjectPage() {
   const std::pair<QPushButton**, const char*> buttons[] = {
       {&BtnOpenProject, QT_TRANSLATE_NOOP("TFrmMain", "打开项目...")},
       {&BtnSaveProject, QT_TRANSLATE_NOOP("TFrmMain", "保存项目")},
-      {&BtnSaveProjectAs, QT_TRANSLATE_NOOP("TFrmMain", "另存为...")}};
-  const char* const names[] = {"BtnOpenProject", "BtnSaveProject", "BtnSaveProjectAs"};
-  for (int i = 0; i < 3; ++i)
+      {&BtnSaveProjectAs, QT_TRANSLATE_NOOP("TFrmMain", "另存为...")},
+      {&BtnChooseFolder, QT_TRANSLATE_NOOP("TFrmMain", "打包文件夹...")}};
+  const char* const names[] = {"BtnOpenProject", "BtnSaveProject", "BtnSaveProjectAs", "BtnChooseFolder"};
+  for (int i = 0; i < 4; ++i)
     *buttons[i].first = Place(new QPushButton(QCoreApplication::translate("TFrmMain", buttons[i].second), TabSheetProject),
-                              QString::fromLatin1(names[i]), 110 + i * 114, 34, 110, 25);
+                              QString::fromLatin1(names[i]), 110 + i * 85, 34, 82, 25);
+  BtnChooseFolder->setToolTip(QCoreApplication::translate("TFrmMain", "选择一个文件夹代替 7z 压缩文件，创建时打包"));
   LstRecentProjects = Place(new QListWidget(TabSheetProject), QStringLiteral("LstRecentProjects"), 110, 66, 338, 56);
   // The CLI's version fields, in its order.
   static const char* const kVersionLabels[] = {
@@ -439,7 +441,8 @@ void TFrmMain::BuildTabChain() {
     chain << s.CbxDestDirTYpe << s.CbxDestDirIsAllUser << s.EdtDestSubDir << s.CombxSrcFile << s.EdtCmdLine
           << s.EdtDesc << s.EdtName << s.EdtWorkDir;
   // 项目
-  chain << EdtProjectFile << BtnOpenProject << BtnSaveProject << BtnSaveProjectAs << LstRecentProjects;
+  chain << EdtProjectFile << BtnOpenProject << BtnSaveProject << BtnSaveProjectAs << BtnChooseFolder
+        << LstRecentProjects;
   for (QLineEdit* e : EdtVersion) chain << e;
   chain << BtnSetSilenceInst << BtnAbout << BtnCreate << BtnCancelRun;
   for (int i = 1; i < chain.size(); ++i) setTabOrder(chain[i - 1], chain[i]);
@@ -491,6 +494,7 @@ void TFrmMain::ConnectHandlers() {
   connect(BtnOpenProject, &QPushButton::clicked, this, Handler([this] { OpenProjectClick(); }));
   connect(BtnSaveProject, &QPushButton::clicked, this, Handler([this] { SaveProjectClick(false); }));
   connect(BtnSaveProjectAs, &QPushButton::clicked, this, Handler([this] { SaveProjectClick(true); }));
+  connect(BtnChooseFolder, &QPushButton::clicked, this, Handler([this] { ChooseFolderClick(); }));
   connect(LstRecentProjects, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
     RunHandler([&] { OpenProject(item->data(Qt::UserRole).toString()); });
   });
@@ -827,6 +831,17 @@ void TFrmMain::OpenProjectClick() {
   if (!projectPath_.isEmpty()) dialog->setProperty(kRememberedName, projectPath_);
   const QString path = RunFileDialog(dialog.get());
   if (!path.isEmpty()) OpenProject(path);
+}
+
+void TFrmMain::ChooseFolderClick() {
+  std::unique_ptr<QFileDialog> dialog(
+      MakeFileDialog(this, "FolderDialog", QString(), QFileDialog::AcceptOpen, QFileDialog::Directory, {}));
+  dialog->setOption(QFileDialog::ShowDirsOnly, true);
+  if (QFileInfo(Edt7zfilename->text()).isDir()) dialog->setProperty(kRememberedName, Edt7zfilename->text());
+  const QString path = RunFileDialog(dialog.get());
+  if (path.isEmpty()) return;
+  Edt7zfilename->setText(path);
+  EdtSfxFile->setText(ProposeSfxFile(path));
 }
 
 bool TFrmMain::SaveProjectClick(bool choose) {

@@ -154,6 +154,7 @@ class TFrmMain : public QWidget {
   QPushButton* BtnOpenProject;
   QPushButton* BtnSaveProject;
   QPushButton* BtnSaveProjectAs;
+  QPushButton* BtnChooseFolder;  // a folder to pack, in the archive field
   QLabel* LblRecentProjects;
   QListWidget* LstRecentProjects;
   QGroupBox* GrpVersion;
@@ -186,6 +187,7 @@ class TFrmMain : public QWidget {
   void ConnectHandlers();
   void BuildProjectPage();
   void OpenProjectClick();
+  void ChooseFolderClick();
   bool SaveProjectClick(bool choose);
   // The controls set from a project's records.
   void ShowProject(const tarvelo::InstallerSettings& s);

@@ -164,7 +164,14 @@ TEST_F(WindowTest, AFolderPackedByTheWindowEqualsTheCliFromDir) {
   testkit::WriteFile((app / "docs/readme.txt").string(), "read me");
   fs::create_symlink("app.exe", app / "link.exe");
 
-  // Dropped: the proposed installer is the folder's path with ".exe".
+  // Chosen on the project page, or dropped: the proposed installer is the
+  // folder's path with ".exe".
+  ModalDriver chooser([&](QWidget* w) { TypeAndAccept(w, Q(app.string())); },
+                      [](QWidget* w) { return w->objectName() == QStringLiteral("FolderDialog"); });
+  FrmMain->BtnChooseFolder->click();
+  EXPECT_TRUE(chooser.handled());
+  EXPECT_EQ(FrmMain->Edt7zfilename->text(), Q(app.string()));
+  EXPECT_EQ(FrmMain->EdtSfxFile->text(), Q((app.string() + ".exe")));
   FrmMain->JvDragDrop7zfilenameDrop(FrmMain->Edt7zfilename, {}, {Q((app / "").string())});
   EXPECT_EQ(FrmMain->EdtSfxFile->text(), Q((app.string() + ".exe")));
   FrmMain->EdtSfxFile->setText(Q(dir / "window.exe"));

@@ -489,5 +489,13 @@ Replace it?</translation>
         <translation>The installer is being created.
 Cancel it and close the window?</translation>
     </message>
+    <message>
+        <source>打包文件夹...</source>
+        <translation>Folder...</translation>
+    </message>
+    <message>
+        <source>选择一个文件夹代替 7z 压缩文件，创建时打包</source>
+        <translation>Choose a folder instead of a 7z archive; it is packed when the installer is created</translation>
+    </message>
 </context>
 </TS>
