@@ -412,6 +412,18 @@ void TFrmMain::BuildProjectPage() {
   }
   RzPageControl1->addTab(TabSheetProject, QCoreApplication::translate("TFrmMain", "项目"));
 
+  TabSheetSigning = NewPage("TabSheetSigning");
+  MakeControls(TabSheetSigning, {
+      {Kind::Label, nullptr, "LblSignPkcs12", {9, 12, 0, 0}, QT_TRANSLATE_NOOP("TFrmMain", "证书 (PKCS#12):")},
+      {Kind::ButtonEdit, Into(EdtSignPkcs12), "EdtSignPkcs12", {120, 8, 328, 20}},
+      {Kind::Label, nullptr, "LblSignPasswordFile", {9, 38, 0, 0}, QT_TRANSLATE_NOOP("TFrmMain", "密码文件:")},
+      {Kind::ButtonEdit, Into(EdtSignPasswordFile), "EdtSignPasswordFile", {120, 34, 328, 20}, "", false, {},
+       QT_TRANSLATE_NOOP("TFrmMain", "存放证书密码的文件；密码本身不会写入项目")},
+      {Kind::Label, nullptr, "LblTimestampUrls", {9, 62, 0, 0}, QT_TRANSLATE_NOOP("TFrmMain", "时间戳服务器(每行一个):")},
+      {Kind::Memo, Into(MemoTimestampUrls), "MemoTimestampUrls", {10, 80, 438, 60}},
+  });
+  RzPageControl1->addTab(TabSheetSigning, QCoreApplication::translate("TFrmMain", "签名"));
+
   // The run's bar and its cancel button over the status line's right part:
   // seen from every page, and no control of the window moves.
   PrgRun = Place(new QProgressBar(this), QStringLiteral("PrgRun"), 220, 446, 180, 17);
@@ -444,6 +456,8 @@ void TFrmMain::BuildTabChain() {
   chain << EdtProjectFile << BtnOpenProject << BtnSaveProject << BtnSaveProjectAs << BtnChooseFolder
         << LstRecentProjects;
   for (QLineEdit* e : EdtVersion) chain << e;
+  // 签名
+  chain << EdtSignPkcs12 << EdtSignPasswordFile << MemoTimestampUrls;
   chain << BtnSetSilenceInst << BtnAbout << BtnCreate << BtnCancelRun;
   for (int i = 1; i < chain.size(); ++i) setTabOrder(chain[i - 1], chain[i]);
   tabChain_ = chain;
@@ -495,6 +509,14 @@ void TFrmMain::ConnectHandlers() {
   connect(BtnSaveProject, &QPushButton::clicked, this, Handler([this] { SaveProjectClick(false); }));
   connect(BtnSaveProjectAs, &QPushButton::clicked, this, Handler([this] { SaveProjectClick(true); }));
   connect(BtnChooseFolder, &QPushButton::clicked, this, Handler([this] { ChooseFolderClick(); }));
+  for (ButtonEdit* edit : {EdtSignPkcs12, EdtSignPasswordFile})
+    connect(edit, &ButtonEdit::buttonClicked, this, Handler([this, edit] {
+      std::unique_ptr<QFileDialog> dialog(
+          MakeFileDialog(this, "SignFileDialog", QString(), QFileDialog::AcceptOpen, QFileDialog::ExistingFile, edit->text()));
+      const QString path = RunFileDialog(dialog.get());
+      if (!path.isEmpty()) edit->setText(path);
+    }));
+  connect(MemoTimestampUrls, &QPlainTextEdit::textChanged, this, [this] { UpdateTitle(); });
   connect(LstRecentProjects, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
     RunHandler([&] { OpenProject(item->data(Qt::UserRole).toString()); });
   });
@@ -621,6 +643,12 @@ QWidget* TFrmMain::FieldOf(const tarvelo::pipeline::Problem& problem) const {
       return EdtIconFileName;
     case F::Editor:
       return EdtResHackerExeFile;
+    case F::Version:
+      return EdtVersion[1];
+    case F::Certificate:
+      return EdtSignPkcs12;
+    case F::PasswordFile:
+      return EdtSignPasswordFile;
     case F::Settings: {
       const QString name = QString::fromStdString(problem.setting);
       // A shortcut's field: "Shortcuts[n].Name", slot n's control.
@@ -670,8 +698,21 @@ tarvelo::pipeline::BuildRequest TFrmMain::ReadRequest() const {
   request.pipeline.Level = projectLevel_;
   for (std::size_t i = 0; i < EdtVersion.size(); ++i)
     request.pipeline.Version.*tarvelo::cli::kVersionFields[i].member = EdtVersion[i]->text().toStdString();
+  // Signing as tarvelo-cli's settings file gives it: with a certificate only.
+  request.pipeline.SignPkcs12 = AnsiPath(EdtSignPkcs12->text());
+  request.pipeline.SignPasswordFile = AnsiPath(EdtSignPasswordFile->text());
+  for (const QString& url : MemoTimestampUrls->lines())
+    if (!url.trimmed().isEmpty()) request.pipeline.TimestampUrls.push_back(url.trimmed().toStdString());
+  if (!request.pipeline.SignPkcs12.empty()) {
+    tarvelo::pipeline::SignRequest sign;
+    sign.pkcs12 = request.pipeline.SignPkcs12;
+    sign.passwordFile = request.pipeline.SignPasswordFile;
+    sign.timestampUrls = request.pipeline.TimestampUrls;
+    sign.description = request.pipeline.Version.ProductName;
+    request.sign = sign;
+  }
   // SOURCE_DATE_EPOCH as tarvelo-cli takes it, so that both faces make the same bytes.
-  if (request.Packs() || request.pipeline.Version.Any()) {
+  if (request.Packs() || request.pipeline.Version.Any() || request.sign) {
     if (qEnvironmentVariableIsSet("SOURCE_DATE_EPOCH")) {
       const QString epoch = qEnvironmentVariable("SOURCE_DATE_EPOCH");
       static const QRegularExpression kSeconds(QStringLiteral("^[0-9]{1,12}$"));
@@ -776,6 +817,11 @@ bool TFrmMain::OpenProject(const QString& path) {
   if (!p.pipeline.FromDir.empty()) Edt7zfilename->setText(FromAnsi(p.pipeline.FromDir));
   for (std::size_t i = 0; i < EdtVersion.size(); ++i)
     EdtVersion[i]->setText(QString::fromStdString(p.pipeline.Version.*tarvelo::cli::kVersionFields[i].member));
+  EdtSignPkcs12->setText(FromAnsi(p.pipeline.SignPkcs12));
+  EdtSignPasswordFile->setText(FromAnsi(p.pipeline.SignPasswordFile));
+  QStringList urls;
+  for (const std::string& url : p.pipeline.TimestampUrls) urls << QString::fromStdString(url);
+  MemoTimestampUrls->setPlainText(urls.join(QLatin1Char('\n')));
   projectLevel_ = p.pipeline.Level;
   unknownKeys_ = p.unknownKeys;
   projectPath_ = QFileInfo(path).absoluteFilePath();

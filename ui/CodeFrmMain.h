@@ -161,6 +161,12 @@ class TFrmMain : public QWidget {
   // One per version field, in the CLI's order.
   std::array<QLineEdit*, 7> EdtVersion{};
 
+  // TabSheetSigning: the certificate, its password file (never the password) and the time-stamp authorities.
+  QWidget* TabSheetSigning;
+  tarvelo::ui::ButtonEdit* EdtSignPkcs12;
+  tarvelo::ui::ButtonEdit* EdtSignPasswordFile;
+  tarvelo::ui::Memo* MemoTimestampUrls;
+
   // The four file dialogs.
   QFileDialog* OpenDialog1;
   QFileDialog* SaveDialog1;

@@ -8,7 +8,8 @@ namespace {
 using nlohmann::json;
 
 bool Known(const std::string& key) {
-  if (key == "FromDir" || key == "Level") return true;
+  for (const char* name : {"FromDir", "Level", "SignPkcs12", "SignPasswordFile", "TimestampUrls"})
+    if (key == name) return true;
   for (const SettingsField& f : kSettingsFields)
     if (key == f.name) return true;
   for (const cli::VersionField& f : cli::kVersionFields)

@@ -3,6 +3,7 @@
 // window as --from-dir packs it.
 // Before Qt's headers: its `slots` keyword would break a member of that name.
 #include "pipeline/Pipeline.h"
+#include "pipeline/Preflight.h"
 // the tests
 #include <nlohmann/json.hpp>
 
@@ -195,6 +196,47 @@ TEST_F(WindowTest, AFolderPackedByTheWindowEqualsTheCliFromDir) {
                             "SOURCE_DATE_EPOCH=1700000000");
   ASSERT_EQ(d.code, 0) << d.err;
   EXPECT_TRUE(testkit::ReadFile(dir / "dir.exe") == window);
+}
+
+}  // namespace
+
+namespace {
+
+// The signing page fills the request the one pre-flight checks, and the
+// project names the files only.
+TEST_F(WindowTest, SigningFieldsAreCheckedByThePreflightAndSavedAsPaths) {
+  testkit::ScratchDir dir;
+  const std::string archive = testkit::Make7z(dir, "app.7z", {{"a.txt", "hello"}});
+  testkit::WriteFile(dir / "pass.txt", "secret\n");
+  FrmMain->Edt7zfilename->setText(Q(archive));
+  FrmMain->EdtSfxFile->setText(Q(dir / "setup.exe"));
+  FrmMain->EdtSignPkcs12->setText(Q(dir / "none.p12"));
+  FrmMain->EdtSignPasswordFile->setText(Q(dir / "pass.txt"));
+  FrmMain->MemoTimestampUrls->setPlainText(QStringLiteral("http://ts.example/a\nhttp://ts.example/b\n"));
+  const tarvelo::pipeline::BuildRequest request = FrmMain->ReadRequest();
+  ASSERT_TRUE(request.sign.has_value());
+  EXPECT_EQ(request.sign->timestampUrls, (std::vector<std::string>{"http://ts.example/a", "http://ts.example/b"}));
+  const tarvelo::pipeline::PreflightResult checked = tarvelo::pipeline::Preflight(request);
+  ASSERT_FALSE(checked.problems.Empty());
+  EXPECT_EQ(FrmMain->FieldOf(checked.problems.List().front()), FrmMain->EdtSignPkcs12);
+  EXPECT_TRUE(TFrmMain::ProblemText(checked.problems).contains(QStringLiteral("none.p12")));
+
+  ASSERT_TRUE(FrmMain->SaveProject(Q(dir / "signed.json")));
+  const std::string text = testkit::ReadFile(dir / "signed.json");
+  EXPECT_EQ(text.find("secret"), std::string::npos);
+  const json saved = json::parse(text);
+  EXPECT_EQ(saved["SignPkcs12"], dir / "none.p12");
+  EXPECT_EQ(saved["SignPasswordFile"], dir / "pass.txt");
+  EXPECT_EQ(saved["TimestampUrls"], json::parse(R"(["http://ts.example/a", "http://ts.example/b"])"));
+  // tarvelo-cli reads them as its signing options: the same refusal.
+  const testkit::builder::CliResult r = testkit::builder::Cli(dir, "-q --settings signed.json");
+  EXPECT_NE(r.code, 0);
+  EXPECT_NE(r.err.find("none.p12 does not exist"), std::string::npos) << r.err;
+  // Reopened: the same fields.
+  FrmMain->EdtSignPkcs12->clear();
+  ASSERT_TRUE(FrmMain->OpenProject(Q(dir / "signed.json")));
+  EXPECT_EQ(FrmMain->EdtSignPkcs12->text(), Q(dir / "none.p12"));
+  EXPECT_EQ(FrmMain->MemoTimestampUrls->lines().size(), 2);
 }
 
 }  // namespace

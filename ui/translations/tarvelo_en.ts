@@ -497,5 +497,25 @@ Cancel it and close the window?</translation>
         <source>选择一个文件夹代替 7z 压缩文件，创建时打包</source>
         <translation>Choose a folder instead of a 7z archive; it is packed when the installer is created</translation>
     </message>
+    <message>
+        <source>证书 (PKCS#12):</source>
+        <translation>PKCS#12 file:</translation>
+    </message>
+    <message>
+        <source>密码文件:</source>
+        <translation>Password file:</translation>
+    </message>
+    <message>
+        <source>存放证书密码的文件；密码本身不会写入项目</source>
+        <translation>The file that holds the certificate&apos;s password; the password itself never goes into the project</translation>
+    </message>
+    <message>
+        <source>时间戳服务器(每行一个):</source>
+        <translation>Time-stamp servers (one per line):</translation>
+    </message>
+    <message>
+        <source>签名</source>
+        <translation>Signing</translation>
+    </message>
 </context>
 </TS>
