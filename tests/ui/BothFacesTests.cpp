@@ -40,20 +40,6 @@ std::map<std::string, std::string> Snapshot(const std::string& dir) {
   return all;
 }
 
-// Presses 开始创建 and returns what the one error box said ("" when none showed).
-QString WindowRefusal() {
-  QString text;
-  ModalDriver box(
-      [&](QWidget* w) {
-        text = qobject_cast<QMessageBox*>(w)->text();
-        QTest::keyClick(w, Qt::Key_Return);
-      },
-      [](QWidget* w) { return w->objectName() == QStringLiteral("ExceptionBox"); });
-  ModalDriver finish([](QWidget*) { FrmFinish->reject(); }, [](QWidget* w) { return w == FrmFinish; });
-  FrmMain->BtnCreate->click();
-  return text;
-}
-
 // An editor that fails as a broken one does.
 std::string FailingEditor(const testkit::ScratchDir& dir) {
   const std::string path = dir / "editor";

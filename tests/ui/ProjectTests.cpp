@@ -22,20 +22,6 @@ using testkit::Quote;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-// Presses 开始创建 and closes the finish dialog; the text of an error box, "" when none showed.
-QString Create() {
-  QString text;
-  ModalDriver box(
-      [&](QWidget* w) {
-        text = qobject_cast<QMessageBox*>(w)->text();
-        QTest::keyClick(w, Qt::Key_Return);
-      },
-      [](QWidget* w) { return w->objectName() == QStringLiteral("ExceptionBox"); });
-  ModalDriver finish([](QWidget*) { FrmFinish->reject(); }, [](QWidget* w) { return w == FrmFinish; });
-  FrmMain->BtnCreate->click();
-  return text;
-}
-
 // SOURCE_DATE_EPOCH for the test's length.
 class FixedEpoch {
  public:
@@ -144,7 +130,7 @@ TEST_F(WindowTest, AProjectSavedByTheWindowBuildsTheSameInstallerWithTheCli) {
   FrmMain->findChild<QLineEdit*>(QStringLiteral("EdtProductVersion"))->setText(QStringLiteral("1.2.3"));
   FrmMain->findChild<QLineEdit*>(QStringLiteral("EdtProductName"))->setText(QStringLiteral("App"));
   ASSERT_TRUE(FrmMain->SaveProject(Q(dir / "app.json")));
-  ASSERT_EQ(Create(), QString());
+  ASSERT_EQ(WindowRefusal(), QString());
   const std::string window = testkit::ReadFile(dir / "window.exe");
   ASSERT_FALSE(window.empty());
 
@@ -176,7 +162,7 @@ TEST_F(WindowTest, AFolderPackedByTheWindowEqualsTheCliFromDir) {
   FrmMain->JvDragDrop7zfilenameDrop(FrmMain->Edt7zfilename, {}, {Q((app / "").string())});
   EXPECT_EQ(FrmMain->EdtSfxFile->text(), Q((app.string() + ".exe")));
   FrmMain->EdtSfxFile->setText(Q(dir / "window.exe"));
-  ASSERT_EQ(Create(), QString());
+  ASSERT_EQ(WindowRefusal(), QString());
   const std::string window = testkit::ReadFile(dir / "window.exe");
   ASSERT_FALSE(window.empty());
   // The project names the folder as FromDir.

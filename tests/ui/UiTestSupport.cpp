@@ -137,3 +137,16 @@ ReplaceAgreed::ReplaceAgreed() {
   });
   timer_.start();
 }
+
+QString WindowRefusal() {
+  QString text;
+  ModalDriver box(
+      [&](QWidget* w) {
+        text = qobject_cast<QMessageBox*>(w)->text();
+        QTest::keyClick(w, Qt::Key_Return);
+      },
+      [](QWidget* w) { return w->objectName() == QStringLiteral("ExceptionBox"); });
+  ModalDriver finish([](QWidget*) { FrmFinish->reject(); }, [](QWidget* w) { return w == FrmFinish; });
+  FrmMain->BtnCreate->click();
+  return text;
+}

@@ -92,3 +92,7 @@ class ReplaceAgreed : public QObject {
   QTimer timer_;
   int asked_ = 0;
 };
+
+// Presses 开始创建, closes the finish dialog if it shows, and returns what the
+// one error box said ("" when none showed).
+QString WindowRefusal();
