@@ -4,7 +4,7 @@
 #   bench/module-size/measure.sh [OUT_DIR]
 #
 # Builds sfx/ twice with mingw-w64 in a temporary folder: as shipped (the
-# figure that counts, limit 96 KiB, aim 64 KiB), and once without LTO so that
+# figure that counts, budget 100 KiB; NSIS's amd64 stub, 97,792 bytes, is the reference), and once without LTO so that
 # the linker map can name each object's share (LTO merges them). Writes the
 # report to stdout and, when OUT_DIR is given, to OUT_DIR/module-size.txt.
 set -euo pipefail
@@ -25,7 +25,7 @@ report() {
   local exe=$work/shipped/tarvelo-sfx.exe
   local size
   size=$(stat -c %s "$exe")
-  echo "tarvelo-sfx.exe: $size bytes ($((size / 1024)) KiB; limit 98304 = 96 KiB, aim 65536 = 64 KiB)"
+  echo "tarvelo-sfx.exe: $size bytes ($((size / 1024)) KiB; budget 102400 = 100 KiB; NSIS amd64 stub 97792)"
   echo
   echo "Sections (shipped build):"
   x86_64-w64-mingw32-objdump -h "$exe" | while read -r idx name size _; do

@@ -205,12 +205,21 @@ std::basic_string<Char> ScriptLine(const std::basic_string<Char>& cmd, const std
 }
 
 template <class Char>
-std::basic_string<Char> SelfDeleteLine(const std::basic_string<Char>& cmd, const std::basic_string<Char>& file) {
+std::basic_string<Char> SelfDeleteLine(const std::basic_string<Char>& cmd, const std::basic_string<Char>& ping,
+                                       const std::basic_string<Char>& file) {
   std::basic_string<Char> line;
-  for (Char c : file)
-    if (c == '%' || c == '"') return line;
-  // "<cmd.exe>" /d /q /v:off /c ping -n 3 127.0.0.1 >nul & del /f /q "<file>"
-  LineBuilder<Char>(line).Quoted(cmd).Text(" /d /q /v:off /c ping -n 3 127.0.0.1 >nul & del /f /q ").Quoted(file);
+  for (const std::basic_string<Char>* path : {&ping, &file})
+    for (Char c : *path)
+      if (c == '%' || c == '"') return line;
+  // "<cmd.exe>" /d /q /v:off /s /c ""<ping.exe>" -n 3 127.0.0.1 >nul & del /f /q "<file>""
+  // /s: cmd takes off the outer quotes and nothing else.
+  LineBuilder<Char>(line)
+      .Quoted(cmd)
+      .Text(" /d /q /v:off /s /c \"")
+      .Quoted(ping)
+      .Text(" -n 3 127.0.0.1 >nul & del /f /q ")
+      .Quoted(file)
+      .Text("\"");
   return line;
 }
 
@@ -218,7 +227,7 @@ template std::string ProgramLine(const std::string&, const std::string&);
 template std::wstring ProgramLine(const std::wstring&, const std::wstring&);
 template std::string ScriptLine(const std::string&, const std::string&, const std::string&);
 template std::wstring ScriptLine(const std::wstring&, const std::wstring&, const std::wstring&);
-template std::string SelfDeleteLine(const std::string&, const std::string&);
-template std::wstring SelfDeleteLine(const std::wstring&, const std::wstring&);
+template std::string SelfDeleteLine(const std::string&, const std::string&, const std::string&);
+template std::wstring SelfDeleteLine(const std::wstring&, const std::wstring&, const std::wstring&);
 
 }  // namespace sfxcore

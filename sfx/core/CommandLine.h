@@ -79,11 +79,13 @@ std::basic_string<Char> ScriptLine(const std::basic_string<Char>& cmd, const std
                                    const std::basic_string<Char>& arguments);
 
 // The installer deleting itself once it has ended (ping waits about two
-// seconds; /v:off leaves ! plain):
-//   "<cmd.exe>" /d /q /v:off /c ping -n 3 127.0.0.1 >nul & del /f /q "<file>"
-// Empty when cmd would read the file's path as syntax: % expands even inside
-// quotes, and a quote would end them.
+// seconds; /v:off leaves ! plain). Both programs by their full paths, so
+// cmd looks nothing up in its current folder or along PATH:
+//   "<cmd.exe>" /d /q /v:off /s /c ""<ping.exe>" -n 3 127.0.0.1 >nul & del /f /q "<file>""
+// Empty when cmd would read a path as syntax: % expands even inside quotes,
+// and a quote would end them.
 template <class Char>
-std::basic_string<Char> SelfDeleteLine(const std::basic_string<Char>& cmd, const std::basic_string<Char>& file);
+std::basic_string<Char> SelfDeleteLine(const std::basic_string<Char>& cmd, const std::basic_string<Char>& ping,
+                                       const std::basic_string<Char>& file);
 
 }  // namespace sfxcore

@@ -19,6 +19,8 @@
   X(kMissingDir, "参数 -o 后缺少文件夹。", "A folder must follow -o.")                                             \
   X(kCannotMakeTemp, "无法创建临时文件夹：", "Cannot create a temporary folder: ")                                 \
   X(kCannotStart, "无法启动程序：", "Cannot start the program: ")                                                  \
+  X(kLinkOnTheWay, "通往目标文件夹的路径上有链接（符号链接、联接或挂载点），不会经由它写入；要明确选择文件夹，请用 -o 指定：", \
+    "A folder on the way to the target is a link (symbolic link, junction or mount point); nothing is written through it. To choose a folder explicitly, name it with -o: ") \
   X(kUnsafeCommand, "程序路径中含有 cmd 会解释的字符（%、! 或 \"），或在 ANSI 代码页中会变成引号或分隔符的字符，不能安全地启动：", \
     "The program's path holds a character cmd would interpret (%, ! or \") or one the ANSI code page turns into a quote or separator, so it cannot start safely: ") \
   X(kUnsafeValue, "命令中展开的值含有 cmd 会解释的字符（\"、%、! 或控制字符），或在 ANSI 代码页中会变成引号或分隔符的字符，不能安全地启动：", \

@@ -1,6 +1,6 @@
 #pragma once
-// What the module does around the extraction: the temporary folder,
-// shortcuts, the programs to run and the self-delete step.
+// What the module does around the extraction: shortcuts, the programs to
+// run and the self-delete step.
 #include <windows.h>
 
 #include <string>
@@ -31,10 +31,6 @@ bool ValueAnsiSplits(const std::string& value);
 // refused (exit 4) when its ANSI image splits, or when a script's path holds
 // what cmd cannot carry.
 ActionError CheckProgramPath(const std::wstring& path, sfxcore::Reader reader);
-
-// A new folder under %TEMP% with a name from the system's cryptographic
-// generator. Empty on failure (GetLastError() tells why).
-std::wstring MakeTemporaryFolder();
 
 // Expands every shortcut's arguments and every RunProgram entry without
 // making or running anything, so that a refused one (exit 4) stops the run

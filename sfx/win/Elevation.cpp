@@ -36,6 +36,9 @@ bool RestartElevated(const std::wstring& self, const std::wstring& installDir, c
   info.lpVerb = L"runas";
   info.lpFile = self.c_str();
   info.lpParameters = parameters.c_str();
+  // Started where nothing is looked up that others may write.
+  const std::wstring system = SystemFolder();
+  info.lpDirectory = system.c_str();
   info.nShow = SW_SHOWNORMAL;
   if (!ShellExecuteExW(&info)) {
     if (GetLastError() != ERROR_CANCELLED) return false;

@@ -8,6 +8,8 @@
 #include "Actions.h"
 #include "WindowsAndSfxCore.h"
 #include "Elevation.h"
+#include "Folders.h"
+#include "Log.h"
 #include "Switches.h"
 #include "Texts.h"
 #include "Ui.h"
@@ -86,14 +88,34 @@ Switches ReadSwitches() {
 struct Target {
   std::wstring dir;
   bool temporary = false;  // a folder of our own, removed at the end
-  // A link as the target is followed only where the user named the folder
-  // before anything was asked; a restart's folder is checked anew, since
-  // the one handed over may have been swapped while the prompt was up.
+  // A folder the user named before anything was asked (-o) or in the path
+  // dialog is trusted as chosen, a link there followed. Any other (the
+  // block's, the temporary folder, a restart's hand-over, which may have
+  // been swapped while the prompt was up) is walked from its volume's root.
   bool chosen = false;
+  TemporaryFolder folder;
+  // Held from the opening (the temporary folder: from its creation) to the
+  // clean-up.
+  Win32Output out;
+
+  // The temporary folder goes by handle, once the output lets it go.
+  void Remove() {
+    if (!temporary || !out.Root()) return;
+    folder.Empty(out.Root());
+    out.Close();
+    folder.RemoveEmpty();
+  }
 };
 
+// A link on the way to a folder the installer chose: exit 3, naming it.
+int RefuseLink(const Ui& ui, const std::wstring& link) {
+  ui.Error(text::Get(text::kLinkOnTheWay) + link);
+  return kWriteFailed;
+}
+
 // The folder given with -o, else the block's (which the user may change
-// when it says so), else a temporary folder of our own. 0 or the exit code.
+// when it says so), else a temporary folder of our own, made and held here.
+// 0 or the exit code.
 int ChooseTarget(const Ui& ui, const Switches& sw, const sfxcore::Config& config, const std::wstring& selfFolder,
                  bool ask, Target* target) {
   std::wstring& dir = target->dir;
@@ -112,12 +134,15 @@ int ChooseTarget(const Ui& ui, const Switches& sw, const sfxcore::Config& config
     target->chosen = true;
   }
   if (target->temporary) {
-    dir = MakeTemporaryFolder();
-    if (dir.empty()) {
-      const DWORD error = GetLastError();
+    std::wstring link;
+    const DWORD error = target->folder.Make(&link);
+    if (error == ERROR_CANT_ACCESS_FILE) return RefuseLink(ui, link);
+    if (error) {
       ui.Error(WithSystemMessage(text::Get(text::kCannotMakeTemp), error));
       return kWriteFailed;
     }
+    dir = target->folder.path;
+    target->out.Adopt(target->folder.folder);
   }
   return 0;
 }
@@ -128,35 +153,33 @@ int ChooseTarget(const Ui& ui, const Switches& sw, const sfxcore::Config& config
 int CheckCommands(const Ui& ui, const sfxcore::Config& config, const Target& target) {
   ActionError refused = CheckShortcuts(config, target.dir);
   if (!refused.exitCode) refused = CheckPrograms(config, target.dir);
-  if (refused.exitCode) {
-    if (target.temporary) RemoveTree(LongPath(target.dir));
-    ui.Error(refused.message);
-  }
+  if (refused.exitCode) ui.Error(refused.message);
   return refused.exitCode;
 }
 
 // Opens the target (made where missing) and extracts into it: *result. False
 // when the run ends here instead, with *exitCode: the target cannot be
 // written, or a restart with administrator rights did the work.
-bool ExtractInto(const Ui& ui, sfxcore::Archive& archive, const Target& target, const std::wstring& self,
+bool ExtractInto(const Ui& ui, sfxcore::Archive& archive, Target& target, const std::wstring& self,
                  const Switches& sw, sfxcore::Result* result, int* exitCode) {
-  // Held from here until the files are written; the folders are then let go
-  // (a program run afterwards may move them, the temporary one is removed).
-  Win32Output out;
-  DWORD error = target.temporary || MakeFolderTree(target.dir) ? 0 : GetLastError();
-  if (!error) error = out.Open(target.dir, target.chosen);
+  Win32Output& out = target.out;
+  std::wstring link;
+  DWORD error = 0;
+  if (!target.temporary) error = target.chosen ? out.OpenChosen(target.dir) : out.OpenWalked(target.dir, &link);
+  if (error == ERROR_CANT_ACCESS_FILE) {
+    *exitCode = RefuseLink(ui, link);
+    return false;
+  }
   if (!error && !target.temporary) error = out.Probe();
   // Access denied here, before anything is written: once more with administrator rights.
   if (error && !target.temporary && RestartElevated(self, target.dir, sw, error, exitCode)) return false;
   if (error) {
-    if (target.temporary) RemoveTree(LongPath(target.dir));
-    // ERROR_CANT_ACCESS_FILE: the target itself is a link.
-    Problem problem = error == ERROR_CANT_ACCESS_FILE ? Problem::LinkInTarget : Problem::CannotCreateFolder;
-    ui.Error(WithSystemMessage(text::Describe(problem, target.dir), error));
+    ui.Error(WithSystemMessage(text::Describe(Problem::CannotCreateFolder, target.dir), error));
     *exitCode = kWriteFailed;
     return false;
   }
   *result = ui.Extract(archive, out);
+  out.LetGoBelowRoot();
   return true;
 }
 
@@ -212,7 +235,10 @@ int Run() {
   Target target;
   int exitCode = ChooseTarget(ui, sw, config, ParentOf(self), ask, &target);
   if (!exitCode) exitCode = CheckCommands(ui, config, target);
-  if (exitCode || !ExtractInto(ui, archive, target, self, sw, &result, &exitCode)) return exitCode;
+  if (exitCode || !ExtractInto(ui, archive, target, self, sw, &result, &exitCode)) {
+    target.Remove();
+    return exitCode;
+  }
   bool failed = !result.ok();
   if (failed) {
     if (result.problem != Problem::Cancelled) ui.Error(text::Describe(result));
@@ -220,10 +246,8 @@ int Run() {
   } else {
     exitCode = Finish(ui, config, target.dir, &failed);
   }
-  if (target.temporary) {
-    // A program that just ended (or its console host) may hold the folder a moment longer.
-    for (int attempt = 0; !RemoveTree(LongPath(target.dir)) && attempt < 15; ++attempt) Sleep(200);
-  }
+  target.Remove();
+  target.out.Close();
   // Only once this run lets go of its own file can it be deleted.
   input.Close();
   if (!failed && config.selfDelete) ScheduleSelfDelete(self);
@@ -235,5 +259,7 @@ int Run() {
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   sfx::text::Unpack();  // first: every message, even the out-of-memory box, takes its words from there
-  return sfx::Run();
+  const int exitCode = sfx::Run();
+  sfx::LogLine(L"exit code ", static_cast<unsigned long>(exitCode));
+  return exitCode;
 }

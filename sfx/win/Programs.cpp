@@ -3,6 +3,7 @@
 
 #include "Actions.h"
 #include "CommandLine.h"
+#include "Log.h"
 #include "Texts.h"
 #include "WinUtil.h"
 
@@ -54,7 +55,7 @@ Started StartProcess(const std::wstring& app, std::wstring& line, const std::wst
   return s;
 }
 
-Started Start(const std::wstring& program, const std::wstring& args, const std::wstring& dir) {
+Started StartOnce(const std::wstring& program, const std::wstring& args, const std::wstring& dir) {
   std::wstring ext = LowerExtension(program);
   const bool script = ext == L".bat" || ext == L".cmd";
   if (script || ext == L".exe" || ext == L".com") {
@@ -82,6 +83,17 @@ Started Start(const std::wstring& program, const std::wstring& args, const std::
     s.error = GetLastError();
   }
   return s;
+}
+
+// A scanner opens each new file as it closes: a start refused for sharing
+// or access is tried again for about two seconds, then fails as it would.
+Started Start(const std::wstring& program, const std::wstring& args, const std::wstring& dir) {
+  Started s;
+  for (int attempt = 0;; ++attempt) {
+    s = StartOnce(program, args, dir);
+    if (s.ok || (s.error != ERROR_SHARING_VIOLATION && s.error != ERROR_ACCESS_DENIED) || attempt == 10) return s;
+    Sleep(200);
+  }
 }
 
 // Expands one entry. Refused (exit 4) when a value, or the program's path,
@@ -154,6 +166,7 @@ ActionError RunPrograms(const sfxcore::Config& config, const std::wstring& insta
     result = Prepare(entry, installDir, &program, &args);
     if (result.exitCode) return result;
     if (program.empty()) continue;
+    LogLine(L"start: " + program);
     Started s = Start(program, args, installDir);
     if (!s.ok) {
       result.exitCode = sfxcore::kCannotRun;
@@ -166,6 +179,7 @@ ActionError RunPrograms(const sfxcore::Config& config, const std::wstring& insta
       if (!GetExitCodeProcess(s.process, &code)) code = 0;
       CloseHandle(s.process);
     }
+    LogLine(L"returned ", code);
     *lastExitCode = code;
   }
   return result;

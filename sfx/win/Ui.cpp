@@ -7,6 +7,7 @@
 #include <atomic>
 
 #include "Layout.h"
+#include "Log.h"
 #include "Texts.h"
 #include "WinUtil.h"
 #include "resource.h"
@@ -591,6 +592,7 @@ void Ui::ApplyLook() const {
 }
 
 void Ui::Error(const std::wstring& text) const {
+  LogLine(text);
   if (!silent_) MessageBoxW(nullptr, text.c_str(), errorTitle_.c_str(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
 }
 

@@ -1,9 +1,9 @@
 #include "Win32Io.h"
 
-#include <winternl.h>
-
 #include <cstring>
 
+#include "Folders.h"
+#include "NtFiles.h"
 #include "WinUtil.h"
 
 namespace sfx {
@@ -49,48 +49,17 @@ bool Win32Input::ReadAt(std::uint64_t offset, void* buffer, std::size_t size, st
 
 namespace {
 
-constexpr NTSTATUS kNameCollision = static_cast<NTSTATUS>(0xC0000035);  // STATUS_OBJECT_NAME_COLLISION
-constexpr NTSTATUS kLink = static_cast<NTSTATUS>(0xC000050B);           // STATUS_REPARSE_POINT_ENCOUNTERED
+using nt::At;
+using nt::Attributes;
+using nt::Failed;
+using nt::kFolderAccess;
+using nt::kFolderShare;
 
-// What a held folder may be asked for: its listing, new files and folders
-// in it, and its own attributes and times.
-constexpr ACCESS_MASK kFolderAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY |
-                                      FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES;
-// Without FILE_SHARE_DELETE: nobody renames or removes a held folder.
-constexpr ULONG kFolderShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
-
-bool Failed(NTSTATUS s) {
-  if (s >= 0) return false;
-  SetLastError(RtlNtStatusToDosError(s));
-  return true;
-}
-
-// One name relative to a folder's handle (or an absolute \??\ name); the
-// text must outlive it.
-struct At {
-  UNICODE_STRING name;
-  OBJECT_ATTRIBUTES attributes;
-
-  At(HANDLE folder, std::wstring& text) {
-    name.Buffer = text.data();
-    name.Length = name.MaximumLength = static_cast<USHORT>(text.size() * sizeof(wchar_t));
-    InitializeObjectAttributes(&attributes, &name, OBJ_CASE_INSENSITIVE, folder, nullptr);
-  }
-  // FILE_OPEN_REPARSE_POINT in `options`: a link is opened itself, never followed.
-  NTSTATUS Open(ACCESS_MASK access, ULONG share, ULONG disposition, ULONG options, HANDLE* out) {
-    IO_STATUS_BLOCK io;
-    return NtCreateFile(out, access | SYNCHRONIZE, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL, share,
-                        disposition, options | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
-  }
-};
-
-// What `h` is, read from the handle itself, so nothing can be swapped
-// between the open and the check.
-ULONG Attributes(HANDLE h) {
-  IO_STATUS_BLOCK io;
-  FILE_BASIC_INFORMATION held = {};
-  NtQueryInformationFile(h, &io, &held, sizeof held, FileBasicInformation);
-  return held.FileAttributes;
+// A name beside the file being replaced, new for every run and every try
+// ("~tvl-" and 16 hex digits), for the new file and for the old one moved aside.
+bool RandomName(std::wstring* name) {
+  *name = L"~tvl-";
+  return AppendRandomHex(name, 8);
 }
 
 // Times and the applied attribute bits in one call; a zero field is left as it is.
@@ -112,12 +81,14 @@ bool Apply(HANDLE h, const sfxcore::ItemInfo& info) {
 // renames by a bare name only with one).
 class Win32OutputFile final : public sfxcore::OutputFile {
  public:
-  Win32OutputFile(HANDLE h, HANDLE folder, std::wstring replaces)
-      : file_(h), folder_(folder), replaces_(static_cast<std::wstring&&>(replaces)) {}
+  // `old`: the file replaced, held (with DELETE) when it is read-only.
+  Win32OutputFile(HANDLE h, HANDLE folder, std::wstring replaces, HANDLE old)
+      : file_(h), folder_(folder), old_(old), replaces_(static_cast<std::wstring&&>(replaces)) {}
   ~Win32OutputFile() override {
     // Never finished: whatever was written is incomplete.
     Abandon();
     if (folder_) CloseHandle(folder_);
+    if (old_) CloseHandle(old_);
   }
   bool Write(const void* data, std::size_t size) override { return Put(nullptr, data, size); }
   bool WriteAt(std::uint64_t offset, const void* data, std::size_t size) override {
@@ -125,21 +96,14 @@ class Win32OutputFile final : public sfxcore::OutputFile {
   }
   bool Finish(const sfxcore::ItemInfo& info) override {
     if (folder_) {
-      // The name was one already, so it fits a file system's longest.
-      struct {
-        FILE_RENAME_INFORMATION info;
-        wchar_t rest[MAX_PATH];
-      } rename = {};
-      rename.info.ReplaceIfExists = TRUE;
-      rename.info.RootDirectory = folder_;
-      rename.info.FileNameLength = static_cast<ULONG>(replaces_.size() * sizeof(wchar_t));
-      IO_STATUS_BLOCK io;
-      bool renamed = replaces_.size() <= MAX_PATH;
-      if (renamed) {
-        std::memcpy(rename.info.FileName, replaces_.data(), rename.info.FileNameLength);
-        renamed = !Failed(NtSetInformationFile(file_, &io, &rename, sizeof rename, FileRenameInformation));
+      // A scanner opens each new file as it closes: sharing and access errors
+      // are retried for about two seconds, then the run fails as it would.
+      NTSTATUS s;
+      for (int attempt = 0; (s = Replace()) == nt::kSharingViolation || s == nt::kAccessDenied; ++attempt) {
+        if (attempt == 10) break;
+        Sleep(200);
       }
-      if (!renamed) {
+      if (Failed(s)) {
         Abandon();
         return false;
       }
@@ -179,7 +143,50 @@ class Win32OutputFile final : public sfxcore::OutputFile {
     return true;
   }
 
-  HANDLE file_, folder_;
+  // The new file takes the old one's name. Where Windows can, the name is
+  // replaced whatever the old file's read-only bit (POSIX rename: an open
+  // handle does not stop it). Elsewhere a read-only old file is first moved
+  // aside under a new name, which then goes as a name (Delete): the bit is
+  // the file's, not the name's, and another name may still lead to it.
+  NTSTATUS Replace() {
+    NTSTATUS s = RenameTo(file_, replaces_, nt::kRenameReplace | nt::kRenamePosix | nt::kRenameIgnoreReadOnly);
+    if (s >= 0) return s;
+    if (!old_) return RenameTo(file_, replaces_, 0);
+    std::wstring aside;
+    if (!RandomName(&aside)) return static_cast<NTSTATUS>(0xC0000001);  // STATUS_UNSUCCESSFUL
+    s = RenameTo(old_, aside, 0);
+    if (s < 0) return s;
+    s = RenameTo(file_, replaces_, 0);
+    if (s < 0) {
+      RenameTo(old_, replaces_, 0);
+      return s;
+    }
+    nt::Delete(old_);
+    return s;
+  }
+
+  // Renames `h` to `name` in the file's folder. `flags`: the
+  // FILE_RENAME_INFORMATION_EX ones (Windows 10 1809 and later), or 0 for the
+  // plain rename, which replaces an existing file.
+  NTSTATUS RenameTo(HANDLE h, const std::wstring& name, ULONG flags) {
+    struct {
+      FILE_RENAME_INFORMATION info;
+      wchar_t rest[MAX_PATH];
+    } rename = {};
+    // The name was one already, so it fits a file system's longest.
+    if (name.size() > MAX_PATH) return static_cast<NTSTATUS>(0xC0000106);  // STATUS_NAME_TOO_LONG
+    // FILE_RENAME_INFORMATION_EX has its flags where ReplaceIfExists is.
+    if (flags) std::memcpy(&rename.info, &flags, sizeof flags);
+    else rename.info.ReplaceIfExists = TRUE;
+    rename.info.RootDirectory = folder_;
+    rename.info.FileNameLength = static_cast<ULONG>(name.size() * sizeof(wchar_t));
+    std::memcpy(rename.info.FileName, name.data(), rename.info.FileNameLength);
+    IO_STATUS_BLOCK io;
+    const auto kind = flags ? static_cast<FILE_INFORMATION_CLASS>(nt::kFileRenameInformationEx) : FileRenameInformation;
+    return NtSetInformationFile(h, &io, &rename, sizeof rename, kind);
+  }
+
+  HANDLE file_, folder_, old_;
   std::wstring replaces_;
 };
 
@@ -194,32 +201,47 @@ struct Locked {
 Win32Output::Win32Output() { InitializeCriticalSection(&lock_); }
 
 Win32Output::~Win32Output() {
-  while (depth_) CloseHandle(stack_[--depth_].folder);
+  Close();
   delete[] stack_;
   DeleteCriticalSection(&lock_);
 }
 
-DWORD Win32Output::Open(const std::wstring& root, bool followLink) {
+DWORD Win32Output::OpenChosen(const std::wstring& root) {
+  if (!MakeFolderTree(root)) return GetLastError();
   std::wstring name = LongPath(root);
-  // Wine's handles show a Unix symbolic link as what it points to; asked by
-  // its full name, wine shows the link. The name can only add a refusal.
-  const DWORD named = GetFileAttributesW(name.c_str());
   name[1] = L'?';  // \\?\ becomes \??\, the same name for the native call
-  At at(nullptr, name);
-  const ULONG noFollow = followLink ? 0 : FILE_OPEN_REPARSE_POINT;
   HANDLE h;
-  if (Failed(at.Open(kFolderAccess, kFolderShare, FILE_OPEN, FILE_DIRECTORY_FILE | noFollow, &h))) return GetLastError();
+  if (Failed(At(nullptr, name).Open(kFolderAccess, kFolderShare, FILE_OPEN, FILE_DIRECTORY_FILE, &h)))
+    return GetLastError();
   stack_[depth_++] = {h, 0};
-  if (noFollow && ((Attributes(h) | (named == INVALID_FILE_ATTRIBUTES ? 0 : named)) & FILE_ATTRIBUTE_REPARSE_POINT))
-    return ERROR_CANT_ACCESS_FILE;
   return 0;
+}
+
+DWORD Win32Output::OpenWalked(const std::wstring& root, std::wstring* link) {
+  HANDLE h;
+  DWORD error = WalkToFolder(root, true, kFolderAccess, kFolderShare, &h, link);
+  if (!error) stack_[depth_++] = {h, 0};
+  return error;
+}
+
+void Win32Output::Adopt(HANDLE root) { stack_[depth_++] = {root, 0}; }
+
+void Win32Output::LetGoBelowRoot() {
+  Locked held(&lock_);
+  while (depth_ > 1) CloseHandle(stack_[--depth_].folder);
+  held_.clear();
+}
+
+void Win32Output::Close() {
+  while (depth_) CloseHandle(stack_[--depth_].folder);
+  held_.clear();
 }
 
 DWORD Win32Output::Probe() {
   std::wstring name = L"~tvl-probe.tmp";
   HANDLE h;
   NTSTATUS s = At(stack_[0].folder, name).Open(DELETE, 0, FILE_CREATE, FILE_NON_DIRECTORY_FILE | FILE_DELETE_ON_CLOSE, &h);
-  if (s == kNameCollision) return 0;  // another run's probe at this moment: nothing learnt, go on
+  if (s == nt::kNameCollision) return 0;  // another run's probe at this moment: nothing learnt, go on
   if (Failed(s)) return GetLastError();
   CloseHandle(h);
   return 0;
@@ -251,7 +273,7 @@ HANDLE Win32Output::Enter(std::string_view path, bool create) {
                          FILE_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT, &h);
     if (s >= 0 && (Attributes(h) & FILE_ATTRIBUTE_REPARSE_POINT)) {
       CloseHandle(h);
-      s = kLink;
+      s = nt::kLink;
       if (link_.empty()) link_ = path.substr(0, end);
     }
     if (Failed(s)) return nullptr;
@@ -277,36 +299,47 @@ std::unique_ptr<sfxcore::OutputFile> Win32Output::CreateFile(const std::string& 
   At at(folder, name);
   HANDLE h = nullptr, copy = nullptr;
   NTSTATUS s = at.Open(access, 0, FILE_CREATE, options, &h);
-  if (s == kNameCollision) {
-    // Replaced, never written through. A read-only, hidden or system file
-    // would refuse to be replaced: its attributes go first. A folder there
-    // is no file to open.
-    HANDLE old;
-    s = at.Open(FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                FILE_OPEN, options, &old);
+  HANDLE old = nullptr;
+  if (s == nt::kNameCollision) {
+    // Replaced, never written through; the old file's attributes are left as
+    // they are (another name may share them). A folder there is no file to open.
+    s = at.Open(FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | DELETE, nt::kShareAll, FILE_OPEN, options, &old);
+    // In use without delete sharing: looked at only; the rename says at the end whether it may go.
+    if (s == nt::kSharingViolation) s = at.Open(FILE_READ_ATTRIBUTES, nt::kShareAll, FILE_OPEN, options, &old);
     if (s >= 0) {
-      if (Attributes(old) & FILE_ATTRIBUTE_REPARSE_POINT) {
-        s = kLink;
+      const ULONG attributes = Attributes(old);
+      if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        s = nt::kLink;
         if (link_.empty()) link_ = path;
-      } else {
-        FILE_BASIC_INFORMATION plain = {};
-        plain.FileAttributes = FILE_ATTRIBUTE_NORMAL;
-        IO_STATUS_BLOCK io;
-        NtSetInformationFile(old, &io, &plain, sizeof plain, FileBasicInformation);
       }
-      CloseHandle(old);
+      if (s < 0 || !(attributes & FILE_ATTRIBUTE_READONLY)) {
+        CloseHandle(old);
+        old = nullptr;
+      }
     }
     // The folder opened once more for the file's own use: an empty name
     // relative to a handle is that handle's folder.
-    std::wstring self, fresh = name + L".tarvelo-new";
+    std::wstring self;
     if (s >= 0) s = At(folder, self).Open(kFolderAccess, kFolderShare, FILE_OPEN, FILE_DIRECTORY_FILE, &copy);
-    if (s >= 0) {
+    // A new name each run and each try, so neither a killed run's leftover
+    // nor a neighbour's file of that name can stop the update.
+    for (int attempt = 0; s >= 0 && attempt < 8; ++attempt) {
+      std::wstring fresh;
+      if (!RandomName(&fresh)) {
+        s = static_cast<NTSTATUS>(0xC0000001);  // STATUS_UNSUCCESSFUL
+        break;
+      }
       s = At(folder, fresh).Open(access, 0, FILE_CREATE, options, &h);
-      if (s < 0) CloseHandle(copy);
+      if (s != nt::kNameCollision) break;
     }
+    if (s < 0 && copy) CloseHandle(copy);
   }
-  if (Failed(s)) return nullptr;
-  return std::unique_ptr<sfxcore::OutputFile>(new Win32OutputFile(h, copy, static_cast<std::wstring&&>(name)));
+  if (Failed(s)) {
+    if (old) CloseHandle(old);
+    return nullptr;
+  }
+  return std::unique_ptr<sfxcore::OutputFile>(
+      new Win32OutputFile(h, copy, static_cast<std::wstring&&>(name), old));
 }
 
 bool Win32Output::FinishDirectory(const std::string& path, const sfxcore::ItemInfo& info) {

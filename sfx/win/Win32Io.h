@@ -37,10 +37,21 @@ class Win32Output final : public sfxcore::Output {
  public:
   Win32Output();
   ~Win32Output() override;
-  // Opens the target (already made) and checks it: a link there is refused
-  // (LinkMet() is then "."), unless `followLink`, the user's own choice. 0
-  // or the error.
-  DWORD Open(const std::wstring& root, bool followLink);
+  // Opens the target, made where missing; 0 or the error. A folder the user
+  // named is trusted as chosen, a link there followed:
+  DWORD OpenChosen(const std::wstring& root);
+  // One the installer chose is walked from its volume's root (WalkToFolder):
+  // a link anywhere on the way gives ERROR_CANT_ACCESS_FILE and *link.
+  DWORD OpenWalked(const std::wstring& root, std::wstring* link);
+  // A folder held already (the temporary one, from its creation).
+  void Adopt(HANDLE root);
+  // Once the files are written: the folders below the target are let go (a
+  // program run afterwards may move them); the target stays held, without
+  // delete sharing, through the programs, the finish message and the
+  // clean-up, so it cannot be renamed or replaced meanwhile.
+  void LetGoBelowRoot();
+  HANDLE Root() const { return depth_ ? stack_[0].folder : nullptr; }
+  void Close();
   // Makes and drops a file in the opened target, so a folder that may not be
   // written shows before anything is extracted. 0 or the error.
   DWORD Probe();

@@ -1,5 +1,7 @@
 #include "WinUtil.h"
 
+#include <ntsecapi.h>
+
 #include "WindowsAndSfxCore.h"
 
 namespace sfx {
@@ -132,36 +134,6 @@ bool MakeFolderTree(const std::wstring& full) {
   return true;
 }
 
-bool RemoveTree(const std::wstring& dir) {
-  bool ok = true;
-  WIN32_FIND_DATAW fd;
-  // One buffer for the pattern and then each child's path.
-  std::wstring child = dir;
-  child += L"\\*";
-  const size_t stem = child.size() - 1;
-  HANDLE h = FindFirstFileW(child.c_str(), &fd);
-  if (h != INVALID_HANDLE_VALUE) {
-    do {
-      std::wstring_view name(fd.cFileName);
-      if (name == L"." || name == L"..") continue;
-      child.resize(stem);
-      child += name;
-      if (fd.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
-        SetFileAttributesW(child.c_str(), fd.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY);
-      if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        // A link is removed itself; what it points to is left alone.
-        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) ok = RemoveTree(child) && ok;
-        else ok = RemoveDirectoryW(child.c_str()) && ok;
-      } else {
-        ok = DeleteFileW(child.c_str()) && ok;
-      }
-    } while (FindNextFileW(h, &fd));
-    FindClose(h);
-  }
-  SetFileAttributesW(dir.c_str(), FILE_ATTRIBUTE_DIRECTORY);
-  return RemoveDirectoryW(dir.c_str()) && ok;
-}
-
 void AppendSystemMessage(std::wstring* out, DWORD error) {
   wchar_t* text = nullptr;
   DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -197,6 +169,16 @@ std::wstring LowerExtension(const std::wstring& path) {
   std::wstring ext = path.substr(dot);
   CharLowerBuffW(ext.data(), static_cast<DWORD>(ext.size()));
   return ext;
+}
+
+bool AppendRandomHex(std::wstring* out, int bytes) {
+  unsigned char random[16];
+  if (bytes > 16 || !RtlGenRandom(random, bytes)) return false;
+  for (int i = 0; i < bytes; ++i) {
+    *out += L"0123456789abcdef"[random[i] >> 4];
+    *out += L"0123456789abcdef"[random[i] & 15];
+  }
+  return true;
 }
 
 }  // namespace sfx

@@ -30,9 +30,6 @@ std::wstring FullPath(const std::wstring& path, const std::wstring& base);
 std::wstring LongPath(const std::wstring& full);
 // Creates a folder and its missing parents.
 bool MakeFolderTree(const std::wstring& full);
-// Deletes a folder with everything below it; read-only bits are cleared and
-// links are removed without following them.
-bool RemoveTree(const std::wstring& longPath);
 
 // Appends the system's text for an error code, without its trailing line break.
 void AppendSystemMessage(std::wstring* text, DWORD error);
@@ -42,5 +39,7 @@ std::wstring SystemFolder();
 // A file in the system folder.
 std::wstring SystemFile(const wchar_t* name);
 std::wstring LowerExtension(const std::wstring& path);
+// Appends `bytes` bytes from the system's cryptographic generator as hex digits. False when it failed.
+bool AppendRandomHex(std::wstring* out, int bytes);
 
 }  // namespace sfx

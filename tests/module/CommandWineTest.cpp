@@ -349,6 +349,27 @@ TEST_F(CommandTest, TemporaryFolderIsPrivate) {
   EXPECT_EQ(aces, want) << lines[1];
 }
 
+// cmd looks in its current folder before PATH: a ping.bat planted in %TEMP%
+// (any process of the user may write there; SYSTEM's is C:\Windows\Temp,
+// open to every user) or beside the installer never runs when the installer
+// deletes itself, and the installer still goes.
+TEST_F(CommandTest, SelfDeleteRunsNoPlantedPing) {
+  ASSERT_EQ(RunProcess({FindWine().string(), "cmd", "/c", "echo %TEMP%"}, Work("temp.txt")), 0);
+  fs::path temp;
+  for (const std::string& line : Lines(ReadFile(Work("temp.txt"))))
+    if (line.size() > 3 && line[1] == ':') temp = UnixPathOnC(prefix(), line);
+  ASSERT_TRUE(fs::is_directory(temp)) << ReadFile(Work("temp.txt"));
+  const std::string planted = "@echo planted>\"" + WinPath(Work("planted.txt")) + "\"\r\n";
+  const std::vector<fs::path> plants = {temp / "ping.bat", temp / "ping.cmd", Work("ping.bat"), Work("ping.cmd")};
+  for (const fs::path& p : plants) WriteFile(p, planted);
+  fs::path exe = MakeInstaller(",\"ExtractDir\":" + JsonString(WinPath(Work("t"))) + ",\"SelfDelete\":true", MakeArchive());
+  EXPECT_EQ(RunInstaller(exe), 0);
+  for (int i = 0; i < 150 && fs::exists(exe); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  for (const fs::path& p : plants) fs::remove(p);
+  EXPECT_FALSE(fs::exists(exe)) << "the installer was not deleted";
+  EXPECT_FALSE(fs::exists(Work("planted.txt"))) << "a planted ping ran";
+}
+
 // Access denied on the target, silent runs. Wine's own token is elevated;
 // its linked token is a standard user's, and wine's runas starts the restart
 // with that same limited token. No one may write under /sys, so every restart
@@ -374,10 +395,14 @@ TEST_P(DeniedTarget, RestartsOnceWithRightsAndEndsWithThatRunsCode) {
                        : std::string(c.target) == "file" ? WinPath(Work("plain file")) + "\\sub"
                                                          : c.target;
   fs::path exe = MakeInstaller(",\"ExtractDir\":" + JsonString(target), archive);
+  // Wine shows /sys, a mount point, as a reparse point: named by the
+  // settings, the walk down to it refuses it before any "access denied";
+  // named with -o it is the user's choice, and the restart (handed the
+  // folder, so walking it) then refuses it, with code 3 as well.
+  std::vector<std::string> args = {c.limited ? "limited" : "full", WinPath(Work("count.txt")), WinPath(exe), "-y"};
+  if (target.rfind("Z:\\sys\\", 0) == 0) args.push_back("-o" + target);
   // A restart that restarted again would never end: the helper is killed.
-  int code = prefix().Run(kBin / "module-test-limited.exe",
-                          {c.limited ? "limited" : "full", WinPath(Work("count.txt")), WinPath(exe), "-y"},
-                          std::chrono::seconds(60));
+  int code = prefix().Run(kBin / "module-test-limited.exe", args, std::chrono::seconds(60));
   EXPECT_EQ(code, c.code);
   EXPECT_EQ(Lines(ReadFile(Work("count.txt"))), std::vector<std::string>{"processes=" + std::to_string(c.processes)});
   if (c.code == 0) {
@@ -395,10 +420,12 @@ INSTANTIATE_TEST_SUITE_P(
                       RightsCase{"other_error_standard_user", true, "file", 3, 1}),
     [](const auto& info) { return std::string(info.param.what); });
 
-// Not silent: the access-denied error in one box (pressed OK by the helper;
-// a second box would wait until the run is killed), then code 3. As the
-// first run under wine's elevated token, as a restart, and as a standard
-// user's run whose restart shows the box and hands back its code.
+// Not silent: the error in one box (pressed OK by the helper; a second box
+// would wait until the run is killed), then code 3. As the first run under
+// wine's elevated token, as a restart, and as a standard user's run whose
+// restart shows the box and hands back its code. The folder is named with
+// -o (see DeniedTarget): the first runs meet "access denied", the restarts
+// the mount point on the way.
 TEST_F(CommandTest, DeniedTargetEndsWithOneErrorBox) {
   fs::path archive = MakeArchive();
   const std::string target = "Z:\\sys\\kernel\\tarvelo-denied";
@@ -410,7 +437,9 @@ TEST_F(CommandTest, DeniedTargetEndsWithOneErrorBox) {
   struct {
     fs::path program;
     std::vector<std::string> args;
-  } runs[] = {{exe, {}}, {exe, {"--tarvelo-elevated=" + target}}, {limited, {"limited", count, WinPath(exe)}}};
+  } runs[] = {{exe, {"-o" + target}},
+              {exe, {"--tarvelo-elevated=" + target}},
+              {limited, {"limited", count, WinPath(exe), "-o" + target}}};
   for (const auto& run : runs) {
     std::atomic<int> clicker{-3};
     std::thread click([&] { clicker = prefix().Run(kBin / "module-test-clicker.exe", {"TvlDenied", "1"}); });

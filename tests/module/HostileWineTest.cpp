@@ -169,6 +169,106 @@ TEST_F(LinkedFolders, ALinkAsTheTargetIsFollowedOnlyWhereTheUserNamedIt) {
   ExpectOutside({"sub", "sub/x.txt"});
 }
 
+// A link above the target, on a path the installer's settings name: every
+// file would land in the link's target. Refused with exit 3, the reason in
+// the run's record even though it is silent; the same folder named with -o
+// is the user's choice and followed.
+TEST_F(LinkedFolders, ALinkAboveTheTargetIsFollowedOnlyWhereTheUserNamedIt) {
+  fs::create_directories(Work("base"));
+  fs::create_directory_symlink(Work("outside"), Work("base/vendor"));
+  const fs::path target = Work("base/vendor/app");
+  EXPECT_EQ(SuitePrefix()->Run(Installer(Work("a.7z"), target), {"-y"}), 3);
+  ExpectOutside({});
+  const std::string record = ReadFile(Work("module.log"));
+  EXPECT_NE(record.find(WinPath(Work("base/vendor")) + "\r\n"), std::string::npos) << record;
+  EXPECT_NE(record.find("-o"), std::string::npos) << record;
+  EXPECT_NE(record.find("exit code 3"), std::string::npos) << record;
+  EXPECT_EQ(SuitePrefix()->Run(Installer(Work("a.7z"), Work("elsewhere")), {"-y", "-o" + WinPath(target)}), 0);
+  ExpectOutside({"app", "app/sub", "app/sub/x.txt"});
+}
+
+// A neighbour swaps the temporary folder for a link to another folder while
+// the last program runs: a process of the same user cannot rename the held
+// folder, and when it is moved anyway (from outside wine) the clean-up
+// empties the folder it made, by handle, never the other one.
+TEST_F(Hostile, TemporaryFolderSwappedForALinkLeavesTheOtherFolderWhole) {
+  fs::create_directories(Work("tree/sub"));
+  fs::copy_file(kBin / "module-test-folder-swap.exe", Work("tree/swap.exe"));
+  WriteFile(Work("tree/sub/mine.txt"), "the run's own");
+  ASSERT_EQ(RunProcess({"7zz", "a", "-bd", "-y", Work("s.7z").string(), Work("tree").string() + "/*"}, Work("7zz.log")),
+            0)
+      << ReadFile(Work("7zz.log"));
+  WriteFile(Work("other/keep.txt"), "other");
+  WriteFile(Work("other/sub/mine.txt"), "other's own");
+  fs::create_directories(Work("signals"));
+  setenv("TVL_SWAP_DIR", WinPath(Work("signals")).c_str(), 1);
+  // Without a target: the installer makes a temporary folder of its own.
+  const fs::path exe = Work("setup.exe");
+  WriteFile(Work("settings.json"), "{\"Display\":false,\"RunPrograms\":[\"swap.exe\"]}");
+  ASSERT_EQ(RunProcess({(kBin / "tarvelo-cli").string(), "--settings", Work("settings.json").string(), "--archive",
+                        Work("s.7z").string(), "--output", exe.string(), "--codepage", "UTF-8", "--quiet"},
+                       Work("cli.log")),
+            0)
+      << ReadFile(Work("cli.log"));
+  std::string ready;
+  fs::path moved;
+  std::thread neighbour([&] {
+    for (int i = 0; i < 600 && !fs::exists(Work("signals/ready.txt")); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ready = ReadFile(Work("signals/ready.txt"));
+    const fs::path folder = UnixPathOnC(*SuitePrefix(), ready.substr(0, ready.find('\n')));
+    if (!folder.empty() && fs::is_directory(folder)) {
+      // What no share mode stops: a rename from outside wine.
+      moved = folder.string() + "-moved";
+      fs::rename(folder, moved);
+      fs::create_directory_symlink(Work("other"), folder);
+    }
+    WriteFile(Work("signals/go.txt"), "go");
+  });
+  const int code = SuitePrefix()->Run(exe, {"-y"});
+  neighbour.join();
+  unsetenv("TVL_SWAP_DIR");
+  EXPECT_EQ(code, 0);
+  ASSERT_FALSE(moved.empty()) << "the program never reported its folder: " << ready;
+  // A process of the same user could not rename the held folder.
+  EXPECT_NE(ready.substr(ready.find('\n') + 1), "0\n") << ready;
+  EXPECT_EQ(ReadFile(Work("other/keep.txt")), "other");
+  EXPECT_EQ(ReadFile(Work("other/sub/mine.txt")), "other's own");
+  // Wine deletes by the name a handle was opened by, so the files of the
+  // folder moved away stay here; Windows deletes them through the handles.
+  fs::remove(moved.string().substr(0, moved.string().size() - 6));  // the link
+  fs::remove_all(moved);
+}
+
+// Replacing a file: a leftover of a killed run (the old fixed name, or a
+// random one) does not stop the update, and a read-only file outside the
+// target that is hard-linked into it keeps its bytes and its read-only bit.
+TEST_F(Hostile, LeftoverReplacementNamesDoNotBlockAnUpdate) {
+  fs::path target = Work("target");
+  WriteFile(target / "x.txt", "old");
+  for (const char* leftover : {"x.txt.tarvelo-new", "~tvl-0000000000000000.new", "~tvl-ffffffffffffffff.new"})
+    WriteFile(target / leftover, "");
+  ASSERT_EQ(Install(sfxtest::Write7z({F(u"x.txt", "new")}), target), 0) << ReadFile(Work("module.log"));
+  EXPECT_EQ(ReadFile(target / "x.txt"), "new");
+}
+
+TEST_F(Hostile, ReadOnlyFileHardLinkedIntoTheTargetKeepsItsAttributes) {
+  fs::path target = Work("target");
+  fs::create_directories(target);
+  WriteFile(Work("outside/ro.txt"), "outside");
+  const fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  fs::permissions(Work("outside/ro.txt"), readOnly);
+  fs::create_hard_link(Work("outside/ro.txt"), target / "x.txt");
+  ASSERT_EQ(Install(sfxtest::Write7z({F(u"x.txt", "new")}), target), 0) << ReadFile(Work("module.log"));
+  EXPECT_EQ(ReadFile(target / "x.txt"), "new");
+  EXPECT_EQ(ReadFile(Work("outside/ro.txt")), "outside");
+  EXPECT_EQ(fs::status(Work("outside/ro.txt")).permissions(), readOnly);
+  // A read-only bit on the old name alone never stops an update either.
+  fs::permissions(target / "x.txt", readOnly);
+  ASSERT_EQ(Install(sfxtest::Write7z({F(u"x.txt", "newer")}), target), 0) << ReadFile(Work("module.log"));
+  EXPECT_EQ(ReadFile(target / "x.txt"), "newer");
+}
+
 // ---------------------------------------------------------------------------
 // The installer's own file while it runs: a program it starts (as any process
 // of the same user could) can neither rename nor overwrite nor delete it, and

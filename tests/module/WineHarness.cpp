@@ -46,7 +46,8 @@ bool WinePrefix::Create(const fs::path& wine, std::string* error) {
   fs::create_directories(root_ / "prefix");
   setenv("WINEPREFIX", (root_ / "prefix").c_str(), 1);
   setenv("HOME", home().c_str(), 1);
-  setenv("WINEDEBUG", "-all", 1);
+  // Wine's own errors stay in the log: a failure may be wine's.
+  setenv("WINEDEBUG", "err+all", 1);
   setenv("WINEDLLOVERRIDES", "winemenubuilder.exe=d;mscoree=;mshtml=", 1);
   setenv("WINESERVER", server_.c_str(), 1);
   setenv("LC_ALL", "C.UTF-8", 1);

@@ -42,6 +42,18 @@ void WineTest::SetUp() {
     if (c == '/') c = '_';
   work_ = SuitePrefix()->root() / "work" / name;
   fs::create_directories(work_);
+  setenv("TARVELO_LOG", WinPath(work_ / "module.log").c_str(), 1);
+}
+
+void WineTest::TearDown() {
+  if (!HasFailure() || !SuitePrefix()) return;
+  for (const fs::path& record : {Work("script.txt"), Work("module.log")}) {
+    if (fs::exists(record)) std::cout << "---- " << record.string() << "\n" << ReadFile(record) << "\n";
+  }
+  // The end of wine's log: its errors from this test and the ones before.
+  std::string wine = ReadFile(SuitePrefix()->log());
+  if (wine.size() > 4000) wine = wine.substr(wine.size() - 4000);
+  std::cout << "---- " << SuitePrefix()->log().string() << " (end)\n" << wine << "\n";
 }
 
 int RunWineSuite(int argc, char** argv, const std::function<int()>& check) {

@@ -18,9 +18,12 @@ WinePrefix* SuitePrefix();
 int RunWineSuite(int argc, char** argv, const std::function<int()>& check = {});
 
 // A test with a folder of its own under the suite's prefix, named after it.
+// The module's record goes to module.log there (TARVELO_LOG); a failed test
+// prints it, with the record its programs wrote (script.txt) and wine's log.
 class WineTest : public ::testing::Test {
  protected:
   void SetUp() override;
+  void TearDown() override;
   const WinePrefix& prefix() const { return *SuitePrefix(); }
   fs::path Work(const std::string& rel = "") const { return rel.empty() ? work_ : work_ / rel; }
 

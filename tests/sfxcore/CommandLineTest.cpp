@@ -485,17 +485,23 @@ TEST(StartLines, ReadAsWrittenByTheirReaders) {
   EXPECT_EQ(bare, "\"" + cmd + "\" /d /s /c \"\"" + script + "\"\"");
   EXPECT_EQ(CmdCommand(bare), "\"" + script + "\"");
 
-  const std::string installer = "C:\\Users\\Me\\Down loads\\a&b!.exe";
-  EXPECT_EQ(sfxcore::SelfDeleteLine<char>(cmd, installer),
-            "\"" + cmd + "\" /d /q /v:off /c ping -n 3 127.0.0.1 >nul & del /f /q \"" + installer + "\"");
-  // cmd would expand the first and end the quotes at the second.
-  for (const char* path : {"C:\\100%\\setup.exe", "C:\\%TEMP%\\setup.exe", "C:\\x\"&calc\"\\setup.exe"})
-    EXPECT_EQ(sfxcore::SelfDeleteLine<char>(cmd, path), "") << path;
+  const std::string installer = "C:\\Users\\Me\\Down loads\\a&b!.exe", ping = "C:\\Win dows\\System32\\PING.EXE";
+  const std::string selfDelete = sfxcore::SelfDeleteLine<char>(cmd, ping, installer);
+  EXPECT_EQ(selfDelete, "\"" + cmd + "\" /d /q /v:off /s /c \"\"" + ping + "\" -n 3 127.0.0.1 >nul & del /f /q \"" +
+                            installer + "\"\"");
+  // What cmd runs: the waiter by its full path (never a ping.bat in the
+  // current folder), then the delete, each path in its quotes.
+  EXPECT_EQ(CmdCommand(selfDelete), "\"" + ping + "\" -n 3 127.0.0.1 >nul & del /f /q \"" + installer + "\"");
+  // cmd would expand the first and end the quotes at the second, in either path.
+  for (const char* path : {"C:\\100%\\setup.exe", "C:\\%TEMP%\\setup.exe", "C:\\x\"&calc\"\\setup.exe"}) {
+    EXPECT_EQ(sfxcore::SelfDeleteLine<char>(cmd, ping, path), "") << path;
+    EXPECT_EQ(sfxcore::SelfDeleteLine<char>(cmd, path, installer), "") << path;
+  }
 
   // The module's own width: the same text.
   EXPECT_EQ(sfxcore::ScriptLine<wchar_t>(L"C:\\cmd.exe", L"C:\\a b\\run.cmd", L"x"),
             L"\"C:\\cmd.exe\" /d /s /c \"\"C:\\a b\\run.cmd\" x\"");
-  EXPECT_EQ(sfxcore::SelfDeleteLine<wchar_t>(L"C:\\cmd.exe", L"C:\\a%b.exe"), L"");
+  EXPECT_EQ(sfxcore::SelfDeleteLine<wchar_t>(L"C:\\cmd.exe", L"C:\\PING.EXE", L"C:\\a%b.exe"), L"");
 }
 
 TEST(CommandLine, CmdCannotCarry) {
