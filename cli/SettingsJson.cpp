@@ -280,6 +280,22 @@ void ParseSettingsJson(std::string_view text, const CodePage& page, const CodePa
     doc.erase(it);
   }
   TakeVersionFields(doc, pipeline.Version);
+  for (auto [key, member] : {std::pair{"SignPkcs12", &PipelineSettings::SignPkcs12},
+                             std::pair{"SignPasswordFile", &PipelineSettings::SignPasswordFile}})
+    if (auto it = doc.find(key); it != doc.end()) {
+      Reader(page, pathPage).Path(*it, key, pipeline.*member);
+      doc.erase(it);
+    }
+  if (auto it = doc.find("TimestampUrls"); it != doc.end()) {
+    const json& urls = Reader::Array(*it, "TimestampUrls");
+    pipeline.TimestampUrls.clear();
+    for (std::size_t i = 0; i < urls.size(); ++i) {
+      const std::string name = "TimestampUrls[" + std::to_string(i) + "]";
+      if (!urls[i].is_string()) Fail(name, std::string("expected a string, found ") + KindOf(urls[i]));
+      pipeline.TimestampUrls.push_back(NoNul(urls[i].get_ref<const std::string&>(), name));
+    }
+    doc.erase(it);
+  }
   ReadSettings(doc, page, pathPage, fields, settings);
 }
 
@@ -297,6 +313,9 @@ std::string SettingsToJson(const InstallerSettings& s, const PipelineSettings& p
   o["FromDir"] = pathPage.ToUtf8(p.FromDir);
   o["Level"] = p.Level;
   for (const VersionField& f : kVersionFields) o[f.name] = p.Version.*f.member;
+  if (!p.SignPkcs12.empty()) o["SignPkcs12"] = pathPage.ToUtf8(p.SignPkcs12);
+  if (!p.SignPasswordFile.empty()) o["SignPasswordFile"] = pathPage.ToUtf8(p.SignPasswordFile);
+  if (!p.TimestampUrls.empty()) o["TimestampUrls"] = p.TimestampUrls;
   return WriteObject(s, fields, page, pathPage, std::move(o)).dump(2) + "\n";
 }
 
