@@ -49,11 +49,13 @@ Options:
 constexpr const char* kHelpTail = R"(                    and for the build steps below FromDir, Level and the
                     version fields ProductName, ProductVersion, FileVersion,
                     CompanyName, FileDescription, LegalCopyright,
-                    OriginalFilename.
+                    OriginalFilename, SignPkcs12, SignPasswordFile and
+                    TimestampUrls (array), used when --sign-pkcs12 is not
+                    given, and Languages, used when --languages is not given.
                     A field left out is empty, false or 0, except Display
-                    (true), GuiFlags (191) and Level (5). An empty text is the
-                    module's own, in the end user's language (Chinese on a
-                    Chinese Windows, English elsewhere); BeginPrompt,
+                    (true), GuiFlags (191), Level (5) and Languages (all). An
+                    empty text is the module's own, in the end user's language
+                    (of those the installer carries, else English); BeginPrompt,
                     CancelPrompt and FinishMessage exist only when set, so
                     left out there is no question before installing and no
                     message after. A text the file gives is kept. (The window
@@ -329,7 +331,7 @@ void Error(const std::string& message) {
 // The options and files as one request. What the files get wrong is kept
 // in the request's problems, so that the pre-flight tells it with the rest;
 // only options that contradict each other end the run here.
-pipeline::BuildRequest ReadRequest(const Options& o) {
+pipeline::BuildRequest ReadRequest(Options o) {
   pipeline::BuildRequest r;
   r.language = Speaking();
   r.pathPage = CodePage(platform::LocaleCodeSet());
@@ -392,6 +394,12 @@ pipeline::BuildRequest ReadRequest(const Options& o) {
                     Say("%1: %2", "版本信息文件 %1 有错：%2", {*o.versionInfo, e.what()}));
       }
     }
+  }
+  // The settings file's signing fields, unless the options name a certificate.
+  if (!o.signPkcs12 && !r.pipeline.SignPkcs12.empty()) {
+    o.signPkcs12 = r.pipeline.SignPkcs12;
+    if (!o.signPasswordFile && !r.pipeline.SignPasswordFile.empty()) o.signPasswordFile = r.pipeline.SignPasswordFile;
+    if (o.timestampUrls.empty()) o.timestampUrls = r.pipeline.TimestampUrls;
   }
   if (!o.signPkcs12 && (o.signPasswordFile || !o.timestampUrls.empty() || o.timestampTimeout ||
                         o.allowTestCertificate))

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <limits>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -280,8 +281,33 @@ void ParseSettingsJson(std::string_view text, const CodePage& page, const CodePa
     doc.erase(it);
   }
   TakeVersionFields(doc, pipeline.Version);
+  for (auto [key, member] : {std::pair{"SignPkcs12", &PipelineSettings::SignPkcs12},
+                             std::pair{"SignPasswordFile", &PipelineSettings::SignPasswordFile}})
+    if (auto it = doc.find(key); it != doc.end()) {
+      Reader(page, pathPage).Path(*it, key, pipeline.*member);
+      doc.erase(it);
+    }
+  if (auto it = doc.find("TimestampUrls"); it != doc.end()) {
+    const json& urls = Reader::Array(*it, "TimestampUrls");
+    pipeline.TimestampUrls.clear();
+    for (std::size_t i = 0; i < urls.size(); ++i) {
+      const std::string name = "TimestampUrls[" + std::to_string(i) + "]";
+      if (!urls[i].is_string()) Fail(name, std::string("expected a string, found ") + KindOf(urls[i]));
+      pipeline.TimestampUrls.push_back(NoNul(urls[i].get_ref<const std::string&>(), name));
+    }
+    doc.erase(it);
+  }
+  std::optional<std::string> languages;
+  if (auto it = doc.find("Languages"); it != doc.end()) {
+    if (!it->is_string()) Fail("Languages", std::string("expected a string, found ") + KindOf(*it));
+    languages = NoNul(it->get_ref<const std::string&>(), "Languages");
+    doc.erase(it);
+  }
   ReadSettings(doc, page, pathPage, fields, settings);
+  if (languages) settings.Languages = *languages;
 }
+
+void CheckJsonObject(std::string_view text) { ParseObject(text); }
 
 void ParseVersionInfoJson(std::string_view text, VersionFields& fields) {
   json doc = ParseObject(text);
@@ -297,6 +323,11 @@ std::string SettingsToJson(const InstallerSettings& s, const PipelineSettings& p
   o["FromDir"] = pathPage.ToUtf8(p.FromDir);
   o["Level"] = p.Level;
   for (const VersionField& f : kVersionFields) o[f.name] = p.Version.*f.member;
+  if (!p.SignPkcs12.empty()) o["SignPkcs12"] = pathPage.ToUtf8(p.SignPkcs12);
+  if (!p.SignPasswordFile.empty()) o["SignPasswordFile"] = pathPage.ToUtf8(p.SignPasswordFile);
+  if (!p.TimestampUrls.empty()) o["TimestampUrls"] = p.TimestampUrls;
+  // "all" is what an absent key means, so --print-settings stays as it was.
+  if (!s.Languages.empty() && s.Languages != "all") o["Languages"] = s.Languages;
   return WriteObject(s, fields, page, pathPage, std::move(o)).dump(2) + "\n";
 }
 

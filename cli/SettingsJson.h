@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/FromDir.h"
 #include "cli/VersionInfo.h"
@@ -30,6 +31,10 @@ struct PipelineSettings {
   std::string FromDir;  // a file system name, like the record's paths
   int Level = kDefaultLevel;
   VersionFields Version;
+  // Signing: the certificate and the password file (file system names; never
+  // the password itself) and the time-stamp authorities. Written only when set.
+  std::string SignPkcs12, SignPasswordFile;
+  std::vector<std::string> TimestampUrls;
   bool operator==(const PipelineSettings&) const = default;
 };
 
@@ -41,6 +46,10 @@ InstallerSettings ParseSettingsJson(std::string_view json, const CodePage& page,
 // more than those fields name keeps the rest.
 void ParseSettingsJson(std::string_view json, const CodePage& page, const CodePage& pathPage,
                        PipelineSettings& pipeline, SettingsFields fields, InstallerSettings& settings);
+
+// Throws SettingsError, as the readers above would, unless `json` is one
+// JSON object that names no key twice at any depth.
+void CheckJsonObject(std::string_view json);
 
 // A --version-info file: a JSON object of version fields only; those it holds
 // replace the ones in `fields`.

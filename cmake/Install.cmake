@@ -54,6 +54,8 @@ if(TARGET tarvelo)
     message(STATUS \"Installing: \${link}\")
     file(CREATE_LINK ../${TARVELO_PRIVATE_DIR}/tarvelo \"\${link}\" SYMBOLIC)")
   install(FILES ${CMAKE_SOURCE_DIR}/ui/org.tarvelo.tarvelo.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  # The project file's type, so that a file manager opens *.tarvelo.json with the window.
+  install(FILES ${dist}/tarvelo-project.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
   configure_file(${dist}/org.tarvelo.tarvelo.metainfo.xml ${gen}/org.tarvelo.tarvelo.metainfo.xml @ONLY)
   install(FILES ${gen}/org.tarvelo.tarvelo.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
   install(FILES ${CMAKE_SOURCE_DIR}/ui/icons/tarvelo.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)

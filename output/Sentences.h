@@ -1,6 +1,6 @@
 #pragma once
 // The words of the build request's problems and steps, in either language:
-// the window speaks Chinese, tarvelo-cli the locale's language. System
+// the window speaks its own language, tarvelo-cli the locale's. System
 // errors are told in our own sentences, never by strerror's English.
 #include <initializer_list>
 #include <string>

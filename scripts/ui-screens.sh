@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Writes PNG pictures of Tarvelo's windows into docs/ui/: the three pages of
+# Writes PNG pictures of Tarvelo's windows into docs/ui/: the pages of
 # the main window, a shortcut page, the finish dialog and the About box. The
 # windows run on a virtual X display (Xvfb), so no real display is needed.
 #   scripts/ui-screens.sh [build-dir]      (default: build)
@@ -17,7 +17,7 @@ LANG=C.UTF-8 QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x768x24" "$build/
 english=$(mktemp -d)
 trap 'rm -rf "$english"' EXIT
 LANGUAGE=en LANG=C.UTF-8 QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x768x24" "$build/bin/tarvelo-screens" "$english" >/dev/null
-for picture in main-basic main-texts main-shortcut2 finish; do
+for picture in main-basic main-texts main-shortcut2 main-project main-progress finish; do
   cp "$english/$picture.png" "$out/$picture-en.png"
   echo "wrote $out/$picture-en.png"
 done

@@ -1,6 +1,7 @@
 // Before Qt's headers: its `slots` keyword would break a member of that name.
 #include "pipeline/Pipeline.h"
 #include "pipeline/Preflight.h"
+#include "ui/Project.h"
 // the window itself
 #include "ui/CodeFrmMain.h"
 
@@ -11,12 +12,19 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QKeySequence>
+#include <QSaveFile>
+#include <QSettings>
+#include <QShortcut>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QUrl>
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "config/CodePage.h"
@@ -208,7 +216,7 @@ const char* const kPercentTHint = QT_TRANSLATE_NOOP("TFrmMain", "%T代表安装�
 
 }  // namespace
 
-TFrmMain::TFrmMain(QWidget* parent) : QWidget(parent) {
+TFrmMain::TFrmMain(QWidget* parent) : QWidget(parent), projectLevel_(tarvelo::cli::kDefaultLevel) {
   setObjectName(QStringLiteral("FrmMain"));
   SetupFormWindow(this, QStringLiteral("Tarvelo"), QSize(483, 464));
   BuildControls();
@@ -220,6 +228,7 @@ void TFrmMain::BuildControls() {
   BuildBasicPage();
   BuildTextPage();
   BuildOtherPage();
+  BuildProjectPage();
   BuildLanguagePage();
   // The form description leaves the third page selected; FormCreate turns
   // to the first.
@@ -319,13 +328,13 @@ void TFrmMain::BuildTextPage() {
 void TFrmMain::BuildLanguagePage() {
   TabSheetLanguages = NewPage("TabSheetLanguages");
   MakeControls(TabSheetLanguages, {
-      {Kind::Label, Into(LblLanguages), "LblLanguages", {15, 13, 0, 0}, "安装程序界面语言:"},
+      {Kind::Label, Into(LblLanguages), "LblLanguages", {15, 13, 0, 0}, QT_TRANSLATE_NOOP("TFrmMain", "安装程序界面语言:")},
       {Kind::EditableCombo, Into(CombxLanguages), "CombxLanguages", {130, 9, 314, 20}, "", false,
        {QStringLiteral("all"), QStringLiteral("en"), QStringLiteral("en,zh-Hans,zh-Hant")},
-       "all：全部 14 种语言（安装程序约大 16 KB）；或用逗号分隔的语言标记：en, zh-Hans, zh-Hant, ja, ko, de, fr, es, "
-       "pt-BR, ru, it, pl, tr, nl。英语总会包含在内。"},
+       QT_TRANSLATE_NOOP("TFrmMain", "all：全部 14 种语言（安装程序约大 16 KB）；或用逗号分隔的语言标记：en, zh-Hans, zh-Hant, ja, ko, de, fr, es, "
+                                     "pt-BR, ru, it, pl, tr, nl。英语总会包含在内。")},
   });
-  RzPageControl1->addTab(TabSheetLanguages, QStringLiteral("界面语言"));
+  RzPageControl1->addTab(TabSheetLanguages, QCoreApplication::translate("TFrmMain", "界面语言"));
 }
 
 // The icon, the editor and the five shortcut pages.
@@ -383,6 +392,64 @@ void TFrmMain::BuildOtherPage() {
   RzPageControl1->addTab(TabSheet3, QCoreApplication::translate("TFrmMain", "其它设置"));
 }
 
+// The project page: a new page after the existing ones, so that they stay as they are.
+void TFrmMain::BuildProjectPage() {
+  TabSheetProject = NewPage("TabSheetProject");
+  MakeControls(TabSheetProject, {
+      {Kind::Label, Into(LblProjectFile), "LblProjectFile", {9, 12, 0, 0}, QT_TRANSLATE_NOOP("TFrmMain", "项目文件:")},
+      {Kind::Edit, Into(EdtProjectFile), "EdtProjectFile", {110, 8, 338, 20}},
+      {Kind::Label, Into(LblRecentProjects), "LblRecentProjects", {9, 68, 0, 0}, QT_TRANSLATE_NOOP("TFrmMain", "最近的项目:")},
+      {Kind::GroupBox, Into(GrpVersion), "GrpVersion", {9, 128, 438, 162}, QT_TRANSLATE_NOOP("TFrmMain", "版本信息")},
+  });
+  EdtProjectFile->setReadOnly(true);
+  const std::pair<QPushButton**, const char*> buttons[] = {
+      {&BtnOpenProject, QT_TRANSLATE_NOOP("TFrmMain", "打开项目...")},
+      {&BtnSaveProject, QT_TRANSLATE_NOOP("TFrmMain", "保存项目")},
+      {&BtnSaveProjectAs, QT_TRANSLATE_NOOP("TFrmMain", "另存为...")},
+      {&BtnChooseFolder, QT_TRANSLATE_NOOP("TFrmMain", "打包文件夹...")}};
+  const char* const names[] = {"BtnOpenProject", "BtnSaveProject", "BtnSaveProjectAs", "BtnChooseFolder"};
+  for (int i = 0; i < 4; ++i)
+    *buttons[i].first = Place(new QPushButton(QCoreApplication::translate("TFrmMain", buttons[i].second), TabSheetProject),
+                              QString::fromLatin1(names[i]), 110 + i * 85, 34, 82, 25);
+  BtnChooseFolder->setToolTip(QCoreApplication::translate("TFrmMain", "选择一个文件夹代替 7z 压缩文件，创建时打包"));
+  LstRecentProjects = Place(new QListWidget(TabSheetProject), QStringLiteral("LstRecentProjects"), 110, 66, 338, 56);
+  // The CLI's version fields, in its order.
+  static const char* const kVersionLabels[] = {
+      QT_TRANSLATE_NOOP("TFrmMain", "产品名称:"), QT_TRANSLATE_NOOP("TFrmMain", "产品版本:"),
+      QT_TRANSLATE_NOOP("TFrmMain", "文件版本:"), QT_TRANSLATE_NOOP("TFrmMain", "公司名称:"),
+      QT_TRANSLATE_NOOP("TFrmMain", "文件说明:"), QT_TRANSLATE_NOOP("TFrmMain", "版权:"),
+      QT_TRANSLATE_NOOP("TFrmMain", "原始文件名:")};
+  static_assert(std::size(kVersionLabels) == std::size(tarvelo::cli::kVersionFields));
+  for (std::size_t i = 0; i < EdtVersion.size(); ++i) {
+    const int y = 18 + static_cast<int>(i) * 20;
+    const QString field = QString::fromLatin1(tarvelo::cli::kVersionFields[i].name);
+    MakeLabel(GrpVersion, QStringLiteral("LblVersion") + field, 12, y + 2, QCoreApplication::translate("TFrmMain", kVersionLabels[i]));
+    EdtVersion[i] = MakeEdit(GrpVersion, QStringLiteral("Edt") + field, 120, y, 305, 19);
+  }
+  RzPageControl1->addTab(TabSheetProject, QCoreApplication::translate("TFrmMain", "项目"));
+
+  TabSheetSigning = NewPage("TabSheetSigning");
+  MakeControls(TabSheetSigning, {
+      {Kind::Label, nullptr, "LblSignPkcs12", {9, 12, 0, 0}, QT_TRANSLATE_NOOP("TFrmMain", "证书 (PKCS#12):")},
+      {Kind::ButtonEdit, Into(EdtSignPkcs12), "EdtSignPkcs12", {120, 8, 328, 20}},
+      {Kind::Label, nullptr, "LblSignPasswordFile", {9, 38, 0, 0}, QT_TRANSLATE_NOOP("TFrmMain", "密码文件:")},
+      {Kind::ButtonEdit, Into(EdtSignPasswordFile), "EdtSignPasswordFile", {120, 34, 328, 20}, "", false, {},
+       QT_TRANSLATE_NOOP("TFrmMain", "存放证书密码的文件；密码本身不会写入项目")},
+      {Kind::Label, nullptr, "LblTimestampUrls", {9, 62, 0, 0}, QT_TRANSLATE_NOOP("TFrmMain", "时间戳服务器(每行一个):")},
+      {Kind::Memo, Into(MemoTimestampUrls), "MemoTimestampUrls", {10, 80, 438, 60}},
+  });
+  RzPageControl1->addTab(TabSheetSigning, QCoreApplication::translate("TFrmMain", "签名"));
+
+  // The run's bar and its cancel button over the status line's right part:
+  // seen from every page, and no control of the window moves.
+  PrgRun = Place(new QProgressBar(this), QStringLiteral("PrgRun"), 220, 446, 180, 17);
+  PrgRun->setTextVisible(false);
+  PrgRun->hide();
+  BtnCancelRun = Place(new QPushButton(QCoreApplication::translate("TFrmMain", "取消"), this), QStringLiteral("BtnCancelRun"),
+                       404, 445, 75, 19);
+  BtnCancelRun->hide();
+}
+
 void TFrmMain::BuildTabChain() {
   // Reading order: top to bottom, left to right within a row, a group's own
   // fields before the controls below it; a page control's tabs before its
@@ -401,7 +468,15 @@ void TFrmMain::BuildTabChain() {
   for (const ShortcutPage& s : Shortcut)
     chain << s.CbxDestDirTYpe << s.CbxDestDirIsAllUser << s.EdtDestSubDir << s.CombxSrcFile << s.EdtCmdLine
           << s.EdtDesc << s.EdtName << s.EdtWorkDir;
-  chain << CombxLanguages << BtnSetSilenceInst << BtnAbout << BtnCreate;
+  // 项目
+  chain << EdtProjectFile << BtnOpenProject << BtnSaveProject << BtnSaveProjectAs << BtnChooseFolder
+        << LstRecentProjects;
+  for (QLineEdit* e : EdtVersion) chain << e;
+  // 签名
+  chain << EdtSignPkcs12 << EdtSignPasswordFile << MemoTimestampUrls;
+  // 界面语言
+  chain << CombxLanguages;
+  chain << BtnSetSilenceInst << BtnAbout << BtnCreate << BtnCancelRun;
   for (int i = 1; i < chain.size(); ++i) setTabOrder(chain[i - 1], chain[i]);
   tabChain_ = chain;
 }
@@ -442,6 +517,44 @@ void TFrmMain::ConnectHandlers() {
   connect(BtnAbout, &QPushButton::clicked, this, Handler([this] { BtnAboutClick(BtnAbout); }));
   connect(BtnSetSilenceInst, &QPushButton::clicked, this,
           Handler([this] { BtnSetSilenceInstClick(BtnSetSilenceInst); }));
+
+  // The project: its page, its shortcuts, a project file dropped on its page.
+  connect(BtnCancelRun, &QPushButton::clicked, this, [this] {
+    cancelRequested_ = true;
+    RzStatusBar1->setText(QCoreApplication::translate("TFrmMain", "正在取消..."));
+  });
+  connect(BtnOpenProject, &QPushButton::clicked, this, Handler([this] { OpenProjectClick(); }));
+  connect(BtnSaveProject, &QPushButton::clicked, this, Handler([this] { SaveProjectClick(false); }));
+  connect(BtnSaveProjectAs, &QPushButton::clicked, this, Handler([this] { SaveProjectClick(true); }));
+  connect(BtnChooseFolder, &QPushButton::clicked, this, Handler([this] { ChooseFolderClick(); }));
+  for (ButtonEdit* edit : {EdtSignPkcs12, EdtSignPasswordFile})
+    connect(edit, &ButtonEdit::buttonClicked, this, Handler([this, edit] {
+      std::unique_ptr<QFileDialog> dialog(
+          MakeFileDialog(this, "SignFileDialog", QString(), QFileDialog::AcceptOpen, QFileDialog::ExistingFile, edit->text()));
+      const QString path = RunFileDialog(dialog.get());
+      if (!path.isEmpty()) edit->setText(path);
+    }));
+  connect(MemoTimestampUrls, &QPlainTextEdit::textChanged, this, [this] { UpdateTitle(); });
+  connect(LstRecentProjects, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+    RunHandler([&] { OpenProject(item->data(Qt::UserRole).toString()); });
+  });
+  const std::pair<QKeySequence, std::function<void()>> keys[] = {
+      {QKeySequence(Qt::CTRL | Qt::Key_O), [this] { OpenProjectClick(); }},
+      {QKeySequence(Qt::CTRL | Qt::Key_S), [this] { SaveProjectClick(false); }},
+      {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), [this] { SaveProjectClick(true); }}};
+  for (const auto& [key, run] : keys) connect(new QShortcut(key, this), &QShortcut::activated, this, Handler(run));
+  new FileDropTarget(TabSheetProject, [this](const QStringList& p) { RunHandler([&] { OpenProject(p.value(0)); }); });
+  // Any change of a value marks the title.
+  const auto changed = [this] { UpdateTitle(); };
+  for (QLineEdit* e : findChildren<QLineEdit*>())
+    if (e != EdtProjectFile) connect(e, &QLineEdit::textChanged, this, changed);
+  for (QCheckBox* c : findChildren<QCheckBox*>()) connect(c, &QCheckBox::toggled, this, changed);
+  for (QComboBox* c : findChildren<QComboBox*>()) {
+    connect(c, &QComboBox::currentIndexChanged, this, changed);
+    connect(c, &QComboBox::editTextChanged, this, changed);
+  }
+  connect(MemoRunProgram, &QPlainTextEdit::textChanged, this, changed);
+  ShowRecent();
 }
 
 void TFrmMain::FormCreate(QObject*) {
@@ -549,6 +662,12 @@ QWidget* TFrmMain::FieldOf(const tarvelo::pipeline::Problem& problem) const {
       return EdtIconFileName;
     case F::Editor:
       return EdtResHackerExeFile;
+    case F::Version:
+      return EdtVersion[1];
+    case F::Certificate:
+      return EdtSignPkcs12;
+    case F::PasswordFile:
+      return EdtSignPasswordFile;
     case F::Settings: {
       const QString name = QString::fromStdString(problem.setting);
       // A shortcut's field: "Shortcuts[n].Name", slot n's control.
@@ -590,7 +709,265 @@ tarvelo::pipeline::BuildRequest TFrmMain::ReadRequest() const {
   request.language = WindowLanguageOfEnvironment() == WindowLanguage::English ? tarvelo::Language::English
                                                                               : tarvelo::Language::Chinese;
   request.pathPage = AnsiCodePage();
+  // A folder in the archive field is packed as --from-dir packs it.
+  if (QFileInfo(Edt7zfilename->text()).isDir()) {
+    request.pipeline.FromDir = request.settings.ArchiveFile;
+    request.settings.ArchiveFile.clear();
+  }
+  request.pipeline.Level = projectLevel_;
+  for (std::size_t i = 0; i < EdtVersion.size(); ++i)
+    request.pipeline.Version.*tarvelo::cli::kVersionFields[i].member = EdtVersion[i]->text().toStdString();
+  // Signing as tarvelo-cli's settings file gives it: with a certificate only.
+  request.pipeline.SignPkcs12 = AnsiPath(EdtSignPkcs12->text());
+  request.pipeline.SignPasswordFile = AnsiPath(EdtSignPasswordFile->text());
+  for (const QString& url : MemoTimestampUrls->lines())
+    if (!url.trimmed().isEmpty()) request.pipeline.TimestampUrls.push_back(url.trimmed().toStdString());
+  if (!request.pipeline.SignPkcs12.empty()) {
+    tarvelo::pipeline::SignRequest sign;
+    sign.pkcs12 = request.pipeline.SignPkcs12;
+    sign.passwordFile = request.pipeline.SignPasswordFile;
+    sign.timestampUrls = request.pipeline.TimestampUrls;
+    sign.description = request.pipeline.Version.ProductName;
+    request.sign = sign;
+  }
+  // SOURCE_DATE_EPOCH as tarvelo-cli takes it, so that both faces make the same bytes.
+  if (request.Packs() || request.pipeline.Version.Any() || request.sign) {
+    if (qEnvironmentVariableIsSet("SOURCE_DATE_EPOCH")) {
+      const QString epoch = qEnvironmentVariable("SOURCE_DATE_EPOCH");
+      static const QRegularExpression kSeconds(QStringLiteral("^[0-9]{1,12}$"));
+      if (kSeconds.match(epoch).hasMatch())
+        request.epoch = epoch.toLongLong();
+      else
+        request.found.Add(tarvelo::pipeline::kExitUsage, tarvelo::pipeline::Field::Settings,
+                          QCoreApplication::translate("TFrmMain", "SOURCE_DATE_EPOCH 必须是整数秒，现在是“%1”").arg(epoch).toStdString());
+    }
+  }
   return request;
+}
+
+// ---- the project file
+
+std::string TFrmMain::ProjectText() const {
+  const tarvelo::pipeline::BuildRequest request = ReadRequest();
+  tarvelo::ui::Project p{request.settings, request.pipeline, unknownKeys_};
+  return tarvelo::ui::WriteProject(p, AnsiCodePage(), AnsiCodePage());
+}
+
+void TFrmMain::ShowProject(const tarvelo::InstallerSettings& s) {
+  Edt7zfilename->setText(FromAnsi(s.ArchiveFile));
+  EdtSfxFile->setText(FromAnsi(s.SfxFile));
+  EdtExtractDir->setEditText(FromAnsi(s.ExtractDir));
+  CbxDisplay->setChecked(s.Display);
+  CbxSelfDelete->setChecked(s.SelfDelete);
+  QStringList lines;
+  for (const std::string& line : s.RunPrograms) lines << FromAnsi(line);
+  MemoRunProgram->setPlainText(lines.join(QLatin1Char('\n')));
+  CombxLanguages->setEditText(s.Languages.empty() ? QStringLiteral("all") : QString::fromStdString(s.Languages));
+  SEdtExtractDlgWidth->setIntValue(s.ExtractDlgWidth);
+  SEdtPathDlgWidth->setIntValue(s.PathDlgWidth);
+  const std::pair<QLineEdit*, const std::string*> texts[] = {
+      {EdtTitle, &s.Title},
+      {EdtBeginPrompt, &s.BeginPrompt},
+      {EdtExtractPathText, &s.ExtractPathText},
+      {EdtExtractPathTitle, &s.ExtractPathTitle},
+      {EdtExtractTitle, &s.ExtractTitle},
+      {EdtExtractDialogText, &s.ExtractDialogText},
+      {EdtExtractDialogCancelText, &s.ExtractDialogCancelText},
+      {EdtCancelPrompt, &s.CancelPrompt},
+      {EdtErrorTitle, &s.ErrorTitle},
+      {EdtFinishMessage, &s.FinishMessage},
+      {EdtHelpMessage, &s.HelpMessage},
+      {EdtIconFileName, &s.IconFileName},
+      {EdtResHackerExeFile, &s.ResHackerExeFile}};
+  for (const auto& [edit, text] : texts) {
+    edit->setText(FromAnsi(*text));
+    edit->setCursorPosition(0);
+  }
+  const std::pair<QCheckBox*, std::uint32_t> flags[] = {
+      {CbxGuiFlag_1, sfxcore::kGuiFlagPercentRight},    {CbxGuiFlag_2, sfxcore::kGuiFlagNoCaptionPercent},
+      {CbxGuiFlag_4, sfxcore::kGuiFlagPercentUnderBar}, {CbxGuiFlag_8, sfxcore::kGuiFlagVisualStyles},
+      {CbxGuiFlag_16, sfxcore::kGuiFlagBoldPercent},    {CbxGuiFlag_32, sfxcore::kGuiFlagOwnIcon},
+      {CbxGuiFlag_128, sfxcore::kGuiFlagPathDialog}};
+  for (const auto& [box, bit] : flags) box->setChecked((static_cast<std::uint32_t>(s.GuiFlags) & bit) != 0);
+  for (std::size_t i = 0; i < Shortcut.size(); ++i) {
+    const ShortcutPage& p = Shortcut[i];
+    const tarvelo::ShortcutSlot& slot = s.Shortcuts[i];
+    p.CbxDestDirTYpe->setCurrentIndex(slot.DestDirType);
+    p.CbxDestDirIsAllUser->setChecked(slot.DestDirIsAllUser);
+    p.CombxSrcFile->setEditText(FromAnsi(slot.SrcFile));
+    const std::pair<QLineEdit*, const std::string*> slotTexts[] = {{p.EdtCmdLine, &slot.CmdLine},
+                                                                   {p.EdtDestSubDir, &slot.DestSubDir},
+                                                                   {p.EdtDesc, &slot.Desc},
+                                                                   {p.EdtName, &slot.Name},
+                                                                   {p.EdtWorkDir, &slot.WorkDir}};
+    for (const auto& [edit, text] : slotTexts) edit->setText(FromAnsi(*text));
+  }
+}
+
+bool TFrmMain::OpenProject(const QString& path) {
+  QFile file(path);
+  // A project is a small file: a device or a huge file is no project.
+  constexpr qint64 kMaxProjectBytes = 4 << 20;
+  QString why;
+  QByteArray bytes;
+  if (!QFileInfo(path).isFile())
+    why = QCoreApplication::translate("TFrmMain", "不是文件");
+  else if (file.size() > kMaxProjectBytes)
+    why = QCoreApplication::translate("TFrmMain", "文件太大");
+  else if (!file.open(QIODevice::ReadOnly))
+    why = file.errorString();
+  else
+    bytes = file.readAll();
+  tarvelo::ui::Project p;
+  if (why.isEmpty()) {
+    try {
+      p = tarvelo::ui::ReadProject(bytes.toStdString(), AnsiCodePage(), AnsiCodePage());
+    } catch (const std::exception& e) {
+      why = QString::fromUtf8(e.what());
+    }
+  }
+  if (!why.isEmpty()) {
+    QMessageBox box(QMessageBox::Critical, windowTitle(),
+                    QCoreApplication::translate("TFrmMain", "无法打开项目 %1：\n%2").arg(path, why), QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("ProjectBox"));
+    box.exec();
+    return false;
+  }
+  ShowProject(p.settings);
+  if (!p.pipeline.FromDir.empty()) Edt7zfilename->setText(FromAnsi(p.pipeline.FromDir));
+  for (std::size_t i = 0; i < EdtVersion.size(); ++i)
+    EdtVersion[i]->setText(QString::fromStdString(p.pipeline.Version.*tarvelo::cli::kVersionFields[i].member));
+  EdtSignPkcs12->setText(FromAnsi(p.pipeline.SignPkcs12));
+  EdtSignPasswordFile->setText(FromAnsi(p.pipeline.SignPasswordFile));
+  QStringList urls;
+  for (const std::string& url : p.pipeline.TimestampUrls) urls << QString::fromStdString(url);
+  MemoTimestampUrls->setPlainText(urls.join(QLatin1Char('\n')));
+  projectLevel_ = p.pipeline.Level;
+  unknownKeys_ = p.unknownKeys;
+  projectPath_ = QFileInfo(path).absoluteFilePath();
+  savedText_ = ProjectText();
+  Remember(projectPath_);
+  UpdateTitle();
+  return true;
+}
+
+bool TFrmMain::SaveProject(const QString& path) {
+  QString why;
+  std::string text;
+  try {
+    text = ProjectText();
+  } catch (const std::exception& e) {
+    why = QString::fromUtf8(e.what());
+  }
+  // Written beside and renamed: a failed save leaves the previous file.
+  QSaveFile file(path);
+  if (why.isEmpty()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
+        !file.commit())
+      why = file.errorString();
+  }
+  if (!why.isEmpty()) {
+    QMessageBox box(QMessageBox::Critical, windowTitle(),
+                    QCoreApplication::translate("TFrmMain", "无法保存项目 %1：\n%2").arg(path, why), QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("ProjectBox"));
+    box.exec();
+    return false;
+  }
+  projectPath_ = QFileInfo(path).absoluteFilePath();
+  savedText_ = text;
+  Remember(projectPath_);
+  UpdateTitle();
+  return true;
+}
+
+namespace {
+
+QFileDialog* ProjectDialog(QWidget* parent, QFileDialog::AcceptMode mode) {
+  auto* d = MakeFileDialog(parent, "ProjectDialog",
+                           Filter(QCoreApplication::translate("TFrmMain", "项目文件"), QStringLiteral("*.json")), mode,
+                           mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile, {});
+  d->setAttribute(Qt::WA_DeleteOnClose, false);
+  return d;
+}
+
+}  // namespace
+
+void TFrmMain::OpenProjectClick() {
+  std::unique_ptr<QFileDialog> dialog(ProjectDialog(this, QFileDialog::AcceptOpen));
+  if (!projectPath_.isEmpty()) dialog->setProperty(kRememberedName, projectPath_);
+  const QString path = RunFileDialog(dialog.get());
+  if (!path.isEmpty()) OpenProject(path);
+}
+
+void TFrmMain::ChooseFolderClick() {
+  std::unique_ptr<QFileDialog> dialog(
+      MakeFileDialog(this, "FolderDialog", QString(), QFileDialog::AcceptOpen, QFileDialog::Directory, {}));
+  dialog->setOption(QFileDialog::ShowDirsOnly, true);
+  if (QFileInfo(Edt7zfilename->text()).isDir()) dialog->setProperty(kRememberedName, Edt7zfilename->text());
+  const QString path = RunFileDialog(dialog.get());
+  if (path.isEmpty()) return;
+  Edt7zfilename->setText(path);
+  EdtSfxFile->setText(ProposeSfxFile(path));
+}
+
+bool TFrmMain::SaveProjectClick(bool choose) {
+  QString path = projectPath_;
+  if (choose || path.isEmpty()) {
+    std::unique_ptr<QFileDialog> dialog(ProjectDialog(this, QFileDialog::AcceptSave));
+    dialog->setDefaultSuffix(QStringLiteral("json"));
+    dialog->setOption(QFileDialog::DontConfirmOverwrite, false);
+    if (!projectPath_.isEmpty()) dialog->setProperty(kRememberedName, projectPath_);
+    path = RunFileDialog(dialog.get());
+    if (path.isEmpty()) return false;
+  }
+  return SaveProject(path);
+}
+
+void TFrmMain::UpdateTitle() {
+  EdtProjectFile->setText(projectPath_);
+  if (projectPath_.isEmpty()) {
+    setWindowTitle(QStringLiteral("Tarvelo"));
+    return;
+  }
+  // "[*]" is where Qt shows the unsaved mark.
+  setWindowTitle(QFileInfo(projectPath_).fileName() + QStringLiteral("[*] - Tarvelo"));
+  bool changed = true;
+  try {
+    changed = ProjectText() != savedText_;
+  } catch (const std::exception&) {
+  }
+  setWindowModified(changed);
+}
+
+namespace {
+const char* const kRecentKey = "recentProjects";
+constexpr qsizetype kRecentCount = 6;
+// In the user's config folder (XDG_CONFIG_HOME/tarvelo/tarvelo.conf).
+#define TARVELO_USER_SETTINGS(name) QSettings name(QStringLiteral("tarvelo"), QStringLiteral("tarvelo"))
+}  // namespace
+
+QStringList TFrmMain::RecentProjects() {
+  TARVELO_USER_SETTINGS(settings);
+  return settings.value(QLatin1String(kRecentKey)).toStringList();
+}
+
+void TFrmMain::Remember(const QString& path) {
+  QStringList recent = RecentProjects();
+  recent.removeAll(path);
+  recent.prepend(path);
+  TARVELO_USER_SETTINGS(settings);
+  settings.setValue(QLatin1String(kRecentKey), recent.mid(0, kRecentCount));
+  ShowRecent();
+}
+
+void TFrmMain::ShowRecent() {
+  LstRecentProjects->clear();
+  for (const QString& path : RecentProjects()) {
+    auto* item = new QListWidgetItem(QFileInfo(path).fileName() + QStringLiteral("  ") + QFileInfo(path).path(),
+                                     LstRecentProjects);
+    item->setData(Qt::UserRole, path);
+    item->setToolTip(path);
+  }
 }
 
 void TFrmMain::Fail(const QString& text) {
@@ -615,15 +992,56 @@ bool TFrmMain::CreateInstaller() {
     focusAfterRequest_ = FieldOf(checked.problems.List().front());
     return false;
   }
-  const QString keep = QFile::exists(FromAnsi(request.settings.SfxFile)) ? QCoreApplication::translate("TFrmMain", "原有的文件保持不变。")
-                                                                          : QCoreApplication::translate("TFrmMain", "未写入任何文件。");
+  const QString output = FromAnsi(request.settings.SfxFile);
+  if (!MayReplace(output)) {
+    RzStatusBar1->setText(QCoreApplication::translate("TFrmMain", "未替换原有的文件"));
+    return false;
+  }
+  const QString keep = QFile::exists(output) ? QCoreApplication::translate("TFrmMain", "原有的文件保持不变。")
+                                             : QCoreApplication::translate("TFrmMain", "未写入任何文件。");
+  // The bar goes across the steps this request takes, each an equal share.
+  using tarvelo::pipeline::Stage;
+  std::vector<Stage> steps;
+  if (request.Packs()) steps.push_back(Stage::Packing);
+  steps.push_back(Stage::Writing);
+  if (!request.settings.IconFileName.empty()) steps.push_back(Stage::PuttingIcon);
+  if (request.pipeline.Version.Any()) steps.push_back(Stage::PuttingVersion);
+  if (request.sign) steps.push_back(Stage::Signing);
+  PrgRun->setRange(0, static_cast<int>(steps.size()) * 100);
+  PrgRun->setValue(0);
+  int stepAt = 0;
   tarvelo::pipeline::PipelineView view;
-  view.status = [this](const tarvelo::AnsiText& text) { RzStatusBar1->setText(StatusText(FromAnsi(text))); };
+  view.step = [&](Stage stage, const std::string&) {
+    const auto at = std::find(steps.begin(), steps.end(), stage);
+    stepAt = static_cast<int>(at - steps.begin()) * 100;
+    PrgRun->setValue(stepAt);
+  };
   // Qt has no call that handles exactly one event; this one handles what is
   // pending and never blocks.
   view.pump = [] { QCoreApplication::processEvents(); };
+  view.percent = [&](int percent) {
+    PrgRun->setValue(stepAt + std::clamp(percent, 0, 100));
+    // Packing reports only its percent: the window answers then too.
+    QCoreApplication::processEvents();
+  };
+  view.stepDone = [&] { PrgRun->setValue(std::min(stepAt + 100, PrgRun->maximum())); };
+  view.status = [this](const tarvelo::AnsiText& text) { RzStatusBar1->setText(StatusText(FromAnsi(text))); };
+  view.cancelled = [this] { return cancelRequested_; };
+  PrgRun->show();
+  BtnCancelRun->show();
+  BtnCancelRun->setEnabled(true);
+  struct HideAfterRun {
+    TFrmMain* w;
+    ~HideAfterRun() {
+      w->PrgRun->hide();
+      w->BtnCancelRun->hide();
+    }
+  } hide{this};
   try {
     tarvelo::pipeline::RunPipeline(request, checked, view);
+  } catch (const tarvelo::pipeline::Cancelled&) {
+    RzStatusBar1->setText(QCoreApplication::translate("TFrmMain", "已取消") + QStringLiteral(" ") + keep);
+    return false;
   } catch (const std::exception& e) {
     Fail(QStringLiteral("%1\n\n%2").arg(QString::fromStdString(e.what()), keep));
     return false;
@@ -635,9 +1053,23 @@ bool TFrmMain::CreateInstaller() {
   return true;
 }
 
+bool TFrmMain::MayReplace(const QString& output) {
+  const QString path = QFileInfo(output).absoluteFilePath();
+  if (!QFileInfo::exists(path) || replaceAgreed_.contains(path)) return true;
+  QMessageBox box(QMessageBox::Question, windowTitle(),
+                  QCoreApplication::translate("TFrmMain", "%1 已存在。\n要替换它吗？").arg(path),
+                  QMessageBox::Yes | QMessageBox::No, this);
+  box.setObjectName(QStringLiteral("ReplaceBox"));
+  box.setDefaultButton(QMessageBox::No);
+  if (box.exec() != QMessageBox::Yes) return false;
+  replaceAgreed_.insert(path);
+  return true;
+}
+
 void TFrmMain::BtnCreateClick(QObject*) {
   BtnCreate->setEnabled(false);
   running_ = true;
+  cancelRequested_ = false;
   focusAfterRequest_ = nullptr;
   try {
     CreateInstaller();
@@ -662,9 +1094,18 @@ void TFrmMain::BtnCreateClick(QObject*) {
 
 void TFrmMain::closeEvent(QCloseEvent* e) {
   if (running_) {
-    // The request runs to its end first; the window closes after it.
-    closeAfterRequest_ = true;
+    // Asked once; cancelled, the window closes as soon as the run has stopped.
     e->ignore();
+    if (closeAfterRequest_) return;
+    QMessageBox box(QMessageBox::Question, windowTitle(),
+                    QCoreApplication::translate("TFrmMain", "正在创建自解压文件。\n要取消创建并关闭窗口吗？"),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setObjectName(QStringLiteral("CloseWhileRunningBox"));
+    box.setDefaultButton(QMessageBox::No);
+    if (box.exec() == QMessageBox::Yes && running_) {
+      cancelRequested_ = true;
+      closeAfterRequest_ = true;
+    }
     return;
   }
   QWidget::closeEvent(e);
@@ -708,6 +1149,12 @@ void TFrmMain::BtnAboutClick(QObject*) { AboutBox->exec(); }
 // ---- file choosing
 
 QString TFrmMain::ProposeSfxFile(const QString& archive) {
+  // A folder: its name with ".exe" beside it.
+  if (QFileInfo(archive).isDir()) {
+    QString folder = archive;
+    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/'))) folder.chop(1);
+    return folder + QStringLiteral(".exe");
+  }
   // Three characters, not three UTF-16 units: a surrogate pair is one. A
   // shorter path loses nothing.
   qsizetype cut = archive.size();

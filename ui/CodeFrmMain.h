@@ -8,9 +8,14 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QSet>
+#include <QPushButton>
 #include <QStringList>
 #include <QWidget>
 #include <array>
+#include <string>
 
 #include "config/InstallerSettings.h"
 #include "ui/Widgets.h"
@@ -41,8 +46,20 @@ class TFrmMain : public QWidget {
   void JvDragDropResHackDrop(QObject* Sender, const QPoint& Pos, const QStringList& Value);
   void EdtResHackerExeFileButtonClick(QObject* Sender);
 
-  // The archive path with ".exe" in place of its last three characters.
+  // The archive path with ".exe" in place of its last three characters; a
+  // folder's path with ".exe" added.
   static QString ProposeSfxFile(const QString& archive);
+
+  // The project file: the JSON tarvelo-cli --settings reads. Opening fills
+  // every control; false (and said so) when the file cannot be read.
+  bool OpenProject(const QString& path);
+  // Writes the controls beside the file and renames; false (and said so) on failure.
+  bool SaveProject(const QString& path);
+  // The controls as the project file's text.
+  std::string ProjectText() const;
+  QString ProjectPath() const { return projectPath_; }
+  // The most recent project first.
+  static QStringList RecentProjects();
 
   // The controls read into a new record. Texts go to the ANSI code page; a
   // path that the code page cannot hold throws, so that no file by another
@@ -131,6 +148,29 @@ class TFrmMain : public QWidget {
   };
   std::array<ShortcutPage, tarvelo::kShortcutSlotCount> Shortcut{};
 
+  // Shown over the status line while a request runs, whichever page is open.
+  QProgressBar* PrgRun;
+  QPushButton* BtnCancelRun;
+  // TabSheetProject: the project file and the version information.
+  QWidget* TabSheetProject;
+  QLabel* LblProjectFile;
+  QLineEdit* EdtProjectFile;
+  QPushButton* BtnOpenProject;
+  QPushButton* BtnSaveProject;
+  QPushButton* BtnSaveProjectAs;
+  QPushButton* BtnChooseFolder;  // a folder to pack, in the archive field
+  QLabel* LblRecentProjects;
+  QListWidget* LstRecentProjects;
+  QGroupBox* GrpVersion;
+  // One per version field, in the CLI's order.
+  std::array<QLineEdit*, 7> EdtVersion{};
+
+  // TabSheetSigning: the certificate, its password file (never the password) and the time-stamp authorities.
+  QWidget* TabSheetSigning;
+  tarvelo::ui::ButtonEdit* EdtSignPkcs12;
+  tarvelo::ui::ButtonEdit* EdtSignPasswordFile;
+  tarvelo::ui::Memo* MemoTimestampUrls;
+
   // The four file dialogs.
   QFileDialog* OpenDialog1;
   QFileDialog* SaveDialog1;
@@ -156,6 +196,18 @@ class TFrmMain : public QWidget {
   void BuildTabChain();
   void BuildDialogs();
   void ConnectHandlers();
+  void BuildProjectPage();
+  void OpenProjectClick();
+  void ChooseFolderClick();
+  bool SaveProjectClick(bool choose);
+  // The controls set from a project's records.
+  void ShowProject(const tarvelo::InstallerSettings& s);
+  // The title: the project's name, marked while the controls differ from the file.
+  void UpdateTitle();
+  void Remember(const QString& path);
+  void ShowRecent();
+  // False when the output exists and the user does not want it replaced.
+  bool MayReplace(const QString& output);
   // The create command's steps; false when one failed (and said so).
   bool CreateInstaller();
   // The status line says the request failed; the error box says why.
@@ -167,9 +219,18 @@ class TFrmMain : public QWidget {
   // control's tabs between two controls outside it).
   QList<QWidget*> tabChain_;
   bool running_ = false;
+  bool cancelRequested_ = false;
+  // The outputs the user agreed to replace in this session: asked once each.
+  QSet<QString> replaceAgreed_;
   bool closeAfterRequest_ = false;
   QWidget* focusAfterRequest_ = nullptr;  // the field of the first problem of a refused request
   bool placed_ = false;
+  // The open project: its path, the text last read or written, and what the
+  // window has no control for (the packing level, unknown keys).
+  QString projectPath_;
+  std::string savedText_;
+  int projectLevel_;
+  std::string unknownKeys_ = "{}";
 };
 
 extern TFrmMain* FrmMain;

@@ -7,6 +7,7 @@
 #include "TarveloVersion.h"
 
 #include "ui/Application.h"
+#include "ui/CodeFrmMain.h"
 
 namespace {
 
@@ -35,11 +36,15 @@ int main(int argc, char** argv) {
                  "Start it on a virtual display with `xvfb-run -a tarvelo`, or use tarvelo-cli.\n");
     return 1;
   }
-  // The program reads no arguments; Qt does not get them either, so that none
-  // of its own options (-style, -platform, ...) changes anything.
-  (void)argc;
+  // One argument: a project file to open (`tarvelo app.json`, the desktop
+  // entry's %f). Qt gets none, so that none of its own options (-style,
+  // -platform, ...) changes anything.
+  const QString project = argc == 2 ? QString::fromLocal8Bit(argv[1]) : QString();
   int qtArgc = 1;
   char* qtArgv[] = {argv[0], nullptr};
   tarvelo::ui::TApplication app(qtArgc, qtArgv);
-  return tarvelo::ui::Run(app);
+  return tarvelo::ui::Run(app, [&] {
+    tarvelo::ui::CreateForms();
+    if (!project.isEmpty() && FrmMain) FrmMain->OpenProject(project);
+  });
 }

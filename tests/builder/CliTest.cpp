@@ -234,6 +234,29 @@ TEST(Cli, WritesTheInstallerAndShowsProgress) {
   EXPECT_EQ(r.err, "");
 }
 
+// The languages a settings file names are those --languages names; the
+// option, when given, wins; an unknown tag is refused before anything is written.
+TEST(Cli, LanguagesFromTheSettingsFileOrTheOption) {
+  ScratchDir dir;
+  const std::string archive = testkit::Make7z(dir, "a.7z", {{"a.txt", "hello"}});
+  WriteFile(dir / "ja.json", R"({"Languages": "ja"})");
+  WriteFile(dir / "bad.json", R"({"Languages": "ja,xx"})");
+  const std::string common = " --archive " + Quote(archive) + " --quiet --output ";
+  const auto build = [&](const std::string& args, const std::string& out) {
+    const Result r = Cli(dir, args + common + Quote(dir / out));
+    EXPECT_EQ(r.code, 0) << args << ": " << r.err;
+    return ReadFile(dir / out);
+  };
+  const std::string fromFile = build("--settings " + Quote(dir / "ja.json"), "file.exe");
+  EXPECT_EQ(fromFile, build("--languages ja", "option.exe"));
+  EXPECT_NE(fromFile, build("", "all.exe"));
+  EXPECT_EQ(build("--settings " + Quote(dir / "ja.json") + " --languages all", "both.exe"), ReadFile(dir / "all.exe"));
+  const Result r = Cli(dir, "--settings " + Quote(dir / "bad.json") + common + Quote(dir / "bad.exe"));
+  EXPECT_NE(r.code, 0);
+  EXPECT_NE(r.err.find("xx"), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "bad.exe"));
+}
+
 TEST(Cli, ExitCodesAndOneLineErrors) {
   ScratchDir dir;
   WriteFile(dir / "bad.json", R"({"Bogus": true})");

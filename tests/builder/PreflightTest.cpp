@@ -443,7 +443,9 @@ TEST(Words, ErrorsFollowTheLocaleSystemErrorsIncluded) {
   } cases[] = {{EACCES, "没有权限"}, {ENOSPC, "磁盘空间不足"}, {EROFS, "文件系统只读"}, {EFBIG, "文件太大"}, {4095, "系统错误 4095"}};
   for (const auto& c : cases) {
     EXPECT_EQ(SystemWords(Language::Chinese, c.err), c.chinese);
-    EXPECT_EQ(SystemWords(Language::English, c.err), std::strerror(c.err));
+    // A copy first: glibc's text for an unknown code lives only until the next strerror call.
+    const std::string system = std::strerror(c.err);
+    EXPECT_EQ(SystemWords(Language::English, c.err), system);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -53,6 +54,14 @@ class Driver : public QObject {
       ClickLater(main->findChild<QPushButton*>("BtnCreate"));
       stage_ = 1;
     } else if (stage_ == 1) {
+      // A box instead of the finish dialog: say what it says rather than wait forever.
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+          std::printf("box %s\n", box->text().toLocal8Bit().constData());
+          std::fflush(stdout);
+          QCoreApplication::exit(3);
+          return;
+        }
       QWidget* finish = Shown("FrmFinish");
       if (!finish) return;
       std::printf("finish %s\n", finish->findChild<QLabel*>("LblSfxFileName")->toolTip().toLocal8Bit().constData());

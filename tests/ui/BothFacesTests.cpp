@@ -40,20 +40,6 @@ std::map<std::string, std::string> Snapshot(const std::string& dir) {
   return all;
 }
 
-// Presses 开始创建 and returns what the one error box said ("" when none showed).
-QString WindowRefusal() {
-  QString text;
-  ModalDriver box(
-      [&](QWidget* w) {
-        text = qobject_cast<QMessageBox*>(w)->text();
-        QTest::keyClick(w, Qt::Key_Return);
-      },
-      [](QWidget* w) { return w->objectName() == QStringLiteral("ExceptionBox"); });
-  ModalDriver finish([](QWidget*) { FrmFinish->reject(); }, [](QWidget* w) { return w == FrmFinish; });
-  FrmMain->BtnCreate->click();
-  return text;
-}
-
 // An editor that fails as a broken one does.
 std::string FailingEditor(const testkit::ScratchDir& dir) {
   const std::string path = dir / "editor";
@@ -63,6 +49,7 @@ std::string FailingEditor(const testkit::ScratchDir& dir) {
 }
 
 TEST_F(WindowTest, EveryFailureKeepsThePreviousInstallerThroughBothFaces) {
+  ReplaceAgreed replace;  // the earlier installer is there: the window asks first
   testkit::ScratchDir dir;
   const std::string archive = testkit::Make7z(dir, "app.7z", {{"a.txt", "hello"}});
   const std::string big = testkit::Make7zOfSize(dir, 900 * 1024);

@@ -133,7 +133,8 @@ TEST_F(WindowTest, AnInstallerTheModuleCouldNotRunIsRefusedInTheErrorBox) {
     std::function<QWidget*()> field = [] { return FrmMain->Edt7zfilename; };  // where the focus goes
   } cases[] = {
       {fifo, [] {}, QStringLiteral("7z 压缩文件不是普通文件：") + fifo},
-      {dir_.path(), [] {}, QStringLiteral("7z 压缩文件不是普通文件：") + dir_.path()},
+      // A folder is packed as a folder: one that holds the installer is refused.
+      {dir_.path(), [] {}, QStringLiteral("不能放在要打包的文件夹 ") + dir_.path()},
       {notes, [] {}, QStringLiteral("不是 7z 压缩文件（开头没有 7z 标志）：") + notes},
       {MakeArchive(dir_.path(), QStringLiteral("ppmd.7z"), 20000, {QStringLiteral("-m0=PPMd")}), [] {}, QStringLiteral("PPM")},
       {MakeArchive(dir_.path(), QStringLiteral("aes.7z"), 20000, {QStringLiteral("-pX"), QStringLiteral("-mhe=on")}), [] {},
@@ -203,20 +204,44 @@ TEST_F(WindowTest, InstallerOverItsOwnArchiveIsRefusedAndTheArchiveKept) {
   EXPECT_TRUE(FrmMain->BtnCreate->isEnabled());
 }
 
-TEST_F(WindowTest, ClosingTheWindowDuringTheCopyFinishesTheRequestFirst) {
+// Closed during a run, the window asks: cancelled, nothing is written and the
+// window closes; kept, the run ends as usual and the window stays.
+TEST_F(WindowTest, ClosingTheWindowDuringARunAsksWhetherToCancel) {
   const QString archive = MakeArchive(dir_.path(), QStringLiteral("big.7z"), 600 * 1024);
-  const QString installer = TempPath(QStringLiteral("setup.exe"));
-  FrmMain->Edt7zfilename->setText(archive);
-  FrmMain->EdtSfxFile->setText(installer);
-  bool finishShown = false;
-  ModalDriver finish([&](QWidget*) { finishShown = true; FrmFinish->reject(); }, IsFinish);
-  // the close arrives in the first pump of the copy
-  QTimer::singleShot(0, FrmMain, [] { FrmMain->close(); });
-  FrmMain->BtnCreate->click();
-  EXPECT_FALSE(finishShown);
-  EXPECT_TRUE(ReadAll(installer).endsWith(ReadAll(archive)));
-  EXPECT_EQ(FrmFinish->SfxFileName(), installer);
-  EXPECT_FALSE(FrmMain->isVisible());  // closed once the request ended
+  for (const bool cancel : {true, false}) {
+    SCOPED_TRACE(cancel ? "cancelled" : "kept");
+    WindowTest::TearDown();
+    WindowTest::SetUp();
+    const QString installer = TempPath(cancel ? QStringLiteral("cancelled.exe") : QStringLiteral("kept.exe"));
+    const auto names = [&] { return QDir(dir_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden); };
+    QStringList expected = names();
+    if (!cancel) expected << QFileInfo(installer).fileName();
+    expected.sort();
+    FrmMain->Edt7zfilename->setText(archive);
+    FrmMain->EdtSfxFile->setText(installer);
+    bool finishShown = false;
+    QString asked;
+    ModalDriver question(
+        [&](QWidget* w) {
+          auto* box = qobject_cast<QMessageBox*>(w);
+          asked = box->text();
+          box->button(cancel ? QMessageBox::Yes : QMessageBox::No)->click();
+        },
+        [](QWidget* w) { return w->objectName() == QStringLiteral("CloseWhileRunningBox"); });
+    ModalDriver finish([&](QWidget*) { finishShown = true; FrmFinish->reject(); }, IsFinish);
+    // the close arrives in the first pump of the copy
+    QTimer::singleShot(0, FrmMain, [] { FrmMain->close(); });
+    FrmMain->BtnCreate->click();
+    EXPECT_TRUE(question.handled());
+    EXPECT_TRUE(asked.contains(QStringLiteral("要取消创建并关闭窗口吗"))) << asked.toStdString();
+    EXPECT_EQ(finishShown, !cancel);
+    EXPECT_EQ(QFile::exists(installer), !cancel);
+    EXPECT_EQ(names(), expected);
+    EXPECT_EQ(FrmMain->isVisible(), !cancel);
+    if (!cancel) EXPECT_TRUE(ReadAll(installer).endsWith(ReadAll(archive)));
+    EXPECT_FALSE(FrmMain->PrgRun->isVisible());
+    QFile::remove(installer);
+  }
 }
 
 TEST_F(WindowTest, AboutBoxOpenedDuringTheCopyHoldsItUntilClosed) {
@@ -287,12 +312,18 @@ TEST_F(WindowTest, AnIconFileRunsTheUsersResourceEditorOnTheNewInstaller) {
   EXPECT_TRUE(ReadAll(installer).startsWith("MZ"));
 }
 
-TEST(WholeProgram, ClosingDuringTheCopyEndsTheProgramAfterTheRequest) {
+TEST(WholeProgram, ClosingDuringTheCopyAndCancellingEndsTheProgram) {
   QTemporaryDir dir;
   const QString archive = MakeArchive(dir.path(), QStringLiteral("p.7z"), 600 * 1024);
   const QString installer = dir.filePath(QStringLiteral("p.exe"));
-  bool finishShown = false;
-  ModalDriver none([&](QWidget* w) { finishShown = true; qobject_cast<QDialog*>(w)->reject(); });
+  const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+  bool asked = false;
+  ModalDriver cancel(
+      [&](QWidget* w) {
+        asked = true;
+        qobject_cast<QMessageBox*>(w)->button(QMessageBox::Yes)->click();
+      },
+      [](QWidget* w) { return w->objectName() == QStringLiteral("CloseWhileRunningBox"); });
   const int rc = tarvelo::ui::Run(App(), [&] {
     tarvelo::ui::CreateForms();
     FrmMain->Edt7zfilename->setText(archive);
@@ -303,8 +334,9 @@ TEST(WholeProgram, ClosingDuringTheCopyEndsTheProgramAfterTheRequest) {
     QTimer::singleShot(0, FrmMain, [] { FrmMain->BtnCreate->click(); });
   });
   EXPECT_EQ(rc, 0);
-  EXPECT_FALSE(finishShown);
-  EXPECT_TRUE(ReadAll(installer).endsWith(ReadAll(archive)));
+  EXPECT_TRUE(asked);
+  EXPECT_FALSE(QFile::exists(installer));
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include <QFile>
+
 #include "UiTestSupport.h"
 
 namespace {
@@ -65,6 +67,20 @@ TEST_F(WindowTest, ArchiveDropTakesTheFirstPathAndProposesTheInstaller) {
   EXPECT_EQ(FrmMain->EdtSfxFile->text(), QStringLiteral("/data/data..exe"));
 }
 
+TEST_F(WindowTest, AProjectDroppedOnTheProjectPageOpens) {
+  const QString project = TempPath(QStringLiteral("dropped.json"));
+  QFile f(project);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(R"({"Title": "dropped", "Display": false})");
+  f.close();
+  FrmMain->RzPageControl1->setCurrentWidget(FrmMain->TabSheetProject);
+  EXPECT_TRUE(DropFiles(FrmMain->LstRecentProjects->viewport(), {project}));
+  EXPECT_EQ(FrmMain->EdtTitle->text(), QStringLiteral("dropped"));
+  EXPECT_FALSE(FrmMain->CbxDisplay->isChecked());
+  EXPECT_EQ(FrmMain->ProjectPath(), project);
+  EXPECT_EQ(FrmMain->windowTitle(), QStringLiteral("dropped.json[*] - Tarvelo"));
+}
+
 TEST_F(WindowTest, IconAndEditorDropsTakeTheFirstPathOnly) {
   EXPECT_TRUE(DropFiles(FrmMain->EdtIconFileName, {"/i/a.ico", "/i/b.ico"}));
   EXPECT_EQ(FrmMain->EdtIconFileName->text(), QStringLiteral("/i/a.ico"));
@@ -75,7 +91,9 @@ TEST_F(WindowTest, IconAndEditorDropsTakeTheFirstPathOnly) {
 }
 
 TEST_F(WindowTest, EveryOtherPlaceRefusesDrops) {
-  const QList<QWidget*> takers = {FrmMain->Edt7zfilename, FrmMain->EdtIconFileName, FrmMain->EdtResHackerExeFile};
+  // The project page takes a dropped project file.
+  const QList<QWidget*> takers = {FrmMain->Edt7zfilename, FrmMain->EdtIconFileName, FrmMain->EdtResHackerExeFile,
+                                  FrmMain->TabSheetProject};
   auto takes = [&](QWidget* w) {
     for (QWidget* t : takers)
       if (w == t || t->isAncestorOf(w)) return true;

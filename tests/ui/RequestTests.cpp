@@ -81,7 +81,8 @@ TEST_F(WindowTest, EveryRefusedRequestSaysWhyAndTouchesNoFile) {
   const QList<Case> cases = {
       {"a mistyped archive", missing, installer, {}, {}, {QStringLiteral("7z 压缩文件不存在"), missing}, archiveField},
       {"no archive", {}, installer, {}, {}, {QStringLiteral("请先选择 7z 压缩文件")}, archiveField},
-      {"a folder for an archive", work, installer, {}, {}, {QStringLiteral("不是普通文件"), work}, archiveField},
+      // A folder is packed as a folder; the installer cannot go inside it.
+      {"a folder holding the installer", work, installer, {}, {}, {QStringLiteral("不能放在要打包的文件夹"), work}, output},
       {"no installer path", archive, {}, {}, {}, {QStringLiteral("请先填写自解压文件的路径")}, output},
       {"a missing output folder", archive, work + QStringLiteral("/no such/setup.exe"), {}, {},
        {QStringLiteral("文件夹不存在"), work + QStringLiteral("/no such")}, output},
@@ -124,6 +125,7 @@ TEST_F(WindowTest, EveryRefusedRequestSaysWhyAndTouchesNoFile) {
 // A full disk halfway through the archive: the file size limit makes the
 // write fail as a full disk does.
 TEST_F(WindowTest, AFailureWhileWritingLeavesThePreviousInstallerAsItWas) {
+  ReplaceAgreed replace;  // the earlier installer is there: the window asks first
   const QString archive = MakeArchive(dir_.path(), QStringLiteral("big.7z"), 900 * 1024);
   const QString installer = TempPath(QStringLiteral("setup.exe"));
   WriteFile(installer, 96611, 9);
@@ -159,6 +161,7 @@ QString WriteEditor(const QString& path, const QString& log, const QString& end)
 }
 
 TEST_F(WindowTest, AnEditorThatFailsIsReportedAndNothingIsReplaced) {
+  ReplaceAgreed replace;  // the earlier installer is there: the window asks first
   const QString archive = MakeArchive(dir_.path(), QStringLiteral("i.7z"), 20 * 1024);
   const QString icon = TempPath(QStringLiteral("app.ico"));
   WriteIcon(icon);
@@ -196,6 +199,7 @@ TEST_F(WindowTest, AnEditorThatFailsIsReportedAndNothingIsReplaced) {
 }
 
 TEST_F(WindowTest, AfterARunEnterCreatesAgain) {
+  ReplaceAgreed replace;  // the earlier installer is there: the window asks first
   FrmMain->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(FrmMain));
   const QString archive = MakeArchive(dir_.path(), QStringLiteral("e.7z"), 300 * 1024);
@@ -216,6 +220,7 @@ TEST_F(WindowTest, AfterARunEnterCreatesAgain) {
                                      << " in " << (f ? f->window()->objectName().toStdString() : "");
   }
   EXPECT_EQ(finished, 1 + 1);
+  EXPECT_EQ(replace.asked(), 1);  // the second run replaced the first one's installer
 }
 
 // Read as the icon step reads it: the directory, and the images it lists within the file.

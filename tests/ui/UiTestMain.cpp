@@ -11,6 +11,9 @@ tarvelo::ui::TApplication& App() { return *gApp; }
 int main(int argc, char** argv) {
   // The windows need no display.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The recent projects go to a config folder of the run's own, not the user's.
+  QTemporaryDir config;
+  qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
   ::testing::InitGoogleTest(&argc, argv);
   tarvelo::ui::TApplication app(argc, argv);
   app.Initialize();

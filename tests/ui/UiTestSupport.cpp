@@ -6,6 +6,8 @@
 #include <QEvent>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QPointer>
 
 void WindowTest::SetUp() {
@@ -123,4 +125,28 @@ void WriteIcon(const QString& path) {
   QFile f(path);
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.write(ico);
+}
+
+ReplaceAgreed::ReplaceAgreed() {
+  timer_.setInterval(5);
+  QObject::connect(&timer_, &QTimer::timeout, this, [this] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible() || box->objectName() != QStringLiteral("ReplaceBox")) return;
+    ++asked_;
+    box->button(QMessageBox::Yes)->click();
+  });
+  timer_.start();
+}
+
+QString WindowRefusal() {
+  QString text;
+  ModalDriver box(
+      [&](QWidget* w) {
+        text = qobject_cast<QMessageBox*>(w)->text();
+        QTest::keyClick(w, Qt::Key_Return);
+      },
+      [](QWidget* w) { return w->objectName() == QStringLiteral("ExceptionBox"); });
+  ModalDriver finish([](QWidget*) { FrmFinish->reject(); }, [](QWidget* w) { return w == FrmFinish; });
+  FrmMain->BtnCreate->click();
+  return text;
 }

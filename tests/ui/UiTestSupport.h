@@ -80,3 +80,19 @@ void WriteIcon(const QString& path);
 // (by default stored, uncompressed).
 QString MakeArchive(const QString& dir, const QString& name, qint64 payloadSize,
                     const QStringList& switches = {QStringLiteral("-mx0")});
+
+// Answers Yes to every "replace the existing installer?" question while it
+// exists, and counts them.
+class ReplaceAgreed : public QObject {
+ public:
+  ReplaceAgreed();
+  int asked() const { return asked_; }
+
+ private:
+  QTimer timer_;
+  int asked_ = 0;
+};
+
+// Presses 开始创建, closes the finish dialog if it shows, and returns what the
+// one error box said ("" when none showed).
+QString WindowRefusal();

@@ -1,5 +1,6 @@
 // Creates the program's windows as the program does, and writes PNG pictures
-// of the three pages, a shortcut page, the finish dialog (and with a long
+// of the three pages, a shortcut page, the project and signing pages and a
+// run's bar (with the title drawn above), the finish dialog (and with a long
 // path), two error boxes (one problem, every problem of a request) and the
 // About box into the directory given. Run by scripts/ui-screens.sh under Xvfb.
 // Before Qt's headers: its `slots` keyword would break a member of that name.
@@ -9,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QPainter>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 
@@ -30,9 +33,32 @@ bool Save(QWidget* w, const QDir& out, const char* name) {
   return ok;
 }
 
+// The window with its title drawn above it: Xvfb has no window manager to draw one.
+bool SaveWithTitle(QWidget* w, const QDir& out, const char* name) {
+  QApplication::processEvents();
+  const QPixmap body = w->grab();
+  const int bar = 24;
+  QPixmap all(body.width(), body.height() + bar);
+  all.fill(QColor(0x3c, 0x3c, 0x3c));
+  QPainter p(&all);
+  p.setPen(Qt::white);
+  QString title = w->windowTitle();
+  title.replace(QStringLiteral("[*]"), w->isWindowModified() ? QStringLiteral("*") : QString());
+  p.drawText(QRect(0, 0, body.width(), bar), Qt::AlignCenter, title);
+  p.drawPixmap(0, bar, body);
+  p.end();
+  const QString path = out.filePath(QString::fromLatin1(name));
+  const bool ok = all.save(path);
+  std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The recent projects of the pictures stay out of the user's own list.
+  QTemporaryDir scratch;
+  qputenv("XDG_CONFIG_HOME", scratch.path().toLocal8Bit());
   TApplication app(argc, argv);
   if (argc != 2) {
     std::fprintf(stderr, "usage: tarvelo-screens <directory>\n");
@@ -61,6 +87,30 @@ int main(int argc, char** argv) {
     slot.EdtName->setText(QStringLiteral("我的程序"));
     slot.EdtWorkDir->setText(QStringLiteral("%T"));
     ok &= Save(FrmMain, out, "main-shortcut2.png");
+
+    // The project page with a saved project, a version, a changed field.
+    const char* const version[] = {"App", "1.0.7", "1.0.7.0", "示例公司", "App 安装程序", "© 2026 示例公司", "app-1.0-setup.exe"};
+    for (std::size_t i = 0; i < FrmMain->EdtVersion.size(); ++i) FrmMain->EdtVersion[i]->setText(QString::fromUtf8(version[i]));
+    FrmMain->SaveProject(scratch.filePath(QStringLiteral("app.tarvelo.json")));
+    FrmMain->EdtSignPkcs12->setText(home + QStringLiteral("/keys/release.p12"));
+    FrmMain->EdtSignPasswordFile->setText(home + QStringLiteral("/keys/release.pass"));
+    FrmMain->MemoTimestampUrls->setPlainText(QStringLiteral("http://timestamp.digicert.com\nhttp://timestamp.sectigo.com"));
+    FrmMain->RzPageControl1->setCurrentWidget(FrmMain->TabSheetProject);
+    ok &= SaveWithTitle(FrmMain, out, "main-project.png");
+    FrmMain->RzPageControl1->setCurrentWidget(FrmMain->TabSheetSigning);
+    ok &= SaveWithTitle(FrmMain, out, "main-signing.png");
+    // A run: the bar across its steps (here halfway through packing a folder) and 取消.
+    FrmMain->RzPageControl1->setCurrentIndex(0);
+    FrmMain->PrgRun->setRange(0, 300);
+    FrmMain->PrgRun->setValue(50);
+    FrmMain->PrgRun->show();
+    FrmMain->BtnCancelRun->show();
+    FrmMain->BtnCreate->setEnabled(false);
+    FrmMain->RzStatusBar1->setText(QCoreApplication::translate("TFrmMain", "已转换") + QStringLiteral("52428K"));
+    ok &= SaveWithTitle(FrmMain, out, "main-progress.png");
+    FrmMain->PrgRun->hide();
+    FrmMain->BtnCancelRun->hide();
+    FrmMain->BtnCreate->setEnabled(true);
     FrmMain->RzPageControl1->setCurrentIndex(0);
 
     FrmFinish->SetSfxFileName(FrmMain->EdtSfxFile->text());

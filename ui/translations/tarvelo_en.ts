@@ -377,5 +377,157 @@ No file was written.</translation>
         <source>发现 %1 个问题：</source>
         <translation>%1 problems were found:</translation>
     </message>
+    <message>
+        <source>项目文件:</source>
+        <translation>Project file:</translation>
+    </message>
+    <message>
+        <source>最近的项目:</source>
+        <translation>Recent projects:</translation>
+    </message>
+    <message>
+        <source>版本信息</source>
+        <translation>Version information</translation>
+    </message>
+    <message>
+        <source>打开项目...</source>
+        <translation>Open...</translation>
+    </message>
+    <message>
+        <source>保存项目</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>另存为...</source>
+        <translation>Save as...</translation>
+    </message>
+    <message>
+        <source>产品名称:</source>
+        <translation>Product name:</translation>
+    </message>
+    <message>
+        <source>产品版本:</source>
+        <translation>Product version:</translation>
+    </message>
+    <message>
+        <source>文件版本:</source>
+        <translation>File version:</translation>
+    </message>
+    <message>
+        <source>公司名称:</source>
+        <translation>Company:</translation>
+    </message>
+    <message>
+        <source>文件说明:</source>
+        <translation>Description:</translation>
+    </message>
+    <message>
+        <source>版权:</source>
+        <translation>Copyright:</translation>
+    </message>
+    <message>
+        <source>原始文件名:</source>
+        <translation>Original file name:</translation>
+    </message>
+    <message>
+        <source>项目</source>
+        <translation>Project</translation>
+    </message>
+    <message>
+        <source>SOURCE_DATE_EPOCH 必须是整数秒，现在是“%1”</source>
+        <translation>SOURCE_DATE_EPOCH must be a whole number of seconds, found &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>不是文件</source>
+        <translation>not a file</translation>
+    </message>
+    <message>
+        <source>文件太大</source>
+        <translation>the file is too big</translation>
+    </message>
+    <message>
+        <source>无法打开项目 %1：
+%2</source>
+        <translation>Cannot open the project %1:
+%2</translation>
+    </message>
+    <message>
+        <source>无法保存项目 %1：
+%2</source>
+        <translation>Cannot save the project %1:
+%2</translation>
+    </message>
+    <message>
+        <source>项目文件</source>
+        <translation>Project files</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>正在取消...</source>
+        <translation>Cancelling...</translation>
+    </message>
+    <message>
+        <source>未替换原有的文件</source>
+        <translation>The existing file was kept</translation>
+    </message>
+    <message>
+        <source>已取消</source>
+        <translation>Cancelled.</translation>
+    </message>
+    <message>
+        <source>%1 已存在。
+要替换它吗？</source>
+        <translation>%1 already exists.
+Replace it?</translation>
+    </message>
+    <message>
+        <source>正在创建自解压文件。
+要取消创建并关闭窗口吗？</source>
+        <translation>The installer is being created.
+Cancel it and close the window?</translation>
+    </message>
+    <message>
+        <source>打包文件夹...</source>
+        <translation>Folder...</translation>
+    </message>
+    <message>
+        <source>选择一个文件夹代替 7z 压缩文件，创建时打包</source>
+        <translation>Choose a folder instead of a 7z archive; it is packed when the installer is created</translation>
+    </message>
+    <message>
+        <source>安装程序界面语言:</source>
+        <translation>Installer languages:</translation>
+    </message>
+    <message>
+        <source>all：全部 14 种语言（安装程序约大 16 KB）；或用逗号分隔的语言标记：en, zh-Hans, zh-Hant, ja, ko, de, fr, es, pt-BR, ru, it, pl, tr, nl。英语总会包含在内。</source>
+        <translation>all: all 14 languages (the installer grows by about 16 KB); or language tags separated by commas: en, zh-Hans, zh-Hant, ja, ko, de, fr, es, pt-BR, ru, it, pl, tr, nl. English is always included.</translation>
+    </message>
+    <message>
+        <source>界面语言</source>
+        <translation>Languages</translation>
+    </message>
+    <message>
+        <source>证书 (PKCS#12):</source>
+        <translation>PKCS#12 file:</translation>
+    </message>
+    <message>
+        <source>密码文件:</source>
+        <translation>Password file:</translation>
+    </message>
+    <message>
+        <source>存放证书密码的文件；密码本身不会写入项目</source>
+        <translation>The file that holds the certificate&apos;s password; the password itself never goes into the project</translation>
+    </message>
+    <message>
+        <source>时间戳服务器(每行一个):</source>
+        <translation>Time-stamp servers (one per line):</translation>
+    </message>
+    <message>
+        <source>签名</source>
+        <translation>Signing</translation>
+    </message>
 </context>
 </TS>
