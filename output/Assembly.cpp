@@ -66,7 +66,7 @@ void AssembleInstaller(const InstallerSettings& settings, const StatusSink& stat
 
   File out = File::CreateForWriting(settings.SfxFile);
   {
-    PayloadResource module(kPayloadModel);
+    PayloadResource module(kPayloadModule);
     CopyPayload(module, out);
   }
   std::string block = BuildConfigBlock(settings, page);

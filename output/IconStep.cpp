@@ -90,7 +90,7 @@ std::string EditorFor(const InstallerSettings& settings) {
   std::string editor = settings.ResHackerExeFile;
   if (editor.empty()) {
     editor = DefaultEditorPath();
-    if (!platform::FileExists(editor)) ExtractResourceToFile(kPayloadResHacker, editor);
+    if (!platform::FileExists(editor)) ExtractResourceToFile(kPayloadResourceEditor, editor);
   }
   return editor;
 }

@@ -45,9 +45,9 @@ std::string BuildEditorCommandLine(const std::string& editor, const std::string&
 
 // Status "开始修改图标"; nothing more when IconFileName names no existing file.
 // Otherwise picks the editor (ResHackerExeFile when it holds any character,
-// untested; else the default path, unpacked from FILE_RESHACKER when no file
-// is there), starts it hidden without waiting, and sets "结束生成". Only the
-// unpacking can fail; that failure is thrown.
+// untested; else the default path, unpacked from the payload resource_editor
+// when no file is there), starts it hidden without waiting, and sets "结束生成".
+// Only the unpacking can fail; that failure is thrown.
 void ReplaceIcon(const InstallerSettings& settings, const StatusSink& status);
 
 // How the editor ended, for callers that wait for it.

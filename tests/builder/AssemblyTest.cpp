@@ -90,7 +90,7 @@ TEST_F(Assembly, ChunksAndProgressFollowTheArchive) {
 }
 
 TEST_F(Assembly, ModuleComesFirstAndWhole) {
-  PayloadResource payload(kPayloadModel);
+  PayloadResource payload(kPayloadModule);
   std::string bytes(payload.Size(), '\0');
   std::string rest(1, '\0');
   EXPECT_EQ(payload.Read(bytes.data(), bytes.size()), bytes.size());

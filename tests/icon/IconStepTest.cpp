@@ -110,7 +110,7 @@ TEST_F(IconStep, UnpackFailuresLeaveTheStepBeforeAnythingStarts) {
   Ran r = testsupport::Run({bare, installer_, icon_, ""});
   EXPECT_EQ(r.status, 3);
   EXPECT_EQ(r.out.rfind(kStart + "EXCEPTION ", 0), 0u) << r.out;
-  EXPECT_NE(r.out.find("FILE_RESHACKER"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("resource_editor"), std::string::npos) << r.out;
   EXPECT_FALSE(fs::exists(Unpacked()));
 
   // The default editor path names a folder.

@@ -15,7 +15,7 @@
 namespace {
 
 qint64 ModuleSize() {
-  tarvelo::PayloadResource module(tarvelo::kPayloadModel);
+  tarvelo::PayloadResource module(tarvelo::kPayloadModule);
   qint64 n = 0;
   char buf[8192];
   while (std::size_t k = module.Read(buf, sizeof buf)) n += static_cast<qint64>(k);
