@@ -61,7 +61,7 @@ class ChunkCopier {
 
 void AssembleInstaller(const InstallerSettings& settings, const StatusSink& status, const UiPump& pump) {
   const CodePage& page = AnsiCodePage();
-  status(page.FromUtf8Lossy("开始转换"));
+  status({BuildEvent::AssemblyStarted});
   if (SameExistingFile(settings.SfxFile, settings.ArchiveFile)) RefuseSameFile(settings.ArchiveFile);
 
   File out = File::CreateForWriting(settings.SfxFile);
@@ -78,12 +78,11 @@ void AssembleInstaller(const InstallerSettings& settings, const StatusSink& stat
   if (SameOpenFile(archive, out)) RefuseSameFile(settings.ArchiveFile);
 
   auto buffer = std::make_unique<char[]>(kArchiveChunk);
-  const std::string prefix = page.FromUtf8Lossy("已转换");
   ChunkCopier copier(archive, out);
   unsigned long long total = 0;
   while (std::size_t n = copier.Copy(buffer.get(), kArchiveChunk)) {
     total += n;
-    status(prefix + std::to_string(total / 1000) + "K");
+    status({BuildEvent::ArchiveCopied, total});
     pump();
   }
   archive.Close();

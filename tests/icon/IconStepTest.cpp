@@ -15,8 +15,8 @@ namespace fs = std::filesystem;
 using namespace testsupport;
 
 const std::string kBin = TARVELO_BIN_DIR;
-const std::string kStart = "开始修改图标\n";
-const std::string kStartAndEnd = "开始修改图标\n结束生成\n";
+const std::string kStart = "IconStarted\n";
+const std::string kStartAndEnd = "IconStarted\nIconEnded\n";
 
 std::string CopyProgram(const std::string& from, const std::string& to) {
   WriteFile(to, ReadFile(from));
