@@ -20,8 +20,6 @@ namespace {
 // Where the editor goes when the program's folder cannot take it.
 std::string UserEditorDirectory() { return platform::UserDataDirectory() + "/tarvelo"; }
 
-void SetStatus(const StatusSink& status, const char* utf8) { status(AnsiCodePage().FromUtf8Lossy(utf8)); }
-
 // True when `dir` is one of PATH's folders (compared by what they resolve to):
 // a file put there becomes a command for everyone who uses that PATH.
 bool OnPath(const std::string& dir) {
@@ -90,7 +88,7 @@ std::string EditorFor(const InstallerSettings& settings) {
   std::string editor = settings.ResHackerExeFile;
   if (editor.empty()) {
     editor = DefaultEditorPath();
-    if (!platform::FileExists(editor)) ExtractResourceToFile(kPayloadResHacker, editor);
+    if (!platform::FileExists(editor)) ExtractResourceToFile(kPayloadResourceEditor, editor);
   }
   return editor;
 }
@@ -112,11 +110,11 @@ std::string BuildEditorCommandLine(const std::string& editor, const std::string&
 }
 
 void ReplaceIcon(const InstallerSettings& settings, const StatusSink& status) {
-  SetStatus(status, "开始修改图标");
+  status({BuildEvent::IconStarted});
   std::string commandLine;
   if (!PrepareEditor(settings, commandLine)) return;
   platform::StartCommandLine(commandLine, EditorStartOptions());
-  SetStatus(status, "结束生成");
+  status({BuildEvent::IconEnded});
 }
 
 namespace {
@@ -144,11 +142,11 @@ IconStepOutcome RunEditor(const std::string& commandLine) {
 }  // namespace
 
 IconStepOutcome ReplaceIconAndWait(const InstallerSettings& settings, const StatusSink& status) {
-  SetStatus(status, "开始修改图标");
+  status({BuildEvent::IconStarted});
   std::string commandLine;
   if (!PrepareEditor(settings, commandLine)) return {};
   IconStepOutcome outcome = RunEditor(commandLine);
-  SetStatus(status, "结束生成");
+  status({BuildEvent::IconEnded});
   return outcome;
 }
 
