@@ -75,12 +75,16 @@ enum class KeyId : std::uint8_t {
 constexpr std::size_t kKeyCount = std::size(key::kAll);
 static_assert(static_cast<std::size_t>(KeyId::Unknown) == kKeyCount);
 
-// Where each text key's value goes, in the order of its rows.
+// Where each text key's value goes, in the order of SFXCORE_TEXT_KEYS.
 #define SFXCORE_TEXT_MEMBER(id, text, member) &Config::member,
 constexpr std::string Config::*kTextMembers[] = {SFXCORE_TEXT_KEYS(SFXCORE_TEXT_MEMBER)};
 #undef SFXCORE_TEXT_MEMBER
 constexpr std::size_t kFirstTextKey = kKeyCount - std::size(kTextMembers);
 
+// No default in the switch below: a key read its own way without its case
+// stops the build.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic error "-Wswitch"
 void Apply(Config& c, std::string_view k, std::string_view raw) {
   std::size_t which = 0;
   while (which < kKeyCount && k != key::kAll[which]) ++which;
@@ -90,7 +94,6 @@ void Apply(Config& c, std::string_view k, std::string_view raw) {
   c.entries.emplace_back(std::string(k), v);
 #endif
   long long n = Number(v, 0);
-  // No default: a key read its own way without its case here is a warning.
   switch (id) {
     case KeyId::Shortcut: ParseShortcut(v, c.shortcuts.emplace_back()); break;
     case KeyId::RunProgram: c.runPrograms.push_back(v); break;
@@ -110,6 +113,7 @@ void Apply(Config& c, std::string_view k, std::string_view raw) {
     case KeyId::Unknown: break;  // unknown keys are ignored
   }
 }
+#pragma GCC diagnostic pop
 
 // The first line at or after the line start `p` that begins an entry (*len:
 // the length of its `Name="`), or the block's size when none does.
