@@ -126,7 +126,7 @@ void ReadField(const Reader& r, const FieldOf<Record>& f, const json& v, const s
         r.Text(items[i], n + "[" + std::to_string(i) + "]", list.emplace_back());
       break;
     }
-    case FieldKind::Shortcuts: ReadSlots(r, v, n, out.*f.slots); break;
+    case FieldKind::Shortcuts: ReadSlots(r, v, n, out.*f.shortcuts); break;
   }
 }
 
@@ -157,7 +157,7 @@ json WriteObject(const Record& in, std::span<const FieldOf<Record>> fields, cons
         break;
       case FieldKind::Shortcuts:
         v = json::array();
-        for (const ShortcutSlot& slot : in.*f.slots)
+        for (const ShortcutSlot& slot : in.*f.shortcuts)
           v.push_back(WriteObject(slot, std::span<const SlotField>(kShortcutFields), page, pathPage, json::object()));
         break;
     }

@@ -58,7 +58,7 @@ std::vector<BlockEntry> BlockEntries(const InstallerSettings& s, SettingsFields 
         break;
       }
       case FieldKind::Shortcuts: {
-        const ShortcutSlots& slots = s.*f.slots;
+        const ShortcutSlots& slots = s.*f.shortcuts;
         for (std::size_t i = 0; i < slots.size(); ++i)
           if (!slots[i].SrcFile.empty())
             e.push_back({f.key, std::string(f.name) + "[" + std::to_string(i) + "]", ShortcutValue(slots[i]), false,

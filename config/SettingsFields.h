@@ -37,7 +37,7 @@ struct FieldOf {
   bool Record::*flag = nullptr;
   std::int32_t Record::*number = nullptr;
   std::vector<AnsiText> Record::*list = nullptr;
-  ShortcutSlots Record::*slots = nullptr;
+  ShortcutSlots Record::*shortcuts = nullptr;
   bool firstBackslashDoubled = false;  // the module reads the value as a path
   int whenTrue = 1;
   int whenFalse = kNoLine;
@@ -90,7 +90,7 @@ constexpr FieldOf<Record> ListField(const char* name, std::vector<AnsiText> Reco
 }
 template <class Record>
 constexpr FieldOf<Record> ShortcutsField(const char* name, ShortcutSlots Record::*member, const char* key) {
-  return {.kind = FieldKind::Shortcuts, .name = name, .key = key, .slots = member};
+  return {.kind = FieldKind::Shortcuts, .name = name, .key = key, .shortcuts = member};
 }
 
 using SettingsField = FieldOf<InstallerSettings>;
