@@ -70,12 +70,16 @@ std::vector<BlockEntry> BlockEntries(const InstallerSettings& s, SettingsFields 
   return e;
 }
 
-std::string BuildConfigBlock(const InstallerSettings& s, const CodePage& page, SettingsFields fields) {
+std::string BuildConfigBlock(std::span<const BlockEntry> entries, const CodePage& page) {
   AnsiText t(sfxcore::kStartMarker);
   t += kCrLf;
-  for (const BlockEntry& e : BlockEntries(s, fields)) t += Line(e, page);
+  for (const BlockEntry& e : entries) t += Line(e, page);
   t += sfxcore::kEndMarker;
   return page.ToUtf8(t);
+}
+
+std::string BuildConfigBlock(const InstallerSettings& s, const CodePage& page, SettingsFields fields) {
+  return BuildConfigBlock(BlockEntries(s, fields), page);
 }
 
 std::string BuildConfigBlock(const InstallerSettings& settings) {
