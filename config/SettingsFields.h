@@ -1,9 +1,11 @@
 #pragma once
 // Every field of the settings, once: its name (the JSON key and the name in
 // messages), its block key, its kind and its default. The block writer, the
-// installer check, the JSON reader and writer and tarvelo-cli's help walk
-// these tables, so a new field is a member of the record, a row here and its
-// control in the window.
+// installer check, the JSON reader and writer, the window's starting record
+// (Defaults.h) and tarvelo-cli's help walk these tables; every block key of
+// sfx/core/BlockFormat.h must have its row (checked in SettingsFields.cpp),
+// and the tests hold the manual page and their samples to the rows. The
+// README's layout section has the steps for a new key.
 #include <cstdint>
 #include <span>
 
