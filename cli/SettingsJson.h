@@ -48,6 +48,10 @@ InstallerSettings ParseSettingsJson(std::string_view json, const CodePage& page,
 void ParseSettingsJson(std::string_view json, const CodePage& page, const CodePage& pathPage,
                        PipelineSettings& pipeline, SettingsFields fields, InstallerSettings& settings);
 
+// Throws SettingsError, as the readers above would, unless `json` is one
+// JSON object that names no key twice at any depth.
+void CheckJsonObject(std::string_view json);
+
 // A --version-info file: a JSON object of version fields only; those it holds
 // replace the ones in `fields`.
 void ParseVersionInfoJson(std::string_view json, VersionFields& fields);
@@ -62,8 +66,8 @@ std::string SettingsToJson(const InstallerSettings& settings, const PipelineSett
 std::string SettingsFieldList(SettingsFields fields, std::size_t indent, std::size_t width);
 
 // The fields a settings file may leave out whose default is not empty, false
-// or 0, in the table's order and then Level, each with its default as the
-// file writes it: {"Display", "true"}, ...
+// or 0, in the table's order and then Level and Languages, each with its
+// default as the file writes it: {"Display", "true"}, ...
 std::vector<std::pair<std::string, std::string>> NonEmptyDefaults(SettingsFields fields);
 
 // The help's sentence on fields left out: "A field left out is empty, false

@@ -9,6 +9,7 @@
 #include "config/CodePage.h"
 #include "config/ConfigBlock.h"
 #include "output/FileIo.h"
+#include "output/LanguageStep.h"
 #include "payloads/PayloadResource.h"
 
 namespace tarvelo {
@@ -57,6 +58,22 @@ class ChunkCopier {
   throw IoError("refusing to write the installer over its own archive " + archive);
 }
 
+// The installer's first part: the module payload with the texts of
+// `languages` added (output/LanguageStep.h).
+void WriteModule(sfxwords::LanguageSet languages, File& out) {
+  PayloadResource module(kPayloadModel);
+  if (!(languages & ~sfxwords::kBuiltIn)) {
+    CopyPayload(module, out);
+    return;
+  }
+  std::string bytes(module.Size(), '\0');
+  std::size_t got = 0;
+  while (std::size_t n = module.Read(bytes.data() + got, bytes.size() - got)) got += n;
+  bytes.resize(got);
+  const std::string withLanguages = ModuleWithLanguages(std::move(bytes), languages);
+  out.WriteAll(withLanguages.data(), withLanguages.size());
+}
+
 }  // namespace
 
 void AssembleInstaller(const InstallerSettings& settings, const StatusSink& status, const UiPump& pump) {
@@ -64,11 +81,10 @@ void AssembleInstaller(const InstallerSettings& settings, const StatusSink& stat
   status(page.FromUtf8Lossy("开始转换"));
   if (SameExistingFile(settings.SfxFile, settings.ArchiveFile)) RefuseSameFile(settings.ArchiveFile);
 
+  // A list that names no language is refused before the output is touched.
+  const sfxwords::LanguageSet languages = ParseLanguages(settings.Languages);
   File out = File::CreateForWriting(settings.SfxFile);
-  {
-    PayloadResource module(kPayloadModel);
-    CopyPayload(module, out);
-  }
+  WriteModule(languages, out);
   std::string block = BuildConfigBlock(settings, page);
   out.WriteAll(block.data(), block.size());
 

@@ -99,12 +99,13 @@ TEST(SettingsFields, ARowAddedToACopyReachesTheBlockTheCheckAndTheJson) {
 TEST(SettingsFields, ARowsDefaultReachesTheHelp) {
   std::vector<SettingsField> fields(std::begin(kSettingsFields), std::end(kSettingsFields));
   EXPECT_EQ(cli::LeftOutSentence(fields),
-            "A field left out is empty, false or 0, except Display (true), GuiFlags (191) and Level (5).");
+            "A field left out is empty, false or 0, except Display (true), GuiFlags (191), Level (5) and Languages "
+            "(all).");
   fields.push_back(
       NumberField("ExtraNumber", static_cast<std::int32_t InstallerSettings::*>(&WithExtra::ExtraNumber)).Initially(7));
   EXPECT_EQ(cli::LeftOutSentence(fields),
-            "A field left out is empty, false or 0, except Display (true), GuiFlags (191), ExtraNumber (7) and Level "
-            "(5).");
+            "A field left out is empty, false or 0, except Display (true), GuiFlags (191), ExtraNumber (7), Level (5) "
+            "and Languages (all).");
   // The help fills it into its lines, every one within 80 columns.
   const std::string filled = cli::FillLines(cli::LeftOutSentence(fields) + " More words follow here.", 20, 80);
   std::size_t start = 0;
