@@ -307,6 +307,17 @@ void ParseSettingsJson(std::string_view text, const CodePage& page, const CodePa
   if (languages) settings.Languages = *languages;
 }
 
+bool IsSettingsFileKey(std::string_view key) {
+  // The build steps' fields, read beside the table by ParseSettingsJson.
+  for (const char* name : {"FromDir", "Level", "SignPkcs12", "SignPasswordFile", "TimestampUrls", "Languages"})
+    if (key == name) return true;
+  for (const SettingsField& f : kSettingsFields)
+    if (key == f.name) return true;
+  for (const VersionField& f : kVersionFields)
+    if (key == f.name) return true;
+  return false;
+}
+
 void CheckJsonObject(std::string_view text) { ParseObject(text); }
 
 void ParseVersionInfoJson(std::string_view text, VersionFields& fields) {

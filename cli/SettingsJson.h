@@ -48,6 +48,10 @@ InstallerSettings ParseSettingsJson(std::string_view json, const CodePage& page,
 void ParseSettingsJson(std::string_view json, const CodePage& page, const CodePage& pathPage,
                        PipelineSettings& pipeline, SettingsFields fields, InstallerSettings& settings);
 
+// Whether the readers above take `key` at the top level of a settings file:
+// a row of the table, a version field or a field of the build steps.
+bool IsSettingsFileKey(std::string_view key);
+
 // Throws SettingsError, as the readers above would, unless `json` is one
 // JSON object that names no key twice at any depth.
 void CheckJsonObject(std::string_view json);

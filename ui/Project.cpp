@@ -3,21 +3,8 @@
 #include <nlohmann/json.hpp>
 
 namespace tarvelo::ui {
-namespace {
 
 using nlohmann::json;
-
-bool Known(const std::string& key) {
-  for (const char* name : {"FromDir", "Level", "SignPkcs12", "SignPasswordFile", "TimestampUrls", "Languages"})
-    if (key == name) return true;
-  for (const SettingsField& f : kSettingsFields)
-    if (key == f.name) return true;
-  for (const cli::VersionField& f : cli::kVersionFields)
-    if (key == f.name) return true;
-  return false;
-}
-
-}  // namespace
 
 Project ReadProject(std::string_view text, const CodePage& page, const CodePage& pathPage) {
   // The whole text is checked first, so a key given twice is refused as
@@ -27,7 +14,7 @@ Project ReadProject(std::string_view text, const CodePage& page, const CodePage&
   Project p;
   json unknown = json::object();
   for (auto it = doc.begin(); it != doc.end();) {
-    if (Known(it.key())) {
+    if (cli::IsSettingsFileKey(it.key())) {
       ++it;
       continue;
     }
