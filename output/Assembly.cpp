@@ -8,8 +8,8 @@
 
 #include "config/CodePage.h"
 #include "config/ConfigBlock.h"
-#include "output/FileIo.h"
 #include "payloads/PayloadResource.h"
+#include "platform/File.h"
 
 namespace tarvelo {
 namespace {
@@ -23,7 +23,7 @@ bool IsRegular(int fd) {
 // The kernel copies without a trip through user space where it can.
 class ChunkCopier {
  public:
-  ChunkCopier(File& in, File& out) : in_(in), out_(out), kernel_(IsRegular(in.fd()) && IsRegular(out.fd())) {}
+  ChunkCopier(platform::InputFile& in, platform::OutputFile& out) : in_(in), out_(out), kernel_(IsRegular(in.fd()) && IsRegular(out.fd())) {}
 
   std::size_t Copy(char* buffer, std::size_t size) {
     std::size_t done = 0;
@@ -39,43 +39,48 @@ class ChunkCopier {
                  errno == ETXTBSY) {
         kernel_ = false;
       } else {
-        ThrowIoError("cannot copy " + in_.path() + " to", out_.path(), errno);
+        throw platform::FileError("copy " + in_.path() + " to", out_.path(), platform::FileProblem::System(errno));
       }
     }
-    std::size_t n = in_.ReadFull(buffer, size - done);
-    out_.WriteAll(buffer, n);
+    std::size_t n = in_.Read(buffer, size - done);
+    out_.Write(buffer, n);
     return done + n;
   }
 
  private:
-  File& in_;
-  File& out_;
+  platform::InputFile& in_;
+  platform::OutputFile& out_;
   bool kernel_;
 };
 
 [[noreturn]] void RefuseSameFile(const std::string& archive) {
-  throw IoError("refusing to write the installer over its own archive " + archive);
+  throw platform::FileError("refusing to write the installer over its own archive " + archive, std::string(), 0);
 }
 
 }  // namespace
 
+void CopyPayload(PayloadResource& payload, platform::OutputFile& out) {
+  char buffer[8192];
+  while (std::size_t n = payload.Read(buffer, sizeof buffer)) out.Write(buffer, n);
+}
+
 void AssembleInstaller(const InstallerSettings& settings, const StatusSink& status, const UiPump& pump) {
   const CodePage& page = AnsiCodePage();
   status(page.FromUtf8Lossy("开始转换"));
-  if (SameExistingFile(settings.SfxFile, settings.ArchiveFile)) RefuseSameFile(settings.ArchiveFile);
+  if (platform::SameExistingFile(settings.SfxFile, settings.ArchiveFile)) RefuseSameFile(settings.ArchiveFile);
 
-  File out = File::CreateForWriting(settings.SfxFile);
+  platform::OutputFile out = platform::OutputFile::Create(settings.SfxFile);
   {
     PayloadResource module(kPayloadModel);
     CopyPayload(module, out);
   }
   std::string block = BuildConfigBlock(settings, page);
-  out.WriteAll(block.data(), block.size());
+  out.Write(block);
 
-  File archive = File::OpenForReading(settings.ArchiveFile);
+  platform::InputFile archive = platform::InputFile::OpenStream(settings.ArchiveFile);
   // The paths were checked above; this catches a swap in between, which
   // would otherwise append the file to itself without end.
-  if (SameOpenFile(archive, out)) RefuseSameFile(settings.ArchiveFile);
+  if (platform::SameOpenFile(archive.fd(), out.fd())) RefuseSameFile(settings.ArchiveFile);
 
   auto buffer = std::make_unique<char[]>(kArchiveChunk);
   const std::string prefix = page.FromUtf8Lossy("已转换");
@@ -86,7 +91,6 @@ void AssembleInstaller(const InstallerSettings& settings, const StatusSink& stat
     status(prefix + std::to_string(total / 1000) + "K");
     pump();
   }
-  archive.Close();
   out.Close();
 }
 
