@@ -117,11 +117,6 @@ std::string EnvironmentOr(const char* name, const std::string& fallback) {
   return v && *v == '/' ? std::string(v) : fallback;
 }
 
-bool Executable(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
-}
-
 }  // namespace
 
 // Translated where it is shown, with the finish dialog's texts.
@@ -229,26 +224,6 @@ std::string FontReplacementRegistry(const std::string& font) {
 std::string TestPrefixRegistry(const std::string& font) {
   return FontReplacementRegistry(font) +
          "\r\n[HKEY_CURRENT_USER\\Software\\Wine\\DllOverrides]\r\n\"winemenubuilder.exe\"=\"\"\r\n";
-}
-
-std::string FindWineLoader() {
-  const char* path = std::getenv("PATH");
-  return FindWineLoader("/usr/lib/wine/wine64", path ? path : "/usr/bin:/bin");
-}
-
-std::string FindWineLoader(const std::string& fixedLoader, const std::string& dirs) {
-  if (Executable(fixedLoader)) return fixedLoader;
-  for (const char* name : {"wine64", "wine"}) {
-    std::size_t start = 0;
-    while (start <= dirs.size()) {
-      std::size_t end = dirs.find(':', start);
-      if (end == std::string::npos) end = dirs.size();
-      std::string dir = dirs.substr(start, end - start);
-      if (!dir.empty() && dir[0] == '/' && Executable(dir + "/" + name)) return dir + "/" + name;
-      start = end + 1;
-    }
-  }
-  return {};
 }
 
 }  // namespace tarvelo::ui
