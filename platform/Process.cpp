@@ -97,6 +97,12 @@ bool IsExecutableFile(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
+// $PATH, or the system's folders without it.
+std::string_view PathVariable() {
+  const char* path = std::getenv("PATH");
+  return path ? path : "/usr/local/bin:/usr/bin:/bin";
+}
+
 // The absolute folders of a PATH value, in order (see FindProgram).
 std::vector<std::string> AbsoluteFolders(std::string_view dirs) {
   std::vector<std::string> out;
@@ -382,10 +388,7 @@ void Collect(int out, int err, pid_t child, const RunProgramOptions& options, Ru
 
 std::vector<std::string> SplitCommandLine(std::string_view line) { return SplitFrom(line, 0); }
 
-std::string FindProgram(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  return FindProgram(name, path ? path : "/usr/local/bin:/usr/bin:/bin");
-}
+std::string FindProgram(const std::string& name) { return FindProgram(name, PathVariable()); }
 
 std::string FindProgram(const std::string& name, std::string_view dirs) {
   if (name.empty() || name.find('/') != std::string::npos) return {};
@@ -411,10 +414,7 @@ bool FolderOnPath(const std::string& folder) {
   return false;
 }
 
-std::string FindWine() {
-  const char* path = std::getenv("PATH");
-  return FindWine("/usr/lib/wine/wine64", path ? path : "/usr/local/bin:/usr/bin:/bin");
-}
+std::string FindWine() { return FindWine("/usr/lib/wine/wine64", PathVariable()); }
 
 std::string FindWine(const std::string& fixedLoader, std::string_view dirs) {
   if (IsExecutableFile(fixedLoader)) return fixedLoader;

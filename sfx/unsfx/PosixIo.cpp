@@ -154,7 +154,7 @@ std::unique_ptr<sfxcore::OutputFile> PosixOutput::CreateFile(const std::string& 
       return nullptr;
     }
   }
-  int fd = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  int fd = tarvelo::platform::OpenBelow(folder, name, O_WRONLY | O_CREAT | O_EXCL, 0666);
   if (fd < 0) {
     ::close(folder);
     return nullptr;
