@@ -317,6 +317,18 @@ Child Spawn(const Launch& launch) {
   return Child{pid, 0, UniqueFd(report.ReleaseRead())};
 }
 
+// `argv` (argv[0] found already) with the working folder and variables of
+// `options`, its standard streams on /dev/null.
+Child SpawnWithoutStreams(std::vector<std::string>& argv, const RunProgramOptions& options, bool detach) {
+  std::vector<std::string> set = options.environment;
+  std::vector<char*> envp = Environment(set);
+  UniqueFd devnull(::open("/dev/null", O_RDWR | O_CLOEXEC));
+  const int none = devnull.get() >= 0 ? devnull.get() : kNoStream;
+  Launch launch{CArgv(argv), {none, none, none},
+                options.workingDirectory.empty() ? nullptr : options.workingDirectory.c_str(), detach, envp.data()};
+  return Spawn(launch);
+}
+
 // Waits for the child's exec and then for its end, and says how it went.
 void Reap(Child& child, const std::string& program, RunOutcome& outcome) {
   int err = 0;
@@ -454,10 +466,7 @@ std::string QuoteCommandLinePath(std::string_view path) {
 void StartCommandLine(std::string_view line, const StartOptions& options) {
   std::vector<std::string> argv = BuildArgv(line, options);
   if (argv.empty()) return;
-  UniqueFd devnull(::open("/dev/null", O_RDWR | O_CLOEXEC));
-  const int in = devnull.get() >= 0 ? devnull.get() : kNoStream;
-  Launch launch{CArgv(argv), {in, in, in}, nullptr, true};
-  Child child = Spawn(launch);
+  Child child = SpawnWithoutStreams(argv, {}, true);
   // Only the child in between is waited for: it ends as soon as it has
   // forked, and the program's exec is neither awaited nor reported.
   int status = 0;
@@ -537,13 +546,8 @@ bool StartProgramDetached(const std::vector<std::string>& args, const RunProgram
   std::vector<std::string> argv = args;
   argv[0] = FindOnPath(args[0]);
   if (argv[0].empty()) return false;
-  std::vector<std::string> set = options.environment;
-  std::vector<char*> envp = Environment(set);
-  UniqueFd devnull(::open("/dev/null", O_RDWR | O_CLOEXEC));
-  const int in = devnull.get() >= 0 ? devnull.get() : kNoStream;
-  Launch launch{CArgv(argv), {in, in, in},
-                options.workingDirectory.empty() ? nullptr : options.workingDirectory.c_str(), true, envp.data()};
-  Child child = Spawn(launch);
+  Child child = SpawnWithoutStreams(argv, options, true);
+  // Only the child in between is waited for, as in StartCommandLine.
   int status = 0;
   if (child.pid > 0) WaitFor(child.pid, &status);
   return true;
@@ -579,13 +583,7 @@ StartedProgram StartProgram(const std::vector<std::string>& args, const RunProgr
   std::vector<std::string> argv = args;
   argv[0] = FindOnPath(args[0]);
   if (argv[0].empty()) return StartedProgram(args[0] + " was not found");
-  std::vector<std::string> set = options.environment;
-  std::vector<char*> envp = Environment(set);
-  UniqueFd devnull(::open("/dev/null", O_RDWR | O_CLOEXEC));
-  const int in = devnull.get() >= 0 ? devnull.get() : kNoStream;
-  Launch launch{CArgv(argv), {in, in, in},
-                options.workingDirectory.empty() ? nullptr : options.workingDirectory.c_str(), false, envp.data()};
-  Child child = Spawn(launch);
+  Child child = SpawnWithoutStreams(argv, options, false);
   if (child.pid < 0) return StartedProgram(CannotStart(argv[0], child.error));
   // Readable when the program ends: an event loop watches it like any descriptor.
   // (By its number: glibc 2.36 declares pidfd_open without C linkage.)
