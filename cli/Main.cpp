@@ -21,6 +21,7 @@
 #include "config/CodePage.h"
 #include "config/ConfigBlock.h"
 #include "output/IconStep.h"
+#include "output/LanguageStep.h"
 #include "output/Sentences.h"
 #include "pipeline/Pipeline.h"
 #include "pipeline/Preflight.h"
@@ -47,13 +48,13 @@ Options:
 constexpr const char* kHelpTail = R"(                    and for the build steps below FromDir, Level and the
                     version fields ProductName, ProductVersion, FileVersion,
                     CompanyName, FileDescription, LegalCopyright,
-                    OriginalFilename, and SignPkcs12, SignPasswordFile and
+                    OriginalFilename, SignPkcs12, SignPasswordFile and
                     TimestampUrls (array), used when --sign-pkcs12 is not
-                    given.
+                    given, and Languages, used when --languages is not given.
                     A field left out is empty, false or 0, except Display
-                    (true), GuiFlags (191) and Level (5). An empty text is the
-                    module's own, in the end user's language (Chinese on a
-                    Chinese Windows, English elsewhere); BeginPrompt,
+                    (true), GuiFlags (191), Level (5) and Languages (all). An
+                    empty text is the module's own, in the end user's language
+                    (of those the installer carries, else English); BeginPrompt,
                     CancelPrompt and FinishMessage exist only when set, so
                     left out there is no question before installing and no
                     message after. A text the file gives is kept. (The window
@@ -139,6 +140,15 @@ constexpr const char* kHelpTail = R"(                    and for the build steps
                     (default: the locale's character set; plain ASCII locales
                     count as UTF-8). JSON texts are converted to it; file paths
                     stay in the locale's character set.
+  --languages all|LIST
+                    the installer's own texts (buttons, the path and progress
+                    windows, errors, help) in these languages: all (the
+                    default) or tags joined by commas, from en, zh-Hans,
+                    zh-Hant, ja, ko, de, fr, es, pt-BR, ru, it, pl, tr, nl.
+                    English is always in. Each user gets the language Windows
+                    shows them (zh-TW, zh-HK, zh-MO: zh-Hant; pt-PT: pt-BR;
+                    de-AT: de), else English. All fourteen add about 16 KiB;
+                    the settings' own texts are shown as given.
   --print-block     write the configuration block's bytes to standard output
                     and touch no file
   --print-settings  write the effective settings (every field, defaults filled
@@ -208,7 +218,7 @@ const std::string kHelpText = kHelpHead + cli::SettingsFieldList(kSettingsFields
 const char* const kHelp = kHelpText.c_str();
 
 struct Options {
-  std::optional<std::string> settingsFile, archive, output, icon, editor, codepage;
+  std::optional<std::string> settingsFile, archive, output, icon, editor, codepage, languages;
   std::optional<std::string> fromDir, level, versionInfo, signPkcs12, signPasswordFile, timestampTimeout;
   std::vector<std::string> timestampUrls;  // repeatable
   bool allowEmpty = false;
@@ -242,7 +252,7 @@ Options ParseArguments(int argc, char** argv) {
       {"--icon", &Options::icon},             {"--editor", &Options::editor},   {"--codepage", &Options::codepage},
       {"--from-dir", &Options::fromDir},      {"--level", &Options::level},     {"--version-info", &Options::versionInfo},
       {"--sign-pkcs12", &Options::signPkcs12}, {"--sign-password-file", &Options::signPasswordFile},
-      {"--timestamp-timeout", &Options::timestampTimeout},
+      {"--timestamp-timeout", &Options::timestampTimeout}, {"--languages", &Options::languages},
   };
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -365,6 +375,14 @@ pipeline::BuildRequest ReadRequest(Options o) {
   if (o.output) r.settings.SfxFile = *o.output;
   if (o.icon) r.settings.IconFileName = *o.icon;
   if (o.editor) r.settings.ResHackerExeFile = *o.editor;
+  if (o.languages) {
+    try {
+      ParseLanguages(*o.languages);
+    } catch (const LanguagesError& e) {
+      throw UsageError(Say("--languages: %1", "--languages：%1", {e.what()}));
+    }
+    r.settings.Languages = *o.languages;
+  }
   if (o.versionInfo) {
     r.versionFile = *o.versionInfo;
     if (auto json = ReadSmallFile(*o.versionInfo, pipeline::Field::Version, "version file", "版本信息文件", r.found)) {

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <limits>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -296,8 +297,17 @@ void ParseSettingsJson(std::string_view text, const CodePage& page, const CodePa
     }
     doc.erase(it);
   }
+  std::optional<std::string> languages;
+  if (auto it = doc.find("Languages"); it != doc.end()) {
+    if (!it->is_string()) Fail("Languages", std::string("expected a string, found ") + KindOf(*it));
+    languages = NoNul(it->get_ref<const std::string&>(), "Languages");
+    doc.erase(it);
+  }
   ReadSettings(doc, page, pathPage, fields, settings);
+  if (languages) settings.Languages = *languages;
 }
+
+void CheckJsonObject(std::string_view text) { ParseObject(text); }
 
 void ParseVersionInfoJson(std::string_view text, VersionFields& fields) {
   json doc = ParseObject(text);
@@ -316,6 +326,8 @@ std::string SettingsToJson(const InstallerSettings& s, const PipelineSettings& p
   if (!p.SignPkcs12.empty()) o["SignPkcs12"] = pathPage.ToUtf8(p.SignPkcs12);
   if (!p.SignPasswordFile.empty()) o["SignPasswordFile"] = pathPage.ToUtf8(p.SignPasswordFile);
   if (!p.TimestampUrls.empty()) o["TimestampUrls"] = p.TimestampUrls;
+  // "all" is what an absent key means, so --print-settings stays as it was.
+  if (!s.Languages.empty() && s.Languages != "all") o["Languages"] = s.Languages;
   return WriteObject(s, fields, page, pathPage, std::move(o)).dump(2) + "\n";
 }
 

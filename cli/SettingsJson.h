@@ -47,6 +47,10 @@ InstallerSettings ParseSettingsJson(std::string_view json, const CodePage& page,
 void ParseSettingsJson(std::string_view json, const CodePage& page, const CodePage& pathPage,
                        PipelineSettings& pipeline, SettingsFields fields, InstallerSettings& settings);
 
+// Throws SettingsError, as the readers above would, unless `json` is one
+// JSON object that names no key twice at any depth.
+void CheckJsonObject(std::string_view json);
+
 // A --version-info file: a JSON object of version fields only; those it holds
 // replace the ones in `fields`.
 void ParseVersionInfoJson(std::string_view json, VersionFields& fields);

@@ -21,7 +21,7 @@ static_assert(std::size(kWords) == static_cast<std::size_t>(Say::Count));
 }  // namespace
 
 bool SpeakChinese() {
-  static const bool chinese = sfxwords::LanguageOfEnvironment() == sfxwords::Language::Chinese;
+  static const bool chinese = sfxwords::IsChinese(sfxwords::LanguageOfEnvironment());
   return chinese;
 }
 

@@ -49,6 +49,10 @@ struct InstallerSettings {
   std::array<ShortcutSlot, kShortcutSlotCount> Shortcuts{};
   AnsiText IconFileName;
   AnsiText ResHackerExeFile;
+  // The module's languages the installer carries: "all" or empty for all
+  // fourteen, else tags separated by commas (output/LanguageStep.h). Not a key
+  // of the block: the builder adds the texts to the module.
+  std::string Languages;
 
   bool operator==(const InstallerSettings&) const = default;
 };

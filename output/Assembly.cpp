@@ -8,6 +8,7 @@
 
 #include "config/CodePage.h"
 #include "config/ConfigBlock.h"
+#include "output/LanguageStep.h"
 #include "payloads/PayloadResource.h"
 #include "platform/File.h"
 
@@ -57,6 +58,22 @@ class ChunkCopier {
   throw platform::FileError("refusing to write the installer over its own archive " + archive, std::string(), 0);
 }
 
+// The installer's first part: the module payload with the texts of
+// `languages` added (output/LanguageStep.h).
+void WriteModule(sfxwords::LanguageSet languages, platform::OutputFile& out) {
+  PayloadResource module(kPayloadModel);
+  if (!(languages & ~sfxwords::kBuiltIn)) {
+    CopyPayload(module, out);
+    return;
+  }
+  std::string bytes(module.Size(), '\0');
+  std::size_t got = 0;
+  while (std::size_t n = module.Read(bytes.data() + got, bytes.size() - got)) got += n;
+  bytes.resize(got);
+  const std::string withLanguages = ModuleWithLanguages(std::move(bytes), languages);
+  out.Write(withLanguages);
+}
+
 }  // namespace
 
 void CopyPayload(PayloadResource& payload, platform::OutputFile& out) {
@@ -69,11 +86,10 @@ void AssembleInstaller(const InstallerSettings& settings, const StatusSink& stat
   status(page.FromUtf8Lossy("开始转换"));
   if (platform::SameExistingFile(settings.SfxFile, settings.ArchiveFile)) RefuseSameFile(settings.ArchiveFile);
 
+  // A list that names no language is refused before the output is touched.
+  const sfxwords::LanguageSet languages = ParseLanguages(settings.Languages);
   platform::OutputFile out = platform::OutputFile::Create(settings.SfxFile);
-  {
-    PayloadResource module(kPayloadModel);
-    CopyPayload(module, out);
-  }
+  WriteModule(languages, out);
   std::string block = BuildConfigBlock(settings, page);
   out.Write(block);
 

@@ -18,6 +18,7 @@
 #include "output/IconStep.h"
 #include "output/InstallerCheck.h"
 #include "SfxCore.h"
+#include "output/LanguageStep.h"
 #include "platform/File.h"
 #include "platform/Folder.h"
 #include "platform/Platform.h"
@@ -104,6 +105,7 @@ class Checks {
     for (const Problem& p : r_.found.List()) out_.problems.Add(p);
     Source();
     Output();
+    Languages();
     Icon();
     Editor();
     Version();
@@ -269,6 +271,15 @@ class Checks {
                " 的路径，这个文件夹只按它自己的名称打包一次";
     }
     return "无法打包";
+  }
+
+  // The window's field or --languages: a tag no language has.
+  void Languages() {
+    try {
+      ParseLanguages(r_.settings.Languages);
+    } catch (const LanguagesError& e) {
+      Add(kExitUsage, pipeline::Field::Settings, Say("%1", "安装程序的界面语言有错：%1", {e.what()}), "Languages");
+    }
   }
 
   void Output() {

@@ -1,9 +1,10 @@
 #pragma once
-// Whole files read and written through one descriptor: a name is opened once,
-// judged by what that descriptor shows, and read from it, so a file another
-// process swaps in after the check is never the one read. Written files are
-// made beside their target and renamed over it, so the target is either as
-// it was or complete.
+// Every file the builder reads or writes, through one descriptor: a name is
+// opened once, judged by what that descriptor shows, and read from it, so a
+// file another process swaps in after the check is never the one read. A
+// file the user sees appear is made beside its target and renamed over it,
+// so the target is either as it was or complete; the steps' own files in
+// their private folder, and devices, are written in place (OutputFile).
 #include <cstddef>
 #include <cstdint>
 #include <optional>

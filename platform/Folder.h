@@ -41,8 +41,6 @@ class FolderChain {
   // given, gets the start of `path` that names the link that stopped the walk.
   int Open(const std::string& path, int makeMode = kNoMaking, std::string* linkAt = nullptr);
 
-  int root() const { return root_; }
-
  private:
   int root_, flags_;
   std::vector<std::pair<std::string, UniqueFd>> held_;

@@ -5,9 +5,16 @@
 # start prompt, the path dialog, the progress window and an error box again
 # at 144 and 192 DPI (the prefix's LogPixels) as dpi<N>-<name>.png.
 #
-#   scripts/sfx-screens.sh [BUILD_DIR] [OUT_DIR]
+#   scripts/sfx-screens.sh [BUILD_DIR] [OUT_DIR] [languages]
 #
-# Needs: wine64, xvfb, 7zip, python3 and a built tarvelo-cli (BUILD_DIR/bin).
+# With "languages": instead, the path dialog, the progress window and an
+# error in each of the fourteen languages, the display language set per run
+# through the locale (compiled into a scratch folder), as
+# OUT_DIR/languages/<tag>-<name>.png; then those of one language per script
+# and the longest Latin ones again at 144 and 192 DPI (dpi<N>-<tag>-<name>).
+# About ten minutes: run by hand; the wine test checks the fit on a subset.
+#
+# Needs: wine64, xvfb, 7zip, python3, locales and a built tarvelo-cli (BUILD_DIR/bin).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build}
@@ -128,7 +135,62 @@ shot() {
   sleep 1
 }
 
+# spoil FILE: one byte of the archive's end flipped, so the installer reports damage.
+spoil() {
+  python3 - "$1" <<'PY'
+import sys
+p = sys.argv[1]
+b = bytearray(open(p, 'rb').read())
+b[-20] ^= 0xFF
+open(p, 'wb').write(bytes(b))
+PY
+}
+
 dest='C:\\Tarvelo Demo'
+
+if [ "${3:-}" = languages ]; then
+  out=$out/languages
+  mkdir -p "$out" "$work/locales"
+  # The system's CJK UI fonts, as a Windows with them has them.
+  for font in "Microsoft YaHei UI" "Microsoft JhengHei UI" "Yu Gothic UI" "Malgun Gothic"; do
+    "$wine" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$font" /d "WenQuanYi Zen Hei" /f >/dev/null 2>&1
+  done
+  # tag:locale, the tag as tarvelo-cli --languages names it.
+  langs="en:C.UTF-8 zh-Hans:zh_CN.UTF-8 zh-Hant:zh_TW.UTF-8 ja:ja_JP.UTF-8 ko:ko_KR.UTF-8 de:de_DE.UTF-8
+    fr:fr_FR.UTF-8 es:es_ES.UTF-8 pt-BR:pt_BR.UTF-8 ru:ru_RU.UTF-8 it:it_IT.UTF-8 pl:pl_PL.UTF-8 tr:tr_TR.UTF-8
+    nl:nl_NL.UTF-8"
+  for pair in $langs; do
+    locale=${pair#*:}
+    [ "$locale" = C.UTF-8 ] || localedef -i "${locale%.UTF-8}" -f UTF-8 "$work/locales/$locale" 2>/dev/null || true
+  done
+  export LOCPATH=$work/locales
+  # No author texts: every word on these windows is the module's own.
+  installer path-dialog "$work/small.7z" "{\"ExtractDir\":\"$dest\",\"BeginPrompt\":\"\",\"GuiFlags\":128,\"Title\":\"Tarvelo Demo\"}"
+  installer progress "$work/big.7z" "{\"ExtractDir\":\"$dest\\\\progress\",\"BeginPrompt\":\"\",\"GuiFlags\":46,\"Display\":true,\"Title\":\"Tarvelo Demo\"}"
+  installer damaged "$work/small.7z" "{\"ExtractDir\":\"$dest\",\"BeginPrompt\":\"\",\"GuiFlags\":8,\"Title\":\"Tarvelo Demo\"}"
+  spoil "$work/damaged.exe"
+  # lang_shots PREFIX TAGS...: the three windows in each language named.
+  lang_shots() {
+    local prefix=$1
+    shift
+    for pair in $langs; do
+      local tag=${pair%%:*} locale=${pair#*:}
+      case " $* " in *" $tag "*|"  ") ;; *) continue ;; esac
+      for name in path-dialog progress damaged; do
+        cp "$work/$name.exe" "$work/$prefix$tag-$name.exe"
+        LC_ALL=$locale shot "$prefix$tag-$name" 2
+      done
+    done
+  }
+  lang_shots ""
+  for dpi in 144 192; do
+    set_dpi "$dpi"
+    lang_shots "dpi$dpi-" de nl it ru ja ko zh-Hant
+  done
+  set_dpi 96
+  exit 0
+fi
+
 installer begin-prompt "$work/small.7z" "{\"ExtractDir\":\"$dest\",\"BeginPrompt\":\"要安装演示程序吗？\"}"
 shot begin-prompt 2
 installer path-dialog "$work/small.7z" \
@@ -155,13 +217,7 @@ if [ -f "$clicker" ]; then
   shot cancel-prompt 4
 fi
 installer damaged "$work/small.7z" "{\"ExtractDir\":\"$dest\",\"BeginPrompt\":\"\",\"GuiFlags\":8,\"ErrorTitle\":\"安装出错\"}"
-python3 - "$work/damaged.exe" <<'PY'
-import sys
-p = sys.argv[1]
-b = bytearray(open(p, 'rb').read())
-b[-20] ^= 0xFF
-open(p, 'wb').write(bytes(b))
-PY
+spoil "$work/damaged.exe"
 shot damaged 2
 
 # The same four kinds of window at 150 % and 200 %: the windows grow with the

@@ -229,6 +229,7 @@ void TFrmMain::BuildControls() {
   BuildTextPage();
   BuildOtherPage();
   BuildProjectPage();
+  BuildLanguagePage();
   // The form description leaves the third page selected; FormCreate turns
   // to the first.
   RzPageControl1->setCurrentIndex(2);
@@ -319,6 +320,21 @@ void TFrmMain::BuildTextPage() {
   }
   MakeControls(TabSheet2, page2);
   RzPageControl1->addTab(TabSheet2, QCoreApplication::translate("TFrmMain", "文本显示设置"));
+}
+
+// The installer's own texts (buttons, path and progress windows, errors):
+// all fourteen languages or a list of tags; each user gets the language
+// Windows shows them, else English.
+void TFrmMain::BuildLanguagePage() {
+  TabSheetLanguages = NewPage("TabSheetLanguages");
+  MakeControls(TabSheetLanguages, {
+      {Kind::Label, Into(LblLanguages), "LblLanguages", {15, 13, 0, 0}, QT_TRANSLATE_NOOP("TFrmMain", "安装程序界面语言:")},
+      {Kind::EditableCombo, Into(CombxLanguages), "CombxLanguages", {130, 9, 314, 20}, "", false,
+       {QStringLiteral("all"), QStringLiteral("en"), QStringLiteral("en,zh-Hans,zh-Hant")},
+       QT_TRANSLATE_NOOP("TFrmMain", "all：全部 14 种语言（安装程序约大 16 KB）；或用逗号分隔的语言标记：en, zh-Hans, zh-Hant, ja, ko, de, fr, es, "
+                                     "pt-BR, ru, it, pl, tr, nl。英语总会包含在内。")},
+  });
+  RzPageControl1->addTab(TabSheetLanguages, QCoreApplication::translate("TFrmMain", "界面语言"));
 }
 
 // The icon, the editor and the five shortcut pages.
@@ -458,6 +474,8 @@ void TFrmMain::BuildTabChain() {
   for (QLineEdit* e : EdtVersion) chain << e;
   // 签名
   chain << EdtSignPkcs12 << EdtSignPasswordFile << MemoTimestampUrls;
+  // 界面语言
+  chain << CombxLanguages;
   chain << BtnSetSilenceInst << BtnAbout << BtnCreate << BtnCancelRun;
   for (int i = 1; i < chain.size(); ++i) setTabOrder(chain[i - 1], chain[i]);
   tabChain_ = chain;
@@ -589,6 +607,7 @@ tarvelo::InstallerSettings TFrmMain::ReadSettings() const {
   }
   s.IconFileName = AnsiPath(EdtIconFileName->text());
   s.ResHackerExeFile = AnsiPath(EdtResHackerExeFile->text());
+  s.Languages = CombxLanguages->currentText().trimmed().toStdString();
   return s;
 }
 
@@ -743,6 +762,7 @@ void TFrmMain::ShowProject(const tarvelo::InstallerSettings& s) {
   QStringList lines;
   for (const std::string& line : s.RunPrograms) lines << FromAnsi(line);
   MemoRunProgram->setPlainText(lines.join(QLatin1Char('\n')));
+  CombxLanguages->setEditText(s.Languages.empty() ? QStringLiteral("all") : QString::fromStdString(s.Languages));
   SEdtExtractDlgWidth->setIntValue(s.ExtractDlgWidth);
   SEdtPathDlgWidth->setIntValue(s.PathDlgWidth);
   const std::pair<QLineEdit*, const std::string*> texts[] = {

@@ -129,6 +129,10 @@ class TFrmMain : public QWidget {
   QLabel* RzLabel42;
   tarvelo::ui::ButtonEdit* EdtResHackerExeFile;
   tarvelo::ui::PageControl* tabsheet9;
+  // The languages page: which of the module's languages the installer carries.
+  QWidget* TabSheetLanguages;
+  QLabel* LblLanguages;
+  QComboBox* CombxLanguages;
   // The five shortcut pages (TabSheet4 to TabSheet8), index = slot - 1.
   struct ShortcutPage {
     QWidget* TabSheet;
@@ -188,6 +192,7 @@ class TFrmMain : public QWidget {
   void BuildBasicPage();
   void BuildTextPage();
   void BuildOtherPage();
+  void BuildLanguagePage();
   void BuildTabChain();
   void BuildDialogs();
   void ConnectHandlers();

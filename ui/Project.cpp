@@ -8,7 +8,7 @@ namespace {
 using nlohmann::json;
 
 bool Known(const std::string& key) {
-  for (const char* name : {"FromDir", "Level", "SignPkcs12", "SignPasswordFile", "TimestampUrls"})
+  for (const char* name : {"FromDir", "Level", "SignPkcs12", "SignPasswordFile", "TimestampUrls", "Languages"})
     if (key == name) return true;
   for (const SettingsField& f : kSettingsFields)
     if (key == f.name) return true;
@@ -20,14 +20,11 @@ bool Known(const std::string& key) {
 }  // namespace
 
 Project ReadProject(std::string_view text, const CodePage& page, const CodePage& pathPage) {
-  // The settings reader gives the exact error for a text that is no JSON
-  // object (or names a key twice); only then are the unknown keys taken out.
-  json doc = json::parse(text, nullptr, false);
+  // The whole text is checked first, so a key given twice is refused as
+  // tarvelo-cli refuses it, unknown keys or not.
+  cli::CheckJsonObject(text);
+  json doc = json::parse(text);
   Project p;
-  if (!doc.is_object()) {
-    p.settings = cli::ParseSettingsJson(text, page, pathPage, p.pipeline);
-    throw cli::SettingsError("expected a JSON object");
-  }
   json unknown = json::object();
   for (auto it = doc.begin(); it != doc.end();) {
     if (Known(it.key())) {
@@ -37,13 +34,7 @@ Project ReadProject(std::string_view text, const CodePage& page, const CodePage&
     unknown[it.key()] = it.value();
     it = doc.erase(it);
   }
-  // Duplicate keys were merged by the parse above: the reader sees the text
-  // itself first, so a key given twice is refused as tarvelo-cli refuses it.
-  if (unknown.empty()) {
-    p.settings = cli::ParseSettingsJson(text, page, pathPage, p.pipeline);
-  } else {
-    p.settings = cli::ParseSettingsJson(doc.dump(), page, pathPage, p.pipeline);
-  }
+  p.settings = cli::ParseSettingsJson(doc.dump(), page, pathPage, p.pipeline);
   p.unknownKeys = unknown.dump();
   return p;
 }

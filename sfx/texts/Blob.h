@@ -9,14 +9,13 @@
 // The core's words, the pieces a sentence is joined with, the module's texts.
 #define SFX_ALL_STRINGS(X) SFX_PROBLEM_WORDS(X) SFX_RULE_WORDS(X) SFX_GLUE_WORDS(X) SFX_TEXTS(X)
 
-// Each string ends in a NUL: all of them in English, then all in Chinese.
+// The module's built-in language, English: each string ends in a NUL.
 #define SFX_BLOB_EN(name, zh, en) en "\0"
-#define SFX_BLOB_ZH(name, zh, en) zh "\0"
-#define SFX_TEXTS_BLOB SFX_ALL_STRINGS(SFX_BLOB_EN) SFX_ALL_STRINGS(SFX_BLOB_ZH)
+#define SFX_TEXTS_BLOB SFX_ALL_STRINGS(SFX_BLOB_EN)
 
 namespace sfxwords::blob {
 
-// Where each table starts within a language's half, and the strings a half holds.
+// Where each table starts within a language's strings, and how many it has.
 #define SFX_BLOB_ONE(...) +1
 inline constexpr unsigned kRules = 0 SFX_PROBLEM_WORDS(SFX_BLOB_ONE);
 inline constexpr unsigned kGlue = kRules SFX_RULE_WORDS(SFX_BLOB_ONE);

@@ -6,7 +6,7 @@ function(sfxtexts_pack_texts out_var)
   set(here ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
   # Debian's LZMA encoder and decoder (lzma-dev), used in place; only the packer sees them.
   set(lzma /usr/include/lzma)
-  add_executable(pack-texts ${here}/PackTexts.cpp ${here}/Unpack.cpp ${lzma}/LzmaEnc.c ${lzma}/LzFind.c
+  add_executable(pack-texts ${here}/PackTexts.cpp ${here}/Pack.cpp ${here}/Unpack.cpp ${lzma}/LzmaEnc.c ${lzma}/LzFind.c
     ${lzma}/LzmaDec.c)
   target_include_directories(pack-texts PRIVATE ${here})
   # The encoder search runs on every build of the texts: optimised even in a

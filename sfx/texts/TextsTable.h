@@ -31,4 +31,7 @@
   X(kPathPrompt, "解压到：", "Extract to:")                                                                        \
   X(kExtracting, "正在解压文件，请稍候……", "Extracting files, please wait...")                                     \
   X(kOk, "确定", "OK")                                                                                             \
-  X(kCancel, "取消", "Cancel")
+  X(kCancel, "取消", "Cancel")                                                                                     \
+  /* Not a text: the faces of the UI fonts the language's script wants, the best first, split by commas; */     \
+  /* empty where the system's message font serves. */                                                            \
+  X(kUiFonts, "Microsoft YaHei UI,Microsoft YaHei", "")

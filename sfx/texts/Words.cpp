@@ -7,6 +7,8 @@
 #ifdef SFXWORDS_PACKED
 #include "PackedTexts.h"
 #include "Unpack.h"
+#else
+#include "Translations.h"
 #endif
 
 namespace sfxwords {
@@ -35,21 +37,19 @@ enum Glue : unsigned { SFX_GLUE_WORDS(SFX_GLUE) };
 
 #ifdef SFXWORDS_PACKED
 // The module unpacks the blob into static storage (UnpackTexts) rather than
-// carrying the plain strings: about 2 KiB less, and nothing to allocate, so
+// carrying the plain strings: about 1.3 KiB less, and nothing to allocate, so
 // even the out-of-memory box has its words.
 static_assert(packed::kSize == sizeof(SFX_TEXTS_BLOB) - 1, "PackedTexts.h is not made from these tables");
 char gBlob[packed::kSize];
-#else
-const char gBlob[] = SFX_TEXTS_BLOB;
-#endif
+Language gCarriedLanguage = Language::English;
+const char* gCarried = nullptr;
 
 const char* Pick(unsigned index, Language language) {
-  return Nth(gBlob, (language == Language::Chinese ? blob::kStrings : 0) + index);
+  return Nth(gCarried && language == gCarriedLanguage ? gCarried : gBlob, index);
 }
-
-bool IsChinese(const char* locale) {
-  return locale[0] == 'z' && locale[1] == 'h' && (locale[2] == '\0' || std::strchr("_.@-", locale[2]));
-}
+#else
+const char* Pick(unsigned index, Language language) { return TableText(language, index); }
+#endif
 
 }  // namespace
 
@@ -58,6 +58,11 @@ bool UnpackTexts() {
   static unsigned short probs[ProbsFor(packed::kLc, packed::kLp)];
   return Unpack(packed::kData, sizeof packed::kData, packed::kLc, packed::kLp, packed::kPb, gBlob, sizeof gBlob,
                 probs);
+}
+
+void UseCarried(Language language, const char* strings) {
+  gCarriedLanguage = language;
+  gCarried = strings;
 }
 #endif
 
@@ -68,7 +73,7 @@ const char* Nth(const char* blob, unsigned index) {
 
 Language LanguageFromLocale(const char* lcAll, const char* lcMessages, const char* lang) {
   for (const char* v : {lcAll, lcMessages, lang})
-    if (v && *v) return IsChinese(v) ? Language::Chinese : Language::English;
+    if (v && *v) return LanguageOfTag(v);
   return Language::English;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
-// The module's built-in texts: one table, a Chinese and an English entry per
-// text (UTF-8), shown in Simplified Chinese where the user's UI language is
-// Chinese and in English otherwise. A text given in the block always wins.
+// The module's texts in the user's UI language: English built in, the
+// other languages from the resource the builder adds to an installer
+// (sfx/texts/Carried.h), chosen with Windows' fallback
+// (sfx/texts/Languages.h); English where the installer lacks the language.
+// A text given in the block always wins.
 #include <string>
 
 #include "WindowsAndSfxCore.h"
@@ -15,11 +17,14 @@ inline constexpr const wchar_t kDefaultTitle[] = L"Tarvelo";
 enum Id : unsigned { SFX_TEXTS(SFX_TEXT_ID) kCount };
 #undef SFX_TEXT_ID
 
-// Unpacks the built-in texts: the module's first step, before anything may
-// need one (until then each is empty).
+// Unpacks the built-in texts and picks the user's language, unpacking its
+// texts from the installer where they come from there: the module's first
+// step, before anything may need one (until then each is empty).
 void Unpack();
-// True where the user's UI language is Chinese (any variety).
-bool Chinese();
+// The faces of the system's UI fonts the chosen language's script wants, the
+// best first, UTF-8, split by commas (the language's kUiFonts); empty where
+// the message font serves.
+const char* ScriptFonts();
 // A built-in text in the user's language.
 std::wstring Get(Id id);
 // The block's text when it gives one, else the built-in one.

@@ -5,6 +5,7 @@
 #include <shlobj.h>
 
 #include <atomic>
+#include <cstring>
 
 #include "Layout.h"
 #include "Log.h"
@@ -48,8 +49,41 @@ int DpiOf(HWND wnd) {
   return SystemDpi();
 }
 
-// The system's message font at `dpi`; it carries Windows' font linking, so
-// Chinese shows on a system of any language. Null: keep the template's.
+int CALLBACK NoteFound(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
+  *reinterpret_cast<bool*>(found) = true;
+  return 0;
+}
+
+// The first of `faces` (ScriptFonts' list) installed here replaces the
+// message font's face: Japanese in a Japanese font, not in the Chinese forms
+// font linking may pick on another system. Unchanged where none is.
+void UseScriptFont(LOGFONTW* font, const char* faces) {
+  if (!*faces) return;
+  HDC dc = GetDC(nullptr);
+  for (const char* face = faces; *face;) {
+    const char* end = face;
+    while (*end && *end != ',') ++end;
+    LOGFONTW wanted = {};
+    wanted.lfCharSet = DEFAULT_CHARSET;
+    // One short of the field, so the face keeps its NUL; a longer one fails and is skipped.
+    if (MultiByteToWideChar(CP_UTF8, 0, face, static_cast<int>(end - face), wanted.lfFaceName, LF_FACESIZE - 1) >
+        0) {
+      bool found = false;
+      EnumFontFamiliesExW(dc, &wanted, NoteFound, reinterpret_cast<LPARAM>(&found), 0);
+      if (found) {
+        std::memcpy(font->lfFaceName, wanted.lfFaceName, sizeof wanted.lfFaceName);
+        font->lfCharSet = DEFAULT_CHARSET;
+        break;
+      }
+    }
+    face = *end ? end + 1 : end;
+  }
+  ReleaseDC(nullptr, dc);
+}
+
+// The system's message font at `dpi`, in the UI font of the texts' script
+// where that matters; the message font carries Windows' font linking for
+// the rest. Null: keep the template's.
 HFONT MessageFont(int dpi) {
   NONCLIENTMETRICSW m = {};
   m.cbSize = sizeof m;
@@ -62,6 +96,7 @@ HFONT MessageFont(int dpi) {
     if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof m, &m, 0)) return nullptr;
     m.lfMessageFont.lfHeight = MulDiv(m.lfMessageFont.lfHeight, dpi, SystemDpi());
   }
+  UseScriptFont(&m.lfMessageFont, text::ScriptFonts());
   return CreateFontIndirectW(&m.lfMessageFont);
 }
 
@@ -584,7 +619,7 @@ void Ui::ApplyLook() const {
   if (config_.guiFlags & sfxcore::kGuiFlagVisualStyles) return;
   // uxtheme is not a known DLL: load it from System32 only.
   HMODULE theme = LoadLibraryExW(L"uxtheme.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-  if (!theme) theme = LoadLibraryW(SystemFile(L"uxtheme.dll").c_str());
+  if (!theme) theme = LoadLibraryExW(SystemFile(L"uxtheme.dll").c_str(), nullptr, 0);
   if (!theme) return;
   auto set = reinterpret_cast<SetThemeAppPropertiesFn>(
       reinterpret_cast<void*>(GetProcAddress(theme, "SetThemeAppProperties")));

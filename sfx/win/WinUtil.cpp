@@ -167,7 +167,9 @@ std::wstring LowerExtension(const std::wstring& path) {
   size_t dot = path.find_last_of(L".\\/");
   if (dot == std::wstring::npos || path[dot] != L'.') return std::wstring();
   std::wstring ext = path.substr(dot);
-  CharLowerBuffW(ext.data(), static_cast<DWORD>(ext.size()));
+  // Windows' own table, in place: the same on every system, whatever the user's language.
+  LCMapStringW(LOCALE_INVARIANT, LCMAP_LOWERCASE, ext.c_str(), static_cast<int>(ext.size()), ext.data(),
+               static_cast<int>(ext.size()));
   return ext;
 }
 

@@ -11,6 +11,7 @@
 #include "config/CodePage.h"
 #include "config/ConfigBlock.h"
 #include "output/Assembly.h"
+#include "output/LanguageStep.h"
 #include "payloads/PayloadResource.h"
 #include "platform/File.h"
 
@@ -48,7 +49,10 @@ class Assembly : public testing::Test {
     return s;
   }
 
-  static std::string Module() { return ReadFile(testkit::BinPath("tarvelo-sfx.exe")); }
+  // The module as the assembly writes it by default: with every language's texts added.
+  static std::string Module() {
+    return ModuleWithLanguages(ReadFile(testkit::BinPath("tarvelo-sfx.exe")), sfxwords::kAllLanguages);
+  }
 
   ScratchDir dir;
   Recorder rec;
@@ -95,7 +99,7 @@ TEST_F(Assembly, ModuleComesFirstAndWhole) {
   std::string rest(1, '\0');
   EXPECT_EQ(payload.Read(bytes.data(), bytes.size()), bytes.size());
   EXPECT_EQ(payload.Read(rest.data(), 1), 0u);
-  EXPECT_EQ(bytes, Module());
+  EXPECT_EQ(bytes, ReadFile(testkit::BinPath("tarvelo-sfx.exe")));
   EXPECT_EQ(bytes.substr(0, 2), "MZ");
   EXPECT_THROW(PayloadResource("FILE_NOTHING"), PayloadMissing);
 }

@@ -6,6 +6,7 @@
 #include "cli/SettingsJson.h"
 #include "config/ConfigBlock.h"
 #include "config/Defaults.h"
+#include "output/LanguageStep.h"
 
 namespace tarvelo {
 namespace {
@@ -217,8 +218,10 @@ TEST(Cli, WritesTheInstallerAndShowsProgress) {
   InstallerSettings expected = CliDefaults();
   expected.Title = "演示";
   expected.RunPrograms = {"setup.exe"};
-  EXPECT_EQ(ReadFile(dir / "setup.exe"), ReadFile(testkit::BinPath("tarvelo-sfx.exe")) +
-                                             BuildConfigBlock(expected, CodePage::Utf8()) + ReadFile(archive));
+  // The module with every language's texts (the default), the block, the archive.
+  EXPECT_EQ(ReadFile(dir / "setup.exe"),
+            ModuleWithLanguages(ReadFile(testkit::BinPath("tarvelo-sfx.exe")), sfxwords::kAllLanguages) +
+                BuildConfigBlock(expected, CodePage::Utf8()) + ReadFile(archive));
 
   // Chinese only when the locale asks for it, as tarvelo-unsfx decides.
   r = Cli(dir, "--archive " + Quote(archive) + " --output " + Quote(dir / "zh.exe"), testkit::builder::RunAs::Us,
@@ -229,6 +232,29 @@ TEST(Cli, WritesTheInstallerAndShowsProgress) {
   r = Cli(dir, "--quiet --archive " + Quote(archive) + " --output " + Quote(dir / "quiet.exe"));
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.err, "");
+}
+
+// The languages a settings file names are those --languages names; the
+// option, when given, wins; an unknown tag is refused before anything is written.
+TEST(Cli, LanguagesFromTheSettingsFileOrTheOption) {
+  ScratchDir dir;
+  const std::string archive = testkit::Make7z(dir, "a.7z", {{"a.txt", "hello"}});
+  WriteFile(dir / "ja.json", R"({"Languages": "ja"})");
+  WriteFile(dir / "bad.json", R"({"Languages": "ja,xx"})");
+  const std::string common = " --archive " + Quote(archive) + " --quiet --output ";
+  const auto build = [&](const std::string& args, const std::string& out) {
+    const Result r = Cli(dir, args + common + Quote(dir / out));
+    EXPECT_EQ(r.code, 0) << args << ": " << r.err;
+    return ReadFile(dir / out);
+  };
+  const std::string fromFile = build("--settings " + Quote(dir / "ja.json"), "file.exe");
+  EXPECT_EQ(fromFile, build("--languages ja", "option.exe"));
+  EXPECT_NE(fromFile, build("", "all.exe"));
+  EXPECT_EQ(build("--settings " + Quote(dir / "ja.json") + " --languages all", "both.exe"), ReadFile(dir / "all.exe"));
+  const Result r = Cli(dir, "--settings " + Quote(dir / "bad.json") + common + Quote(dir / "bad.exe"));
+  EXPECT_NE(r.code, 0);
+  EXPECT_NE(r.err.find("xx"), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "bad.exe"));
 }
 
 TEST(Cli, ExitCodesAndOneLineErrors) {

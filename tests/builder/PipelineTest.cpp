@@ -194,9 +194,12 @@ TEST(Pipeline, FolderToVersionedSignedInstallerInOneCommand) {
     }
   }
 
-  // The version resource replaced the module's; every other resource is the module's own.
+  // The version resource replaced the module's; every other resource is the
+  // module's own, and the languages' texts the assembly added (RCDATA 1).
   json mine = PeResources(dir, exe), module = PeResources(dir, testkit::BinPath("tarvelo-sfx.exe"));
   EXPECT_EQ(mine["versions"], json::array({"16/1/0"}));
+  EXPECT_TRUE(mine["others"].contains("10/1/0"));
+  mine["others"].erase("10/1/0");
   EXPECT_EQ(mine["others"], module["others"]);
   EXPECT_EQ(mine["langs"], json::array({"000004b0"}));
   EXPECT_EQ(mine["translation"], "0x0000 0x04b0");

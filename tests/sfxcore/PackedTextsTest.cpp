@@ -36,10 +36,24 @@ Tables FromTables(Language lang) {
 #undef PICK
 }
 
+// A language's strings in the blob's order, as the module holds a carried one.
+std::string Joined(const Tables& t) {
+  std::string joined;
+  for (const auto* table : {&t.problems, &t.rules, &t.glue, &t.texts})
+    for (const std::string& s : *table) joined += s + '\0';
+  return joined;
+}
+
 class PackedTexts : public testing::Test {
  protected:
-  // The module's first call; once is enough, again does no harm.
-  static void SetUpTestSuite() { ASSERT_TRUE(sfxwords::UnpackTexts()); }
+  // The module's first call (once is enough, again does no harm), then
+  // Chinese as the installer would carry it: the built-in English and one
+  // carried language side by side.
+  static void SetUpTestSuite() {
+    ASSERT_TRUE(sfxwords::UnpackTexts());
+    static const std::string chinese = Joined(FromTables(Language::Chinese));
+    sfxwords::UseCarried(Language::Chinese, chinese.c_str());
+  }
 };
 
 TEST_F(PackedTexts, EveryWordAndTextIsFoundByItsIdInBothLanguages) {
@@ -80,7 +94,7 @@ TEST(PackedTextsBlob, HoldsOneNulAfterEachString) {
   ASSERT_TRUE(UnpackInto(data, &raw));
   std::size_t nuls = 0;
   for (char c : raw) nuls += c == '\0';
-  EXPECT_EQ(nuls, 2 * FromTables(Language::English).Strings());
+  EXPECT_EQ(nuls, FromTables(Language::English).Strings());
   EXPECT_EQ(raw.back(), '\0');
 }
 
@@ -105,7 +119,7 @@ TEST(PackedTextsBlob, InputThatCannotUnpackLeavesEmptyTexts) {
     std::string out(sfxwords::packed::kSize, 'x');
     EXPECT_FALSE(UnpackInto(c.data, &out));
     EXPECT_EQ(out, std::string(sfxwords::packed::kSize, '\0'));
-    EXPECT_STREQ(sfxwords::Nth(out.c_str(), 2 * FromTables(Language::English).Strings() - 1), "");
+    EXPECT_STREQ(sfxwords::Nth(out.c_str(), FromTables(Language::English).Strings() - 1), "");
   }
 }
 

@@ -1,5 +1,5 @@
-// The words for the core's results (both languages of tarvelo-unsfx and the
-// builder) and how tarvelo-unsfx picks its language.
+// The words for the core's results (tarvelo-unsfx's fourteen languages and
+// the builder's English) and how tarvelo-unsfx picks its language.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -23,14 +23,16 @@ bool HasNonAscii(const std::string& s) {
 }
 
 // A code without words would print an empty message.
-TEST(Words, EveryCodeHasItsOwnWordsInBothLanguages) {
-  for (Language lang : {Language::Chinese, Language::English}) {
+TEST(Words, EveryCodeHasItsOwnWordsInEveryLanguage) {
+  for (unsigned l = 0; l < sfxwords::kLanguageCount; ++l) {
+    const Language lang = static_cast<Language>(l);
+    SCOPED_TRACE(sfxwords::InfoOf(lang).tag);
     std::set<std::string> seen;
     for (int p = 1; p < static_cast<int>(Problem::Count); ++p) {
       std::string w = sfxwords::Word(static_cast<Problem>(p), lang);
       EXPECT_FALSE(w.empty()) << "problem " << p;
       EXPECT_TRUE(seen.insert(w).second) << "problem " << p << " repeats \"" << w << "\"";
-      EXPECT_EQ(HasNonAscii(w), lang == Language::Chinese) << w;
+      if (lang == Language::English || lang == Language::Chinese) EXPECT_EQ(HasNonAscii(w), lang == Language::Chinese) << w;
     }
     for (int r = 1; r < static_cast<int>(NameRule::Count); ++r) {
       std::string w = sfxwords::Word(static_cast<NameRule>(r), lang);
@@ -53,16 +55,17 @@ TEST(Words, LanguageFollowsLcAllThenLcMessagesThenLang) {
       {nullptr, nullptr, nullptr, Language::English},
       {nullptr, nullptr, "zh_CN.UTF-8", Language::Chinese},
       {nullptr, nullptr, "zh", Language::Chinese},
-      {nullptr, nullptr, "zh_TW.Big5", Language::Chinese},
+      {nullptr, nullptr, "zh_TW.Big5", Language::ChineseTraditional},
       {nullptr, nullptr, "zh@pinyin", Language::Chinese},
-      {nullptr, nullptr, "de_DE.UTF-8", Language::English},
+      {nullptr, nullptr, "de_DE.UTF-8", Language::German},
+      {nullptr, nullptr, "pt_PT@euro", Language::Portuguese},
       {nullptr, nullptr, "C", Language::English},
       {nullptr, nullptr, "zhx_YY", Language::English},  // not the language "zh"
       {"", "", "zh_CN", Language::Chinese},             // empty counts as unset
       {nullptr, "en_US.UTF-8", "zh_CN.UTF-8", Language::English},
       {nullptr, "zh_SG", "C", Language::Chinese},
       {"C", "zh_CN", "zh_CN", Language::English},
-      {"zh_HK.UTF-8", "C", "en_GB", Language::Chinese},
+      {"zh_HK.UTF-8", "C", "en_GB", Language::ChineseTraditional},
       {"C.UTF-8", nullptr, "zh_CN.UTF-8", Language::English},
   };
   for (const auto& c : cases) {
@@ -84,7 +87,10 @@ TEST(Words, TarveloUnsfxSpeaksTheLocalesLanguage) {
   } cases[] = {
       {"LANG=zh_CN.UTF-8", "tarvelo-unsfx: CRC 校验失败，文件已损坏：a.txt\n"},
       {"LANG=C", "tarvelo-unsfx: CRC mismatch, the file is damaged: a.txt\n"},
-      {"LANG=C LC_MESSAGES=zh_TW", "tarvelo-unsfx: CRC 校验失败，文件已损坏：a.txt\n"},
+      {"LANG=C LC_MESSAGES=zh_SG", "tarvelo-unsfx: CRC 校验失败，文件已损坏：a.txt\n"},
+      {"LANG=C LC_MESSAGES=zh_TW", "tarvelo-unsfx: CRC 檢查失敗，檔案已損毀：a.txt\n"},
+      {"LANG=de_AT.UTF-8", "tarvelo-unsfx: CRC-Fehler, die Datei ist beschädigt: a.txt\n"},
+      {"LANG=fr_CA.UTF-8", "tarvelo-unsfx: Erreur CRC, le fichier est endommagé : a.txt\n"},
       {"LANG=zh_CN.UTF-8 LC_ALL=en_US.UTF-8", "tarvelo-unsfx: CRC mismatch, the file is damaged: a.txt\n"},
   };
   for (const auto& c : cases) {

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "Layout.h"
+#include "TextsTable.h"
+#include "Words.h"
 
 using namespace sfx::layout;
 
@@ -154,6 +156,51 @@ TEST(Layout, ProgressWindowAtEveryDpi) {
       }
       EXPECT_GE(l.cancel.w, c.cancelChars * f.baseX) << what;
       EXPECT_GT(l.bar.w, l.clientW / 2) << what;
+    }
+  }
+}
+
+// Average widths a text takes: a CJK or Hangul character about two, others one.
+int Widths(const std::string& utf8) {
+  int n = 0;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    const std::size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    n += len >= 3 ? 2 : 1;  // U+0800 and up: the scripts drawn wide here
+    i += len;
+  }
+  return n;
+}
+
+#define SFX_TEXT_ID(name, zh, en) name,
+enum TextId : unsigned { SFX_TEXTS(SFX_TEXT_ID) kTextCount };
+#undef SFX_TEXT_ID
+
+// Every language's own words on both windows, at the default widths and at
+// every DPI: the captions' buttons grow, the texts wrap, nothing is clipped.
+TEST(Layout, EveryLanguagesWordsFitAtEveryDpi) {
+  for (unsigned l = 0; l < sfxwords::kLanguageCount; ++l) {
+    const auto language = static_cast<sfxwords::Language>(l);
+    const int prompt = Widths(sfxwords::Text(kPathPrompt, language)), ok = Widths(sfxwords::Text(kOk, language)),
+              cancel = Widths(sfxwords::Text(kCancel, language)),
+              extracting = Widths(sfxwords::Text(kExtracting, language));
+    for (const Font& f : kFonts) {
+      const std::string what = std::string(sfxwords::InfoOf(language).tag) + " at " + std::to_string(f.dpi) + " DPI";
+      FakeText promptText{prompt, f.baseX, f.baseY}, progressText{extracting, f.baseX, f.baseY};
+      const PathLayout p = LayoutPath({f, 440, Scale(16, f.dpi), ok * f.baseX, cancel * f.baseX,
+                                       {FakeText::Height, &promptText}});
+      ExpectSound({{"prompt", p.prompt}, {"edit", p.edit}, {"browse", p.browse}, {"ok", p.ok}, {"cancel", p.cancel}},
+                  p.clientW, p.clientH, what);
+      EXPECT_GE(p.prompt.h, FakeText::Height(&promptText, p.prompt.w)) << what;
+      EXPECT_GE(p.ok.w, ok * f.baseX + 2 * DluX(f, 4)) << what;
+      EXPECT_GE(p.cancel.w, cancel * f.baseX + 2 * DluX(f, 4)) << what;
+      const ProgressLayout g = LayoutProgress({f, 400, Scale(16, f.dpi), Scale(32, f.dpi), true, true,
+                                               cancel * f.baseX, {FakeText::Height, &progressText}});
+      ExpectSound({{"logo", g.logo}, {"text", g.text}, {"file", g.file}, {"bar", g.bar}, {"percent", g.percent},
+                   {"cancel", g.cancel}},
+                  g.clientW, g.clientH, what);
+      EXPECT_GE(g.text.h, FakeText::Height(&progressText, g.text.w)) << what;
+      EXPECT_GE(g.cancel.w, cancel * f.baseX + 2 * DluX(f, 4)) << what;
     }
   }
 }

@@ -10,16 +10,18 @@
 #include "UiTestSupport.h"
 #include "config/CodePage.h"
 #include "output/Assembly.h"
+#include "output/LanguageStep.h"
 #include "payloads/PayloadResource.h"
 
 namespace {
 
+// The module as the window writes it by default: with every language's texts added.
 qint64 ModuleSize() {
   tarvelo::PayloadResource module(tarvelo::kPayloadModel);
-  qint64 n = 0;
+  std::string bytes;
   char buf[8192];
-  while (std::size_t k = module.Read(buf, sizeof buf)) n += static_cast<qint64>(k);
-  return n;
+  while (std::size_t k = module.Read(buf, sizeof buf)) bytes.append(buf, k);
+  return static_cast<qint64>(tarvelo::ModuleWithLanguages(bytes, sfxwords::kAllLanguages).size());
 }
 
 // Every text the status line is given, with the state of the create button

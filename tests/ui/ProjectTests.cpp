@@ -40,6 +40,7 @@ TEST_F(WindowTest, AProjectReopensAsItWasSavedWithItsUnknownKeys) {
   "Shortcuts": [{"DestDirType": 2, "Name": "App", "SrcFile": "%T\\app.exe"}],
   "ProductVersion": "1.2.3",
   "Level": 7,
+  "Languages": "en,ja",
   "Comment": "kept by every save",
   "FutureOption": {"nested": [1, 2, 3]}
 })");
@@ -67,6 +68,7 @@ TEST_F(WindowTest, AProjectReopensAsItWasSavedWithItsUnknownKeys) {
   EXPECT_EQ(saved["Level"], 7);
   EXPECT_EQ(saved["ProductVersion"], "1.2.3");
   EXPECT_EQ(saved["FinishMessage"], "完成");
+  EXPECT_EQ(saved["Languages"], "en,ja");
   // Nothing else beside it.
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
 
@@ -76,6 +78,7 @@ TEST_F(WindowTest, AProjectReopensAsItWasSavedWithItsUnknownKeys) {
   FrmMain->show();
   ASSERT_TRUE(FrmMain->OpenProject(Q(second)));
   EXPECT_EQ(FrmMain->EdtFinishMessage->text(), QStringLiteral("完成"));
+  EXPECT_EQ(FrmMain->CombxLanguages->currentText(), QStringLiteral("en,ja"));
   const std::string third = dir / "again.json";
   ASSERT_TRUE(FrmMain->SaveProject(Q(third)));
   EXPECT_EQ(testkit::ReadFile(third), testkit::ReadFile(second));
@@ -98,6 +101,7 @@ TEST_F(WindowTest, AProjectThatCannotBeReadChangesNothing) {
       {"not an object", "[1]", "expected a JSON object"},
       {"a wrong type", R"({"Display": "yes"})", "field Display"},
       {"a key twice", R"({"Title": "a", "Title": "b"})", "given twice"},
+      {"a key twice beside an unknown one", R"({"Future": 1, "Title": "a", "Title": "b"})", "given twice"},
   };
   FrmMain->EdtTitle->setText(QStringLiteral("unchanged"));
   for (const Case& c : cases) {
@@ -129,6 +133,7 @@ TEST_F(WindowTest, AProjectSavedByTheWindowBuildsTheSameInstallerWithTheCli) {
   FrmMain->Shortcut[1].EdtName->setText(QStringLiteral("App"));
   FrmMain->findChild<QLineEdit*>(QStringLiteral("EdtProductVersion"))->setText(QStringLiteral("1.2.3"));
   FrmMain->findChild<QLineEdit*>(QStringLiteral("EdtProductName"))->setText(QStringLiteral("App"));
+  FrmMain->CombxLanguages->setEditText(QStringLiteral("ko,de"));
   ASSERT_TRUE(FrmMain->SaveProject(Q(dir / "app.json")));
   ASSERT_EQ(WindowRefusal(), QString());
   const std::string window = testkit::ReadFile(dir / "window.exe");

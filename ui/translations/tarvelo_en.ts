@@ -498,6 +498,18 @@ Cancel it and close the window?</translation>
         <translation>Choose a folder instead of a 7z archive; it is packed when the installer is created</translation>
     </message>
     <message>
+        <source>安装程序界面语言:</source>
+        <translation>Installer languages:</translation>
+    </message>
+    <message>
+        <source>all：全部 14 种语言（安装程序约大 16 KB）；或用逗号分隔的语言标记：en, zh-Hans, zh-Hant, ja, ko, de, fr, es, pt-BR, ru, it, pl, tr, nl。英语总会包含在内。</source>
+        <translation>all: all 14 languages (the installer grows by about 16 KB); or language tags separated by commas: en, zh-Hans, zh-Hant, ja, ko, de, fr, es, pt-BR, ru, it, pl, tr, nl. English is always included.</translation>
+    </message>
+    <message>
+        <source>界面语言</source>
+        <translation>Languages</translation>
+    </message>
+    <message>
         <source>证书 (PKCS#12):</source>
         <translation>PKCS#12 file:</translation>
     </message>
