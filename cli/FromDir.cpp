@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "cli/Steps.h"
-#include "cli/Words.h"
+#include "cli/HelperMessage.h"
 #include "platform/File.h"
 #include "platform/Folder.h"
 #include "platform/Process.h"

@@ -17,7 +17,7 @@
 #include "cli/SettingsJson.h"
 #include "cli/Steps.h"
 #include "cli/VersionInfo.h"
-#include "cli/Words.h"
+#include "cli/StepWords.h"
 #include "config/CodePage.h"
 #include "config/ConfigBlock.h"
 #include "output/IconStep.h"

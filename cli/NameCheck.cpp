@@ -6,7 +6,7 @@
 #include "SfxCore.h"
 #include "sfx/texts/Words.h"
 #include "cli/FromDir.h"
-#include "cli/Words.h"
+#include "cli/StepWords.h"
 
 namespace tarvelo::cli {
 

@@ -61,7 +61,7 @@ class ChunkCopier {
 // The installer's first part: the module payload with the texts of
 // `languages` added (output/LanguageStep.h).
 void WriteModule(sfxwords::LanguageSet languages, platform::OutputFile& out) {
-  PayloadResource module(kPayloadModel);
+  PayloadResource module(kPayloadModule);
   if (!(languages & ~sfxwords::kBuiltIn)) {
     CopyPayload(module, out);
     return;
@@ -83,7 +83,7 @@ void CopyPayload(PayloadResource& payload, platform::OutputFile& out) {
 
 void AssembleInstaller(const InstallerSettings& settings, const StatusSink& status, const UiPump& pump) {
   const CodePage& page = AnsiCodePage();
-  status(page.FromUtf8Lossy("开始转换"));
+  status({BuildEvent::AssemblyStarted});
   if (platform::SameExistingFile(settings.SfxFile, settings.ArchiveFile)) RefuseSameFile(settings.ArchiveFile);
 
   // A list that names no language is refused before the output is touched.
@@ -99,12 +99,11 @@ void AssembleInstaller(const InstallerSettings& settings, const StatusSink& stat
   if (platform::SameOpenFile(archive.fd(), out.fd())) RefuseSameFile(settings.ArchiveFile);
 
   auto buffer = std::make_unique<char[]>(kArchiveChunk);
-  const std::string prefix = page.FromUtf8Lossy("已转换");
   ChunkCopier copier(archive, out);
   unsigned long long total = 0;
   while (std::size_t n = copier.Copy(buffer.get(), kArchiveChunk)) {
     total += n;
-    status(prefix + std::to_string(total / 1000) + "K");
+    status({BuildEvent::ArchiveCopied, total});
     pump();
   }
   out.Close();

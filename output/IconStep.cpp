@@ -22,7 +22,6 @@ namespace {
 // Where the editor goes when the program's folder cannot take it.
 std::string UserEditorDirectory() { return platform::UserDataDirectory() + "/tarvelo"; }
 
-void SetStatus(const StatusSink& status, const char* utf8) { status(AnsiCodePage().FromUtf8Lossy(utf8)); }
 
 // The installed layout's private folder seen from bin/.
 std::string InstalledEditorPath(const std::string& programDir) {
@@ -68,7 +67,7 @@ std::string EditorFor(const InstallerSettings& settings) {
   std::string editor = settings.ResHackerExeFile;
   if (editor.empty()) {
     editor = DefaultEditorPath();
-    if (!platform::FileExists(editor)) ExtractResourceToFile(kPayloadResHacker, editor);
+    if (!platform::FileExists(editor)) ExtractResourceToFile(kPayloadResourceEditor, editor);
   }
   return editor;
 }
@@ -90,11 +89,11 @@ std::string BuildEditorCommandLine(const std::string& editor, const std::string&
 }
 
 void ReplaceIcon(const InstallerSettings& settings, const StatusSink& status) {
-  SetStatus(status, "开始修改图标");
+  status({BuildEvent::IconStarted});
   std::string commandLine;
   if (!PrepareEditor(settings, commandLine)) return;
   platform::StartCommandLine(commandLine, EditorStartOptions());
-  SetStatus(status, "结束生成");
+  status({BuildEvent::IconEnded});
 }
 
 namespace {
@@ -122,11 +121,11 @@ IconStepOutcome RunEditor(const std::string& commandLine) {
 }  // namespace
 
 IconStepOutcome ReplaceIconAndWait(const InstallerSettings& settings, const StatusSink& status) {
-  SetStatus(status, "开始修改图标");
+  status({BuildEvent::IconStarted});
   std::string commandLine;
   if (!PrepareEditor(settings, commandLine)) return {};
   IconStepOutcome outcome = RunEditor(commandLine);
-  SetStatus(status, "结束生成");
+  status({BuildEvent::IconEnded});
   return outcome;
 }
 

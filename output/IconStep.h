@@ -43,11 +43,11 @@ std::string EditorFor(const InstallerSettings& settings);
 std::string BuildEditorCommandLine(const std::string& editor, const std::string& installer, const std::string& icon,
                                    std::string_view format = kEditorCommandFormat);
 
-// Status "开始修改图标"; nothing more when IconFileName names no existing file.
+// Reports IconStarted; nothing more when IconFileName names no existing file.
 // Otherwise picks the editor (ResHackerExeFile when it holds any character,
-// untested; else the default path, unpacked from FILE_RESHACKER when no file
-// is there), starts it hidden without waiting, and sets "结束生成". Only the
-// unpacking can fail; that failure is thrown.
+// untested; else the default path, unpacked from the payload resource_editor
+// when no file is there), starts it hidden without waiting, and reports
+// IconEnded. Only the unpacking can fail; that failure is thrown.
 void ReplaceIcon(const InstallerSettings& settings, const StatusSink& status);
 
 // How the editor ended, for callers that wait for it.
@@ -64,9 +64,9 @@ struct IconStepOutcome {
   int signal = 0;      // the signal that ended it
 };
 
-// ReplaceIcon's steps and texts, but it waits for the editor and reports its
-// outcome: for scripts, which need the finished file. "结束生成" is set once
-// the editor has ended.
+// ReplaceIcon's steps and status, but it waits for the editor and reports its
+// outcome: for scripts, which need the finished file. IconEnded is reported
+// once the editor has ended.
 IconStepOutcome ReplaceIconAndWait(const InstallerSettings& settings, const StatusSink& status);
 
 // The version step for scripts: the editor (picked as for the icon) puts the

@@ -61,7 +61,7 @@ class PlannedInstaller : public sfxcore::InputFile {
 };
 
 std::string ModuleBytes() {
-  PayloadResource module(kPayloadModel);
+  PayloadResource module(kPayloadModule);
   std::string bytes(module.Size(), '\0');
   bytes.resize(module.Read(bytes.data(), bytes.size()));
   return bytes;

@@ -8,8 +8,9 @@
 
 namespace tarvelo {
 
-inline constexpr const char* kPayloadModel = "FILE_MODEL";          // the self-extracting module
-inline constexpr const char* kPayloadResHacker = "FILE_RESHACKER";  // the resource editor
+// The names are the ones payloads/CMakeLists.txt gives.
+inline constexpr const char* kPayloadModule = "module";                   // tarvelo-sfx.exe
+inline constexpr const char* kPayloadResourceEditor = "resource_editor";  // tarvelo-rsrc
 
 class PayloadMissing : public std::runtime_error {
  public:

@@ -65,8 +65,8 @@ class Run {
   void Done() const {
     if (view_.stepDone) view_.stepDone();
   }
-  void Status(const AnsiText& text) const {
-    if (view_.status) view_.status(text);
+  void Status(const BuildStatus& status) const {
+    if (view_.status) view_.status(status);
   }
 
   // A failure of the file layer in the request's words.
@@ -139,7 +139,7 @@ class Run {
     unsigned long long copied = 0;
     Begin(Stage::Writing);
     try {
-      AssembleInstaller(work_, [&](const AnsiText& text) { Status(text); }, [&] {
+      AssembleInstaller(work_, [&](const BuildStatus& status) { Status(status); }, [&] {
         copied += kArchiveChunk;
         if (view_.pump) view_.pump();
         if (archiveBytes > 0) Percent(static_cast<int>(std::min(copied, archiveBytes) * 100 / archiveBytes));
@@ -179,7 +179,7 @@ class Run {
     Begin(Stage::PuttingIcon);
     IconStepOutcome icon;
     try {
-      icon = ReplaceIconAndWait(work_, [&](const AnsiText& text) { Status(text); });
+      icon = ReplaceIconAndWait(work_, [&](const BuildStatus& status) { Status(status); });
     } catch (const platform::FileError& e) {
       icon.result = IconStepResult::EditorNotStarted;
       icon.detail = IoWords(e);

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "output/Callbacks.h"
 #include "pipeline/Preflight.h"
 #include "pipeline/Request.h"
 
@@ -20,7 +21,7 @@ struct PipelineView {
   std::function<void(Stage, const std::string& detail)> step;  // a step begins; detail: a path, or empty
   std::function<void(int)> percent;                            // how far the step is, 0 to 100
   std::function<void()> stepDone;
-  std::function<void(const AnsiText&)> status;  // the assembly's and icon step's status texts
+  StatusSink status;                            // the assembly's and icon step's progress, as data
   std::function<void()> pump;                   // lets the window handle what is pending
   std::function<bool()> cancelled;              // true: stop at the next chance
 };

@@ -14,7 +14,7 @@
 
 #include "cli/NameCheck.h"
 #include "cli/VersionInfo.h"
-#include "cli/Words.h"
+#include "cli/HelperMessage.h"
 #include "output/IconStep.h"
 #include "output/InstallerCheck.h"
 #include "SfxCore.h"

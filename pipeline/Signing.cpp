@@ -5,7 +5,7 @@
 #include <regex>
 
 #include "cli/Steps.h"
-#include "cli/Words.h"
+#include "cli/HelperMessage.h"
 #include "platform/Process.h"
 
 namespace tarvelo::pipeline {

@@ -623,15 +623,20 @@ QString FromAnsi(const std::string& text) {
   }
 }
 
-// The core reports its steps in Chinese words, the count after the first.
-QString StatusText(const QString& core) {
-  static const char* const kSteps[] = {QT_TRANSLATE_NOOP("TFrmMain", "已转换"), QT_TRANSLATE_NOOP("TFrmMain", "开始转换"),
-                                       QT_TRANSLATE_NOOP("TFrmMain", "开始修改图标"), QT_TRANSLATE_NOOP("TFrmMain", "结束生成")};
-  for (const char* step : kSteps) {
-    const QString word = QString::fromUtf8(step);
-    if (core.startsWith(word)) return QCoreApplication::translate("TFrmMain", step) + core.mid(word.size());
+// The window's words for what the builder reports; the count in thousands of bytes.
+QString StatusText(const tarvelo::BuildStatus& status) {
+  switch (status.event) {
+    case tarvelo::BuildEvent::AssemblyStarted:
+      return QCoreApplication::translate("TFrmMain", "开始转换");
+    case tarvelo::BuildEvent::ArchiveCopied:
+      return QCoreApplication::translate("TFrmMain", "已转换") + QString::number(status.copiedBytes / 1000) +
+             QStringLiteral("K");
+    case tarvelo::BuildEvent::IconStarted:
+      return QCoreApplication::translate("TFrmMain", "开始修改图标");
+    case tarvelo::BuildEvent::IconEnded:
+      return QCoreApplication::translate("TFrmMain", "结束生成");
   }
-  return core;
+  return {};
 }
 
 }  // namespace
@@ -1025,7 +1030,7 @@ bool TFrmMain::CreateInstaller() {
     QCoreApplication::processEvents();
   };
   view.stepDone = [&] { PrgRun->setValue(std::min(stepAt + 100, PrgRun->maximum())); };
-  view.status = [this](const tarvelo::AnsiText& text) { RzStatusBar1->setText(StatusText(FromAnsi(text))); };
+  view.status = [this](const tarvelo::BuildStatus& status) { RzStatusBar1->setText(StatusText(status)); };
   view.cancelled = [this] { return cancelRequested_; };
   PrgRun->show();
   BtnCancelRun->show();

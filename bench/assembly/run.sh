@@ -2,14 +2,14 @@
 # Assembly throughput against cat on a 1 GiB archive, warm cache, and the
 # assembler's peak memory for two archive sizes (it must not grow with them).
 # Then the check before the assembly on a header-heavy archive (50,000 files).
-# Usage: bench/assembly/run.sh [build-dir]   (needs hyperfine and GNU time)
+# usage: bench/assembly/run.sh [BUILD_DIR]   (needs hyperfine and GNU time)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
-build=${1:-$top/build}
+build=$(cd "${1:-$top/build}" && pwd)
+out=${BENCH_DIR:-$top/bench/out}/assembly
+mkdir -p "$out"
+cd "$out"
 cli=$build/bin/tarvelo-cli
-work=${BENCH_DIR:-$top/bench/out/assembly}
-mkdir -p "$work"
-cd "$work"
 
 if [ ! -f big.7z ]; then
   head -c $((1024 * 1024 * 1024)) /dev/urandom > big.bin

@@ -7,11 +7,11 @@
 # usage: bench/from-dir/run.sh [BUILD_DIR] [LINKS...]   (default build/, 20 36 40)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
-build=${1:-$top/build}
+build=$(cd "${1:-$top/build}" && pwd)
 shift $(($# > 0 ? 1 : 0))
 counts=("$@")
 [ ${#counts[@]} -eq 0 ] && counts=(20 36 40)
-out=$top/bench/out/from-dir
+out=${BENCH_DIR:-$top/bench/out}/from-dir
 rm -rf "$out"
 mkdir -p "$out"
 

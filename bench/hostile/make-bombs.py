@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Writes the hostile archives of bench/hostile/run.sh into OUT_DIR: small
-files whose headers claim a lot (the same shapes as tests/sfxcore/OnDiskTest)."""
+files whose headers claim a lot (the same shapes as tests/sfx/core/OnDiskTest)."""
 import lzma, struct, sys, zlib, os
 
 out = sys.argv[1]

@@ -4,8 +4,8 @@
 # usage: bench/hostile/run.sh [BUILD_DIR]   (default build/)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
-build=${1:-$top/build}
-out=$top/bench/out/hostile
+build=$(cd "${1:-$top/build}" && pwd)
+out=${BENCH_DIR:-$top/bench/out}/hostile
 rm -rf "$out"
 /usr/bin/python3 "$top/bench/hostile/make-bombs.py" "$out"
 printf '%-22s %9s %6s %9s %8s  %s\n' archive bytes exit peak_KiB seconds message

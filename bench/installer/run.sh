@@ -10,18 +10,20 @@
 #
 #   bench/installer/run.sh [BUILD_DIR] [RUNS]       (default build/, 3 runs)
 #   SMALL_FILES=1 bench/installer/run.sh ...          100,000 small files instead
+# Notes: bench/installer/README.md.
 #
 # Needs: wine64, 7zip, nsis, hyperfine and a built tarvelo-cli.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
-build=${1:-$top/build}
+build=$(cd "${1:-$top/build}" && pwd)
 runs=${2:-3}
 wine=${TARVELO_WINE:-/usr/lib/wine/wine64}
 server=$(dirname "$wine")/wineserver
 kind=mixed
 [ "${SMALL_FILES:-0}" = 1 ] && kind=small
-out=$top/bench/out/installer-$kind
+out=${BENCH_DIR:-$top/bench/out}/installer/$kind
 mkdir -p "$out"
+out=$(cd "$out" && pwd)
 tree=$out/tree
 
 if [ ! -d "$tree" ]; then

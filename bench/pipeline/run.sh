@@ -2,14 +2,14 @@
 # The one-command pipeline against the same steps by hand (7zz a, then
 # tarvelo-cli --archive): what packing through tarvelo-cli, the version step
 # and signing add. A 40 MiB build folder: half text, half incompressible.
-# Usage: bench/pipeline/run.sh [build-dir]   (needs hyperfine, osslsigncode, openssl)
+# usage: bench/pipeline/run.sh [BUILD_DIR]   (needs hyperfine, osslsigncode, openssl)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
-build=${1:-$top/build}
+build=$(cd "${1:-$top/build}" && pwd)
+out=${BENCH_DIR:-$top/bench/out}/pipeline
+mkdir -p "$out"
+cd "$out"
 cli=$build/bin/tarvelo-cli
-work=${BENCH_DIR:-$top/bench/out/pipeline}
-mkdir -p "$work"
-cd "$work"
 
 if [ ! -d app ]; then
   mkdir -p app/lib app/doc

@@ -3,15 +3,15 @@
 # plain copy of the same file, for the module's checksummed header (every byte
 # is summed) and with the checksum field cleared (the tail is copied in the
 # kernel). Also the editor's peak memory, which must not follow the size.
-# Usage: bench/rsrc/run.sh [build-dir]   (needs hyperfine, icoutils, GNU time)
+# usage: bench/rsrc/run.sh [BUILD_DIR]   (needs hyperfine, icoutils, GNU time)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$top/build}" && pwd)
+out=${BENCH_DIR:-$top/bench/out}/rsrc
+mkdir -p "$out"
+cd "$out"
 cli=$build/bin/tarvelo-cli
 rsrc=$build/bin/tarvelo-rsrc
-work=${BENCH_DIR:-$top/bench/out/rsrc}
-mkdir -p "$work"
-cd "$work"
 
 if [ ! -f big.7z ]; then
   head -c $((100 * 1024 * 1024)) /dev/urandom > big.bin
@@ -36,5 +36,6 @@ hyperfine --warmup 2 --runs 10 \
 
 /usr/bin/time -f "peak RSS %M KiB" "$rsrc" $(line base.exe)
 wrestool -l out.exe | grep -c 'type=3 ' | sed 's/^/icons in the result: /'
-cmp <(tail -c 104857600 big.7z) <(tail -c 104857600 out.exe) && echo "archive intact at the end"
+bytes=$(stat -c %s big.7z)
+cmp <(tail -c "$bytes" big.7z) <(tail -c "$bytes" out.exe) && echo "archive intact at the end"
 rm -f copy.exe out.exe

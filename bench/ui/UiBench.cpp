@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "config/CodePage.h"
 #include "output/Assembly.h"
 #include "ui/Application.h"
 #include "ui/CodeFrmFinish.h"
@@ -72,20 +71,19 @@ double TimeBare(const std::string& archive, const std::string& out) {
   s.SfxFile = out;
   QElapsedTimer t;
   t.start();
-  tarvelo::AssembleInstaller(s, [](const tarvelo::AnsiText&) {}, [] {});
+  tarvelo::AssembleInstaller(s, [](const tarvelo::BuildStatus&) {}, [] {});
   return t.nsecsElapsed() / 1e9;
 }
 
-// The window's share without any copy: n status texts and pumps, apart and
-// together, in seconds.
+// The window's share without any copy: n status texts (worded as the window
+// words a copied chunk) and pumps, apart and together, in seconds.
 struct Overhead {
   double pumps, texts, both;
 };
 Overhead MeasureOverhead(long n) {
-  const tarvelo::CodePage& page = tarvelo::AnsiCodePage();
-  const std::string prefix = page.FromUtf8Lossy("已转换");
   auto sink = [&](long i) {
-    FrmMain->RzStatusBar1->setText(QString::fromStdString(page.ToUtf8(prefix + std::to_string(i * 131) + "K")));
+    FrmMain->RzStatusBar1->setText(QCoreApplication::translate("TFrmMain", "已转换") + QString::number(i * 131) +
+                                   QStringLiteral("K"));
   };
   Overhead o{};
   QElapsedTimer t;

@@ -1,20 +1,20 @@
 #!/usr/bin/env bash
 # A create request through the window (offscreen) on a 1 GiB archive against
 # cat on the same archive, in one run.
-#   bench/ui/run.sh [build-dir] [runs]     (default: build, 5)
+#   bench/ui/run.sh [BUILD_DIR] [RUNS] [INSTALLER_DIR]     (default: build/, 5)
+# The installers go to INSTALLER_DIR (default: beside the archive); a folder in
+# /dev/shm takes the disk out of the figure and leaves the copy loop itself.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$top/build}
 runs=${2:-5}
-work=${BENCH_DIR:-$top/bench/out/ui}
-mkdir -p "$work"
+out=${BENCH_DIR:-$top/bench/out}/ui
+mkdir -p "$out"
 [ -f "$build/CMakeCache.txt" ] || cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target tarvelo-ui-bench -j"$(nproc)" >/dev/null
-if [ ! -f "$work/big.7z" ]; then
-  head -c $((1024 * 1024 * 1024)) /dev/urandom > "$work/big.bin"
-  (cd "$work" && 7zz a -bd -bso0 -m0=Copy big.7z big.bin)
-  rm "$work/big.bin"
+if [ ! -f "$out/big.7z" ]; then
+  head -c $((1024 * 1024 * 1024)) /dev/urandom > "$out/big.bin"
+  (cd "$out" && 7zz a -bd -bso0 -m0=Copy big.7z big.bin)
+  rm "$out/big.bin"
 fi
-# Outputs go to OUT_DIR (default: next to the archive); /dev/shm takes the disk
-# out of the figure and leaves the copy loop itself.
-QT_QPA_PLATFORM=offscreen "$build/bin/tarvelo-ui-bench" "$work/big.7z" "${OUT_DIR:-$work}" "$runs"
+QT_QPA_PLATFORM=offscreen "$build/bin/tarvelo-ui-bench" "$out/big.7z" "${3:-$out}" "$runs"

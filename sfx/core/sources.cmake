@@ -1,6 +1,7 @@
 # The extraction core's sources, shared by the native build (sfx/core) and the
 # module's mingw build (sfx/). LzmaDec.c is Debian's (package lzma-dev), used
-# in place, never copied here.
+# in place, never copied here; the texts packer (sfx/texts) takes its encoder
+# from the same folder.
 set(SFXCORE_LZMA_DIR /usr/include/lzma)
 set(SFXCORE_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(SFXCORE_SOURCES

@@ -1,11 +1,16 @@
 # The texts packer, a host program, and the header it makes (PackedTexts.h,
-# in OUT_DIR/packed, its path in OUT_VAR). Built once per tree: the native
-# build calls this and hands the header to the module's cross build, which
-# calls it, through a host build of sfx/texts, only when built alone.
+# in packed/ of the calling folder's build folder; its path is put into the
+# variable named by out_var). Built once per tree: the native build calls
+# this and hands the header to the module's cross build, which calls it,
+# through a host build of sfx/texts, only when built alone.
+
+# SFXCORE_LZMA_DIR: where Debian's LZMA sources are, the core's decoder's folder.
+include(${CMAKE_CURRENT_LIST_DIR}/../core/sources.cmake)
+
 function(sfxtexts_pack_texts out_var)
   set(here ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
-  # Debian's LZMA encoder and decoder (lzma-dev), used in place; only the packer sees them.
-  set(lzma /usr/include/lzma)
+  # Debian's LZMA encoder and decoder, used in place; only the packer sees them.
+  set(lzma ${SFXCORE_LZMA_DIR})
   add_executable(pack-texts ${here}/PackTexts.cpp ${here}/Pack.cpp ${here}/Unpack.cpp ${lzma}/LzmaEnc.c ${lzma}/LzFind.c
     ${lzma}/LzmaDec.c)
   target_include_directories(pack-texts PRIVATE ${here})

@@ -102,7 +102,7 @@ TEST(VersionEdit, BlockLayoutAndWhatTheCheckRefuses) {
 TEST(IconGroupEdit, TreeSurvivesALayoutRoundTripWithNamesFirst) {
   ResDirectory root;
   AddLeaf(root, 16, 1, 2052, "version");
-  ResEntry& named = root.SubDirectory(ResName::Id(511)).Insert(ResName{true, 0, u"FILE_MODEL"});
+  ResEntry& named = root.SubDirectory(ResName::Id(511)).Insert(ResName{true, 0, u"MODULE"});
   named.directory = std::make_unique<ResDirectory>();
   ResEntry& leaf = named.directory->Insert(ResName::Id(0));
   leaf.leaf = std::make_unique<ResLeaf>();
@@ -130,7 +130,7 @@ TEST(IconGroupEdit, TreeSurvivesALayoutRoundTripWithNamesFirst) {
   ResDirectory& type511 = back.SubDirectory(ResName::Id(511));
   ASSERT_EQ(type511.entries.size(), 2u);
   EXPECT_TRUE(type511.entries[0].name.isString);
-  EXPECT_EQ(type511.entries[0].name.text, u"FILE_MODEL");
+  EXPECT_EQ(type511.entries[0].name.text, u"MODULE");
   EXPECT_EQ(type511.entries[0].directory->entries[0].leaf->bytes, "payload");
   EXPECT_EQ(type511.entries[0].directory->entries[0].leaf->codePage, 1252u);
   EXPECT_EQ(back.SubDirectory(ResName::Id(16)).SubDirectory(ResName::Id(1)).entries[0].leaf->bytes, "version");

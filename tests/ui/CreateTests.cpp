@@ -17,7 +17,7 @@ namespace {
 
 // The module as the window writes it by default: with every language's texts added.
 qint64 ModuleSize() {
-  tarvelo::PayloadResource module(tarvelo::kPayloadModel);
+  tarvelo::PayloadResource module(tarvelo::kPayloadModule);
   std::string bytes;
   char buf[8192];
   while (std::size_t k = module.Read(buf, sizeof buf)) bytes.append(buf, k);
@@ -288,6 +288,8 @@ TEST_F(WindowTest, AnIconFileRunsTheUsersResourceEditorOnTheNewInstaller) {
   FrmMain->EdtSfxFile->setText(installer);
   FrmMain->EdtIconFileName->setText(icon);
   FrmMain->EdtResHackerExeFile->setText(editor);
+  StatusLog status;
+  status.Attach();
   QString statusWhileOpen;
   ModalDriver finish([&](QWidget*) {
     statusWhileOpen = FrmMain->RzStatusBar1->text();
@@ -296,6 +298,10 @@ TEST_F(WindowTest, AnIconFileRunsTheUsersResourceEditorOnTheNewInstaller) {
   FrmMain->BtnCreate->click();
   ASSERT_TRUE(finish.handled());
   EXPECT_EQ(statusWhileOpen, QStringLiteral("结束生成"));
+  // the icon step's texts after the copy's, then the window's own end
+  ASSERT_GE(status.texts.size(), 3);
+  EXPECT_EQ(status.texts.mid(status.texts.size() - 3),
+            QStringList({QStringLiteral("开始修改图标"), QStringLiteral("结束生成"), QStringLiteral("结束生成")}));
   for (int waited = 0; waited < 5000 && !ReadAll(log).endsWith('\n'); waited += 20) QTest::qWait(20);
   const QStringList args = QString::fromUtf8(ReadAll(log)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
   ASSERT_EQ(args.size(), 2);

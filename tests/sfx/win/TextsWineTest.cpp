@@ -5,7 +5,7 @@
 // inside the client area. Also: an installer built without a language
 // speaks English there, and a text from the block wins in any language.
 // (The texts' own fit is the layout's, checked natively in
-// tests/sfxwin; the screenshots of scripts/sfx-screens.sh show it.)
+// tests/sfx/win/LayoutTest; the screenshots of scripts/sfx-screens.sh show it.)
 //
 // Wine takes the UI language from the Unix locale (LC_ALL, LC_MESSAGES,
 // LANG) when a program starts, and only from a locale that exists: the suite

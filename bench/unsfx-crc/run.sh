@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # The CRC check's share: incompressible data (LZMA2 stores it, so decoding
 # is a copy and the CRC is most of the work), tarvelo-unsfx on one and two
-# threads against 7zz x on one and two. Warm cache, outputs in bench/out.
-# usage: bench/unsfx/crc.sh [BUILD_DIR] [MIB]   (default build/, 1024 MiB in four files)
+# threads against 7zz x on one and two. Warm cache.
+# usage: bench/unsfx-crc/run.sh [BUILD_DIR] [MIB]   (default build/, 1024 MiB in four files)
+#        RUNS=n sets hyperfine's runs (default 5)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
-build=${1:-$top/build}
+build=$(cd "${1:-$top/build}" && pwd)
 mib=${2:-1024}
-out=$top/bench/out/crc-$mib
+out=${BENCH_DIR:-$top/bench/out}/unsfx-crc/$mib-MiB
 mkdir -p "$out/src"
+out=$(cd "$out" && pwd)
 if [ ! -f "$out/data.7z" ]; then
   for i in 1 2 3 4; do head -c "$((mib / 4))M" /dev/urandom > "$out/src/part$i.bin"; done
   (cd "$out/src" && 7zz a -bd -bso0 -mx1 "$out/data.7z" .)

@@ -15,13 +15,13 @@ TEST(AssemblyWithoutModule, OutputIsLeftEmpty) {
   testkit::WriteFile(archive, "7z");
   std::string output = dir / "out.exe";
   testkit::WriteFile(output, "an earlier installer");
-  std::vector<std::string> texts;
+  std::vector<BuildEvent> events;
   InstallerSettings s;
   s.ArchiveFile = archive;
   s.SfxFile = output;
-  EXPECT_THROW(AssembleInstaller(s, [&](const AnsiText& t) { texts.push_back(t); }, [] { FAIL(); }),
+  EXPECT_THROW(AssembleInstaller(s, [&](const BuildStatus& status) { events.push_back(status.event); }, [] { FAIL(); }),
                PayloadMissing);
-  EXPECT_EQ(texts, std::vector<std::string>{"开始转换"});
+  EXPECT_EQ(events, std::vector<BuildEvent>{BuildEvent::AssemblyStarted});
   EXPECT_EQ(testkit::ReadFile(output), "");
 }
 

@@ -19,7 +19,7 @@
 #include "cli/FromDir.h"
 #include "pipeline/Preflight.h"
 #include "cli/Progress.h"
-#include "cli/Words.h"
+#include "cli/HelperMessage.h"
 #include "output/Sentences.h"
 
 namespace tarvelo {

@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # Size of the installer module (tarvelo-sfx.exe) and what takes the room.
 #
-#   bench/module-size/measure.sh [OUT_DIR]
+#   bench/module-size/run.sh
 #
-# Builds sfx/ twice with mingw-w64 in a temporary folder: as shipped (the
-# figure that counts, budget 100 KiB; NSIS's amd64 stub, 97,792 bytes, is the reference), and once without LTO so that
-# the linker map can name each object's share (LTO merges them). Writes the
-# report to stdout and, when OUT_DIR is given, to OUT_DIR/module-size.txt.
+# Builds sfx/ on its own twice with mingw-w64 (no build folder of the project
+# needed): as shipped (the figure that counts, budget 102,400 bytes = 100 KiB;
+# NSIS's amd64 stub, 97,792 bytes, is the reference), and once without LTO so
+# that the linker map can name each object's share (LTO merges them). Both
+# builds stay in BENCH_DIR/module-size/ (a later run only rebuilds what
+# changed); the report goes to stdout and to BENCH_DIR/module-size/report.txt.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
-work=$(mktemp -d /tmp/tarvelo-module-size-XXXXXX)
-trap 'rm -rf "$work"' EXIT
+work=${BENCH_DIR:-$top/bench/out}/module-size
+mkdir -p "$work"
+work=$(cd "$work" && pwd)
 toolchain=$top/cmake/mingw-w64-x86_64.cmake
 
 build() {  # build DIR EXTRA_FLAGS
@@ -76,9 +79,4 @@ for name, size in sizes.most_common(25):
     print(f'  {size:7d}  {re.sub(r".*/", "", name)}')
 PY
 }
-if [ $# -ge 1 ]; then
-  mkdir -p "$1"
-  report | tee "$1/module-size.txt"
-else
-  report
-fi
+report | tee "$work/report.txt"

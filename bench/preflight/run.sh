@@ -3,14 +3,14 @@
 # to tell every one of them (nothing is packed). 3,000 files of 100 KiB in 30
 # folders, and a bad name, a case clash, a FIFO, a link outside, a PNG named
 # .ico, a version file without a number and a wrong password.
-# Usage: bench/pipeline/preflight.sh [build-dir]   (needs hyperfine, openssl)
+# usage: bench/preflight/run.sh [BUILD_DIR]   (needs hyperfine, openssl)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
-build=${1:-$top/build}
+build=$(cd "${1:-$top/build}" && pwd)
+out=${BENCH_DIR:-$top/bench/out}/preflight
+mkdir -p "$out"
+cd "$out"
 cli=$build/bin/tarvelo-cli
-work=${BENCH_DIR:-$top/bench/out/preflight}
-mkdir -p "$work"
-cd "$work"
 
 if [ ! -d tree ]; then
   for d in $(seq 1 30); do

@@ -96,7 +96,7 @@ TEST(LanguageStep, TheInstallerIsStillModuleBlockAndArchive) {
   s.ArchiveFile = testkit::Make7z(dir, "a.7z", {{"a.txt", "hello"}});
   s.SfxFile = (dir.path() / "setup.exe").string();
   s.Languages = "ko,ru";
-  AssembleInstaller(s, [](const AnsiText&) {}, [] {});
+  AssembleInstaller(s, [](const BuildStatus&) {}, [] {});
   const std::string installer = ReadFile(s.SfxFile);
   const std::string module = ModuleWithLanguages(ReadFile(testkit::BinPath("tarvelo-sfx.exe")), ParseLanguages("ko,ru"));
   EXPECT_EQ(installer, module + BuildConfigBlock(s) + ReadFile(s.ArchiveFile));

@@ -15,8 +15,8 @@ namespace fs = std::filesystem;
 using namespace testsupport;
 
 const std::string kBin = TARVELO_BIN_DIR;
-const std::string kStart = "开始修改图标\n";
-const std::string kStartAndEnd = "开始修改图标\n结束生成\n";
+const std::string kStart = "IconStarted\n";
+const std::string kStartAndEnd = "IconStarted\nIconEnded\n";
 
 std::string CopyProgram(const std::string& from, const std::string& to) {
   WriteFile(to, ReadFile(from));
@@ -110,7 +110,7 @@ TEST_F(IconStep, UnpackFailuresLeaveTheStepBeforeAnythingStarts) {
   Ran r = testsupport::Run({bare, installer_, icon_, ""});
   EXPECT_EQ(r.status, 3);
   EXPECT_EQ(r.out.rfind(kStart + "EXCEPTION ", 0), 0u) << r.out;
-  EXPECT_NE(r.out.find("FILE_RESHACKER"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("resource_editor"), std::string::npos) << r.out;
   EXPECT_FALSE(fs::exists(Unpacked()));
 
   // The default editor path names a folder.

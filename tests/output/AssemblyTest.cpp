@@ -22,13 +22,20 @@ using testkit::ReadFile;
 using testkit::ScratchDir;
 using testkit::WriteFile;
 
-const std::string kStart = "开始转换";
+// Everything the assembly reports, in order: "S:start" for AssemblyStarted,
+// "S:<bytes>" per ArchiveCopied, "P" per pump.
+std::string Shown(const BuildStatus& s) {
+  switch (s.event) {
+    case BuildEvent::AssemblyStarted: return "start";
+    case BuildEvent::ArchiveCopied: return std::to_string(s.copiedBytes);
+    default: return "unexpected event " + std::to_string(static_cast<int>(s.event));
+  }
+}
 
-// Everything the assembly reports, in order: "S:<text>" per status text, "P" per pump.
 struct Recorder {
   std::vector<std::string> events;
   StatusSink sink() {
-    return [this](const AnsiText& t) { events.push_back("S:" + t); };
+    return [this](const BuildStatus& s) { events.push_back("S:" + Shown(s)); };
   }
   UiPump pump() {
     return [this] { events.push_back("P"); };
@@ -58,24 +65,28 @@ class Assembly : public testing::Test {
   Recorder rec;
 };
 
-std::vector<std::string> ExpectedEvents(const std::vector<int>& figures) {
-  std::vector<std::string> e = {"S:" + kStart};
-  for (int f : figures) {
-    e.push_back("S:已转换" + std::to_string(f) + "K");
+// The start, then the bytes copied so far after each chunk, each followed by a pump.
+std::vector<std::string> ExpectedEvents(const std::vector<unsigned long long>& copied) {
+  std::vector<std::string> e = {"S:start"};
+  for (unsigned long long bytes : copied) {
+    e.push_back("S:" + std::to_string(bytes));
     e.push_back("P");
   }
   return e;
 }
 
+const std::vector<unsigned long long> kMegabyteInChunks = {131072, 262144, 393216, 524288,
+                                                           655360, 786432, 917504, 1000000};
+
 TEST_F(Assembly, ChunksAndProgressFollowTheArchive) {
   const struct {
     std::size_t size;
-    std::vector<int> figures;
+    std::vector<unsigned long long> copied;
   } cases[] = {
       {0, {}},
-      {999, {0}},
-      {131072, {131}},
-      {1000000, {131, 262, 393, 524, 655, 786, 917, 1000}},
+      {999, {999}},
+      {131072, {131072}},
+      {1000000, kMegabyteInChunks},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.size);
@@ -88,13 +99,13 @@ TEST_F(Assembly, ChunksAndProgressFollowTheArchive) {
     Recorder r;
     InstallerSettings s = Request(archive, output);
     AssembleInstaller(s, r.sink(), r.pump());
-    EXPECT_EQ(r.events, ExpectedEvents(c.figures));
+    EXPECT_EQ(r.events, ExpectedEvents(c.copied));
     EXPECT_EQ(ReadFile(output), Module() + BuildConfigBlock(s) + ReadFile(archive));
   }
 }
 
 TEST_F(Assembly, ModuleComesFirstAndWhole) {
-  PayloadResource payload(kPayloadModel);
+  PayloadResource payload(kPayloadModule);
   std::string bytes(payload.Size(), '\0');
   std::string rest(1, '\0');
   EXPECT_EQ(payload.Read(bytes.data(), bytes.size()), bytes.size());
@@ -140,7 +151,7 @@ TEST_F(Assembly, ArchiveFromAPipeKeepsTheChunks) {
   InstallerSettings s = Request(fifo, dir / "out.exe");
   AssembleInstaller(s, rec.sink(), rec.pump());
   writer.join();
-  EXPECT_EQ(rec.events, ExpectedEvents({131, 262, 393, 524, 655, 786, 917, 1000}));
+  EXPECT_EQ(rec.events, ExpectedEvents(kMegabyteInChunks));
   EXPECT_EQ(ReadFile(dir / "out.exe"), Module() + BuildConfigBlock(s) + data);
 }
 
@@ -219,12 +230,12 @@ TEST_F(Assembly, FigureKeepsGrowingPastTwoGibibytes) {
   std::string archive = dir / "huge.7z";
   WriteFile(archive, "7z");
   std::filesystem::resize_file(archive, (1ull << 31) + kArchiveChunk);
-  std::vector<std::string> texts;
+  std::vector<BuildStatus> reported;
   InstallerSettings s = Request(archive, "/dev/null");
-  AssembleInstaller(s, [&](const AnsiText& t) { texts.push_back(t); }, [] {});
-  ASSERT_EQ(texts.size(), 1u + (1u << 31) / kArchiveChunk + 1u);
-  EXPECT_EQ(texts[texts.size() - 2], "已转换2147483K");
-  EXPECT_EQ(texts.back(), "已转换2147614K");
+  AssembleInstaller(s, [&](const BuildStatus& status) { reported.push_back(status); }, [] {});
+  ASSERT_EQ(reported.size(), 1u + (1u << 31) / kArchiveChunk + 1u);
+  EXPECT_EQ(reported[reported.size() - 2].copiedBytes, 2147483648u);
+  EXPECT_EQ(reported.back().copiedBytes, 2147614720u);
 }
 
 TEST_F(Assembly, FullDiskIsAFailure) {
@@ -246,7 +257,7 @@ TEST_F(Assembly, WriteCutShortInTheArchiveIsAFailure) {
   EXPECT_THROW(AssembleInstaller(s, rec.sink(), rec.pump()), platform::FileError);
   setrlimit(RLIMIT_FSIZE, &old);
   // The chunks before the failure were reported; no success is implied.
-  EXPECT_EQ(rec.events, ExpectedEvents({131, 262}));
+  EXPECT_EQ(rec.events, ExpectedEvents({131072, 262144}));
 }
 
 }  // namespace
