@@ -44,22 +44,21 @@ block made from the settings, and the 7z archive, back to back.
 Options:
   --settings FILE   JSON object whose keys are the settings' field names:
 )";
-// The field names come from the settings' table, between the two parts.
-constexpr const char* kHelpTail = R"(                    and for the build steps below FromDir, Level and the
+// The settings table's field names come between the head and the build steps' fields.
+constexpr const char* kHelpBuildFields = R"(                    and for the build steps below FromDir, Level and the
                     version fields ProductName, ProductVersion, FileVersion,
                     CompanyName, FileDescription, LegalCopyright,
                     OriginalFilename, SignPkcs12, SignPasswordFile and
                     TimestampUrls (array), used when --sign-pkcs12 is not
                     given, and Languages, used when --languages is not given.
-                    A field left out is empty, false or 0, except Display
-                    (true), GuiFlags (191), Level (5) and Languages (all). An
-                    empty text is the module's own, in the end user's language
-                    (of those the installer carries, else English); BeginPrompt,
-                    CancelPrompt and FinishMessage exist only when set, so
-                    left out there is no question before installing and no
-                    message after. A text the file gives is kept. (The window
-                    starts from its own Chinese texts instead.)
-  --archive FILE    the 7z archive (overrides ArchiveFile)
+)";
+// After the table's defaults (cli::LeftOutSentence); filled into lines with it.
+constexpr const char* kHelpLeftOutTexts =
+    "An empty text is the module's own, in the end user's language (of those the installer carries, else "
+    "English); BeginPrompt, CancelPrompt and FinishMessage exist only when set, so left out there is no question "
+    "before installing and no message after. A text the file gives is kept. (The window starts from its own Chinese "
+    "texts instead.)";
+constexpr const char* kHelpTail = R"(  --archive FILE    the 7z archive (overrides ArchiveFile)
   --from-dir DIR    pack the contents of DIR into the archive instead (overrides
                     FromDir; not together with an archive): Debian's 7zz,
                     solid LZMA2 with the filters 7zz picks by content, names
@@ -214,7 +213,9 @@ Exit codes (when several problems are found at once, the first one's):
      certificate is expired, not yet valid or not for code signing, no
      time-stamp authority answered in time, or osslsigncode failed
 )";
-const std::string kHelpText = kHelpHead + cli::SettingsFieldList(kSettingsFields, 20, 80) + kHelpTail;
+const std::string kHelpText =
+    kHelpHead + cli::SettingsFieldList(kSettingsFields, 20, 80) + kHelpBuildFields +
+    cli::FillLines(cli::LeftOutSentence(kSettingsFields) + " " + kHelpLeftOutTexts, 20, 80) + kHelpTail;
 const char* const kHelp = kHelpText.c_str();
 
 struct Options {

@@ -127,7 +127,7 @@ void ReadField(const Reader& r, const FieldOf<Record>& f, const json& v, const s
         r.Text(items[i], n + "[" + std::to_string(i) + "]", list.emplace_back());
       break;
     }
-    case FieldKind::Shortcuts: ReadSlots(r, v, n, out.*f.slots); break;
+    case FieldKind::Shortcuts: ReadSlots(r, v, n, out.*f.shortcuts); break;
   }
 }
 
@@ -158,7 +158,7 @@ json WriteObject(const Record& in, std::span<const FieldOf<Record>> fields, cons
         break;
       case FieldKind::Shortcuts:
         v = json::array();
-        for (const ShortcutSlot& slot : in.*f.slots)
+        for (const ShortcutSlot& slot : in.*f.shortcuts)
           v.push_back(WriteObject(slot, std::span<const SlotField>(kShortcutFields), page, pathPage, json::object()));
         break;
     }
@@ -345,17 +345,42 @@ std::string SettingsFieldList(SettingsFields fields, std::size_t indent, std::si
     }
     text += i + 1 < fields.size() ? ", " : ";";
   }
-  // Words as they fit, each line indented.
+  return FillLines(text, indent, width);
+}
+
+std::vector<std::pair<std::string, std::string>> NonEmptyDefaults(SettingsFields fields) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const SettingsField& f : fields) {
+    if (f.initial == 0) continue;
+    if (f.kind == FieldKind::Flag) out.emplace_back(f.name, "true");
+    if (f.kind == FieldKind::Number) out.emplace_back(f.name, std::to_string(f.initial));
+  }
+  if (PipelineSettings pipeline; pipeline.Level != 0) out.emplace_back("Level", std::to_string(pipeline.Level));
+  out.emplace_back("Languages", "all");  // read beside the table, by ParseSettingsJson
+  return out;
+}
+
+std::string LeftOutSentence(SettingsFields fields) {
+  const auto defaults = NonEmptyDefaults(fields);
+  std::string text = "A field left out is empty, false or 0";
+  for (std::size_t i = 0; i < defaults.size(); ++i)
+    text += (i == 0 ? ", except " : i + 1 < defaults.size() ? ", " : " and ") + defaults[i].first + " (" +
+            defaults[i].second + ")";
+  return text + ".";
+}
+
+std::string FillLines(std::string_view text, std::size_t indent, std::size_t width) {
   std::string out, line;
   for (std::size_t p = 0; p < text.size();) {
     std::size_t space = text.find(' ', p);
-    std::string word = text.substr(p, space == std::string::npos ? std::string::npos : space - p);
-    p = space == std::string::npos ? text.size() : space + 1;
+    std::string_view word = text.substr(p, space == std::string_view::npos ? std::string_view::npos : space - p);
+    p = space == std::string_view::npos ? text.size() : space + 1;
     if (!line.empty() && indent + line.size() + 1 + word.size() > width) {
       out += std::string(indent, ' ') + line + "\n";
       line.clear();
     }
-    line += (line.empty() ? "" : " ") + word;
+    if (!line.empty()) line += ' ';
+    line += word;
   }
   return out + std::string(indent, ' ') + line + "\n";
 }

@@ -1,11 +1,12 @@
 #pragma once
 // Reads a create request from a JSON object whose keys are the record's field
-// names. A field left out is empty, false or 0, except Display (true) and
-// GuiFlags (every flag): an empty text is the module's own, in the end
-// user's language. The window's Chinese default texts are the window's only.
+// names. A field left out takes its row's default (NonEmptyDefaults), and a
+// text left out is empty: the module's own, in the end user's language. The
+// window's Chinese default texts are the window's only.
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cli/FromDir.h"
@@ -63,5 +64,18 @@ std::string SettingsToJson(const InstallerSettings& settings, const PipelineSett
 // The names `fields` give a settings file, for the help: words filled into
 // lines of at most `width` columns, each indented by `indent` spaces.
 std::string SettingsFieldList(SettingsFields fields, std::size_t indent, std::size_t width);
+
+// The fields a settings file may leave out whose default is not empty, false
+// or 0, in the table's order and then Level and Languages, each with its
+// default as the file writes it: {"Display", "true"}, ...
+std::vector<std::pair<std::string, std::string>> NonEmptyDefaults(SettingsFields fields);
+
+// The help's sentence on fields left out: "A field left out is empty, false
+// or 0, except Display (true), ..."
+std::string LeftOutSentence(SettingsFields fields);
+
+// `text`'s words filled into lines of at most `width` columns, each indented
+// by `indent` spaces.
+std::string FillLines(std::string_view text, std::size_t indent, std::size_t width);
 
 }  // namespace tarvelo::cli

@@ -58,7 +58,7 @@ std::vector<BlockEntry> BlockEntries(const InstallerSettings& s, SettingsFields 
         break;
       }
       case FieldKind::Shortcuts: {
-        const ShortcutSlots& slots = s.*f.slots;
+        const ShortcutSlots& slots = s.*f.shortcuts;
         for (std::size_t i = 0; i < slots.size(); ++i)
           if (!slots[i].SrcFile.empty())
             e.push_back({f.key, std::string(f.name) + "[" + std::to_string(i) + "]", ShortcutValue(slots[i]), false,
@@ -70,12 +70,16 @@ std::vector<BlockEntry> BlockEntries(const InstallerSettings& s, SettingsFields 
   return e;
 }
 
-std::string BuildConfigBlock(const InstallerSettings& s, const CodePage& page, SettingsFields fields) {
+std::string BuildConfigBlock(std::span<const BlockEntry> entries, const CodePage& page) {
   AnsiText t(sfxcore::kStartMarker);
   t += kCrLf;
-  for (const BlockEntry& e : BlockEntries(s, fields)) t += Line(e, page);
+  for (const BlockEntry& e : entries) t += Line(e, page);
   t += sfxcore::kEndMarker;
   return page.ToUtf8(t);
+}
+
+std::string BuildConfigBlock(const InstallerSettings& s, const CodePage& page, SettingsFields fields) {
+  return BuildConfigBlock(BlockEntries(s, fields), page);
 }
 
 std::string BuildConfigBlock(const InstallerSettings& settings) {

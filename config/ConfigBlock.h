@@ -2,6 +2,7 @@
 // The configuration block: the UTF-8 text between the module and the archive
 // that tells the installer what to do.
 #include <array>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ std::vector<BlockEntry> BlockEntries(const InstallerSettings& settings, Settings
 std::string BuildConfigBlock(const InstallerSettings& settings);
 std::string BuildConfigBlock(const InstallerSettings& settings, const CodePage& page,
                              SettingsFields fields = kSettingsFields);
+// The same from the lines BlockEntries made.
+std::string BuildConfigBlock(std::span<const BlockEntry> entries, const CodePage& page);
 
 // "D", "S", "P" or "T" for places 0 to 3, nothing otherwise; then "u" unless all users.
 AnsiText ShortcutTypeCode(std::int32_t destDirType, bool destDirIsAllUser);

@@ -1,9 +1,11 @@
 #pragma once
 // Every field of the settings, once: its name (the JSON key and the name in
 // messages), its block key, its kind and its default. The block writer, the
-// installer check, the JSON reader and writer and tarvelo-cli's help walk
-// these tables, so a new field is a member of the record, a row here and its
-// control in the window.
+// installer check, the JSON reader and writer, the window's starting record
+// (Defaults.h) and tarvelo-cli's help walk these tables; every block key of
+// sfx/core/BlockFormat.h must have its row (checked in SettingsFields.cpp),
+// and the tests hold the manual page and their samples to the rows. The
+// README's layout section has the steps for a new key.
 #include <cstdint>
 #include <span>
 
@@ -37,7 +39,7 @@ struct FieldOf {
   bool Record::*flag = nullptr;
   std::int32_t Record::*number = nullptr;
   std::vector<AnsiText> Record::*list = nullptr;
-  ShortcutSlots Record::*slots = nullptr;
+  ShortcutSlots Record::*shortcuts = nullptr;
   bool firstBackslashDoubled = false;  // the module reads the value as a path
   int whenTrue = 1;
   int whenFalse = kNoLine;
@@ -90,7 +92,7 @@ constexpr FieldOf<Record> ListField(const char* name, std::vector<AnsiText> Reco
 }
 template <class Record>
 constexpr FieldOf<Record> ShortcutsField(const char* name, ShortcutSlots Record::*member, const char* key) {
-  return {.kind = FieldKind::Shortcuts, .name = name, .key = key, .slots = member};
+  return {.kind = FieldKind::Shortcuts, .name = name, .key = key, .shortcuts = member};
 }
 
 using SettingsField = FieldOf<InstallerSettings>;

@@ -106,7 +106,8 @@ constexpr std::string sfxcore::Shortcut::*kReadBraces[] = {
     &sfxcore::Shortcut::srcFile, &sfxcore::Shortcut::cmdLine, &sfxcore::Shortcut::destSubDir,
     &sfxcore::Shortcut::desc,    &sfxcore::Shortcut::name,    &sfxcore::Shortcut::workDir};
 static_assert(std::count_if(std::begin(kShortcutFields), std::end(kShortcutFields),
-                            [](const SlotField& f) { return f.kind == FieldKind::Text; }) == std::size(kReadBraces));
+                            [](const SlotField& f) { return f.kind == FieldKind::Text; }) ==
+              std::ssize(kReadBraces));
 
 std::optional<InstallerProblem> CompareShortcut(const ShortcutSlot& slot, const sfxcore::Shortcut& got,
                                                 const std::string& field, const CodePage& page, Language language) {
@@ -125,10 +126,10 @@ std::optional<InstallerProblem> CompareShortcut(const ShortcutSlot& slot, const 
   return std::nullopt;
 }
 
-}  // namespace
-
-std::optional<InstallerProblem> CompareBlock(const InstallerSettings& s, std::string_view blockText,
-                                             const CodePage& page, SettingsFields fields, Language language) {
+// CompareBlock with the lines already made from `s`.
+std::optional<InstallerProblem> CompareEntries(const InstallerSettings& s, std::span<const BlockEntry> planned,
+                                               std::string_view blockText, const CodePage& page,
+                                               SettingsFields fields, Language language) {
   const sfxcore::Config c = sfxcore::ParseConfig(blockText);
   // The module keeps the entries of one key in their order and does not care
   // how keys interleave: the n-th planned entry of a key pairs with its n-th
@@ -136,7 +137,7 @@ std::optional<InstallerProblem> CompareBlock(const InstallerSettings& s, std::st
   std::map<std::string_view, std::vector<std::size_t>> read;  // key: indexes into c.entries
   for (std::size_t i = 0; i < c.entries.size(); ++i) read[c.entries[i].first].push_back(i);
   std::map<std::string_view, std::size_t> taken;
-  for (const BlockEntry& p : BlockEntries(s, fields)) {
+  for (const BlockEntry& p : planned) {
     const std::vector<std::size_t>& mine = read[p.key];
     const std::size_t n = taken[p.key]++;
     const std::string want = page.ToUtf8(p.value);
@@ -169,6 +170,13 @@ std::optional<InstallerProblem> CompareBlock(const InstallerSettings& s, std::st
   return std::nullopt;
 }
 
+}  // namespace
+
+std::optional<InstallerProblem> CompareBlock(const InstallerSettings& s, std::string_view blockText,
+                                             const CodePage& page, SettingsFields fields, Language language) {
+  return CompareEntries(s, BlockEntries(s, fields), blockText, page, fields, language);
+}
+
 std::optional<InstallerProblem> CheckInstaller(const InstallerSettings& s, const CodePage& page,
                                                SettingsFields fields, Language language) {
   const std::string& path = s.ArchiveFile;
@@ -196,15 +204,16 @@ std::optional<InstallerProblem> CheckInstaller(const InstallerSettings& s, const
                    Tell(page, language, "the archive %1 is not a 7z archive (no 7z signature at its start)",
                         "这个文件不是 7z 压缩文件（开头没有 7z 标志）：%1", {path}));
 
+  const std::vector<BlockEntry> entries = BlockEntries(s, fields);
   // The end marker inside a text ends the block there: the module would find no archive after it.
-  for (const BlockEntry& e : BlockEntries(s, fields))
+  for (const BlockEntry& e : entries)
     for (const auto& [field, text] : TextsOf(e))
       if (page.ToUtf8(*text).find(sfxcore::kEndMarker) != std::string::npos)
         return Problem(Kind::ValueMisread, field,
                        Tell(page, language, "field %1: it holds the block's end marker %2",
                             "设置项 %1：其中有配置块的结束标记 %2", {field, std::string(sfxcore::kEndMarker)}));
 
-  const std::string block = BuildConfigBlock(s, page, fields);
+  const std::string block = BuildConfigBlock(entries, page);
   if (block.size() > sfxcore::kSearchWindow)
     return Problem(Kind::BlockTooLarge, "",
                    Tell(page, language, "the configuration block is %1 bytes; the module searches only %2 bytes after itself for it",
@@ -227,7 +236,7 @@ std::optional<InstallerProblem> CheckInstaller(const InstallerSettings& s, const
                    Tell(page, language, "the installer would refuse the archive %1: %2", "自解压模块无法安装这个压缩文件：%1（%2）",
                         {path, page.FromUtf8Lossy(CoreWords(opened, language))}));
 
-  return CompareBlock(s, located.block, page, fields, language);
+  return CompareEntries(s, entries, located.block, page, fields, language);
 }
 
 std::optional<InstallerProblem> CheckInstaller(const InstallerSettings& settings) {

@@ -14,26 +14,48 @@ inline constexpr std::string_view kEndMarker = ";!@InstallEnd@!";
 // Both markers must lie within this many bytes after the module's image.
 inline constexpr std::uint32_t kSearchWindow = 1u << 20;
 
+// Every key of the block, once. The module's reader (Config.cpp) makes its key
+// list from these rows, and the builder's settings table must give each key a
+// row of its own (checked where that table is compiled), so a key is added
+// here first.
+//
+// Keys the module reads its own way (a number, a flag, a list, a shortcut),
+// each by a case of its own in Config.cpp: X(Id, "Key").
+#define SFXCORE_READ_KEYS(X)                    \
+  X(Shortcut, "Shortcut")                       \
+  X(RunProgram, "RunProgram")                   \
+  X(GuiMode, "GUIMode")                         \
+  X(SelfDelete, "SelfDelete")                   \
+  X(ExtractDialogWidth, "ExtractDialogWidth")   \
+  X(ExtractPathWidth, "ExtractPathWidth")       \
+  X(GuiFlags, "GUIFlags")
+// Keys whose value the module keeps as it reads it, in the text member of
+// sfxcore::Config named last: X(Id, "Key", member).
+#define SFXCORE_TEXT_KEYS(X)                                     \
+  X(InstallPath, "InstallPath", installPath)                     \
+  X(Title, "Title", title)                                       \
+  X(BeginPrompt, "BeginPrompt", beginPrompt)                     \
+  X(ExtractPathTitle, "ExtractPathTitle", extractPathTitle)      \
+  X(ExtractPathText, "ExtractPathText", extractPathText)         \
+  X(ExtractTitle, "ExtractTitle", extractTitle)                  \
+  X(ExtractDialogText, "ExtractDialogText", extractDialogText)   \
+  X(ExtractCancelText, "ExtractCancelText", extractCancelText)   \
+  X(CancelPrompt, "CancelPrompt", cancelPrompt)                  \
+  X(ErrorTitle, "ErrorTitle", errorTitle)                        \
+  X(FinishMessage, "FinishMessage", finishMessage)               \
+  X(HelpText, "HelpText", helpText)
+
 namespace key {
-inline constexpr char kInstallPath[] = "InstallPath";
-inline constexpr char kGuiMode[] = "GUIMode";
-inline constexpr char kSelfDelete[] = "SelfDelete";
-inline constexpr char kRunProgram[] = "RunProgram";
-inline constexpr char kExtractDialogWidth[] = "ExtractDialogWidth";
-inline constexpr char kExtractPathWidth[] = "ExtractPathWidth";
-inline constexpr char kTitle[] = "Title";
-inline constexpr char kBeginPrompt[] = "BeginPrompt";
-inline constexpr char kExtractPathText[] = "ExtractPathText";
-inline constexpr char kExtractPathTitle[] = "ExtractPathTitle";
-inline constexpr char kExtractTitle[] = "ExtractTitle";
-inline constexpr char kExtractDialogText[] = "ExtractDialogText";
-inline constexpr char kExtractCancelText[] = "ExtractCancelText";
-inline constexpr char kCancelPrompt[] = "CancelPrompt";
-inline constexpr char kErrorTitle[] = "ErrorTitle";
-inline constexpr char kFinishMessage[] = "FinishMessage";
-inline constexpr char kHelpText[] = "HelpText";
-inline constexpr char kGuiFlags[] = "GUIFlags";
-inline constexpr char kShortcut[] = "Shortcut";
+// key::kTitle and the like, for the builder's rows.
+#define SFXCORE_KEY_CONSTANT(id, text, ...) inline constexpr char k##id[] = text;
+SFXCORE_READ_KEYS(SFXCORE_KEY_CONSTANT)
+SFXCORE_TEXT_KEYS(SFXCORE_KEY_CONSTANT)
+#undef SFXCORE_KEY_CONSTANT
+
+// Every key: those read their own way first, then the texts.
+#define SFXCORE_KEY_NAME(id, text, ...) k##id,
+inline constexpr const char* kAll[] = {SFXCORE_READ_KEYS(SFXCORE_KEY_NAME) SFXCORE_TEXT_KEYS(SFXCORE_KEY_NAME)};
+#undef SFXCORE_KEY_NAME
 }  // namespace key
 
 // GUIMode values.

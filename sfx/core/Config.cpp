@@ -65,63 +65,55 @@ void ParseShortcut(std::string_view v, Shortcut& s) {
   }
 }
 
-// The keys in one list: first those with a setting of their own, in the order
-// of Special, then the text fields.
-enum Special : std::uint8_t { kShortcutKey, kRunProgramKey, kGuiModeKey, kSelfDeleteKey, kDialogWidthKey,
-                              kPathWidthKey, kGuiFlagsKey };
-struct Key {
-  const char* name;
-  std::string Config::*text;
+// The keys in the order of key::kAll (BlockFormat.h); Unknown for any other.
+enum class KeyId : std::uint8_t {
+#define SFXCORE_KEY_ID(id, ...) id,
+  SFXCORE_READ_KEYS(SFXCORE_KEY_ID) SFXCORE_TEXT_KEYS(SFXCORE_KEY_ID)
+#undef SFXCORE_KEY_ID
+  Unknown
 };
-constexpr Key kKeys[] = {
-    {key::kShortcut, nullptr},
-    {key::kRunProgram, nullptr},
-    {key::kGuiMode, nullptr},
-    {key::kSelfDelete, nullptr},
-    {key::kExtractDialogWidth, nullptr},
-    {key::kExtractPathWidth, nullptr},
-    {key::kGuiFlags, nullptr},
-    {key::kInstallPath, &Config::installPath},
-    {key::kTitle, &Config::title},
-    {key::kBeginPrompt, &Config::beginPrompt},
-    {key::kExtractPathTitle, &Config::extractPathTitle},
-    {key::kExtractPathText, &Config::extractPathText},
-    {key::kExtractTitle, &Config::extractTitle},
-    {key::kExtractDialogText, &Config::extractDialogText},
-    {key::kExtractCancelText, &Config::extractCancelText},
-    {key::kCancelPrompt, &Config::cancelPrompt},
-    {key::kErrorTitle, &Config::errorTitle},
-    {key::kFinishMessage, &Config::finishMessage},
-    {key::kHelpText, &Config::helpText},
-};
-constexpr std::size_t kKeyCount = sizeof kKeys / sizeof kKeys[0];
-static_assert(kKeys[kShortcutKey].name == key::kShortcut && kKeys[kGuiFlagsKey].name == key::kGuiFlags &&
-              kKeys[kGuiFlagsKey + 1].name == key::kInstallPath);
+constexpr std::size_t kKeyCount = std::size(key::kAll);
+static_assert(static_cast<std::size_t>(KeyId::Unknown) == kKeyCount);
 
+// Where each text key's value goes, in the order of SFXCORE_TEXT_KEYS.
+#define SFXCORE_TEXT_MEMBER(id, text, member) &Config::member,
+constexpr std::string Config::*kTextMembers[] = {SFXCORE_TEXT_KEYS(SFXCORE_TEXT_MEMBER)};
+#undef SFXCORE_TEXT_MEMBER
+constexpr std::size_t kFirstTextKey = kKeyCount - std::size(kTextMembers);
+
+// No default in the switch below: a key read its own way without its case
+// stops the build.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic error "-Wswitch"
 void Apply(Config& c, std::string_view k, std::string_view raw) {
   std::size_t which = 0;
-  while (which < kKeyCount && k != kKeys[which].name) ++which;
-  std::string v = Unescape(raw, which == kShortcutKey);
+  while (which < kKeyCount && k != key::kAll[which]) ++which;
+  const KeyId id = static_cast<KeyId>(which);
+  std::string v = Unescape(raw, id == KeyId::Shortcut);
 #ifndef SFXCORE_SMALL
   c.entries.emplace_back(std::string(k), v);
 #endif
   long long n = Number(v, 0);
-  switch (which) {
-    case kShortcutKey: ParseShortcut(v, c.shortcuts.emplace_back()); break;
-    case kRunProgramKey: c.runPrograms.push_back(v); break;
-    case kGuiModeKey:
+  switch (id) {
+    case KeyId::Shortcut: ParseShortcut(v, c.shortcuts.emplace_back()); break;
+    case KeyId::RunProgram: c.runPrograms.push_back(v); break;
+    case KeyId::GuiMode:
       c.guiMode = n >= kGuiModeProgress && n <= kGuiModeHidden ? static_cast<int>(n) : kGuiModeProgress;
       break;
-    case kSelfDeleteKey: c.selfDelete = n == 1; break;
-    case kDialogWidthKey: c.extractDialogWidth = n > 0 ? static_cast<int>(n) : 0; break;
-    case kPathWidthKey: c.extractPathWidth = n > 0 ? static_cast<int>(n) : 0; break;
-    case kGuiFlagsKey: c.guiFlags = n > 0 ? static_cast<std::uint32_t>(n) : 0; break;
-    default:
-      if (which == kKeyCount) break;  // unknown keys are ignored
-      c.*kKeys[which].text = v;
-      if (kKeys[which].text == &Config::errorTitle) c.hasErrorTitle = true;
+    case KeyId::SelfDelete: c.selfDelete = n == 1; break;
+    case KeyId::ExtractDialogWidth: c.extractDialogWidth = n > 0 ? static_cast<int>(n) : 0; break;
+    case KeyId::ExtractPathWidth: c.extractPathWidth = n > 0 ? static_cast<int>(n) : 0; break;
+    case KeyId::GuiFlags: c.guiFlags = n > 0 ? static_cast<std::uint32_t>(n) : 0; break;
+#define SFXCORE_TEXT_CASE(id, ...) case KeyId::id:
+    SFXCORE_TEXT_KEYS(SFXCORE_TEXT_CASE)
+#undef SFXCORE_TEXT_CASE
+      c.*kTextMembers[which - kFirstTextKey] = v;
+      if (id == KeyId::ErrorTitle) c.hasErrorTitle = true;
+      break;
+    case KeyId::Unknown: break;  // unknown keys are ignored
   }
 }
+#pragma GCC diagnostic pop
 
 // The first line at or after the line start `p` that begins an entry (*len:
 // the length of its `Name="`), or the block's size when none does.

@@ -6,6 +6,7 @@
 #include "cli/SettingsJson.h"
 #include "config/ConfigBlock.h"
 #include "config/Defaults.h"
+#include "config/SettingsFields.h"
 #include "output/LanguageStep.h"
 
 namespace tarvelo {
@@ -70,8 +71,32 @@ InstallerSettings EveryFieldRecord() {
   return s;
 }
 
+// Whether `f`'s member differs between the two records.
+template <class Record>
+bool Differs(const FieldOf<Record>& f, const Record& a, const Record& b) {
+  switch (f.kind) {
+    case FieldKind::Path:
+    case FieldKind::Text: return a.*f.text != b.*f.text;
+    case FieldKind::Flag: return a.*f.flag != b.*f.flag;
+    case FieldKind::Number: return a.*f.number != b.*f.number;
+    case FieldKind::List: return a.*f.list != b.*f.list;
+    case FieldKind::Shortcuts: return a.*f.shortcuts != b.*f.shortcuts;
+  }
+  return false;
+}
+
 TEST(CliSettings, EveryFieldReachesTheRecord) {
   EXPECT_EQ(cli::ParseSettingsJson(kEveryField, CodePage::Utf8(), CodePage::Utf8()), EveryFieldRecord());
+  // Every row of the table, a slot's too, is in the sample and away from its default,
+  // so a row added to the table and not here fails.
+  for (const SettingsField& f : kSettingsFields) {
+    EXPECT_NE(std::string(kEveryField).find('"' + std::string(f.name) + "\":"), std::string::npos) << f.name;
+    EXPECT_TRUE(Differs(f, EveryFieldRecord(), CliDefaults())) << f.name;
+  }
+  for (const SlotField& f : kShortcutFields) {
+    EXPECT_NE(std::string(kEveryField).find('"' + std::string(f.name) + "\":"), std::string::npos) << f.name;
+    EXPECT_TRUE(Differs(f, EveryFieldRecord().Shortcuts[0], ShortcutSlot{})) << f.name;
+  }
 }
 
 TEST(CliSettings, TextsGoToTheCodePagePathsStayFileNames) {

@@ -1,8 +1,10 @@
 // The table of fields: a row added to a copy of it reaches the block, the
-// check and the JSON alike; and the check pairs the block's entries by key.
+// check, the JSON and the help alike; the manual page lists every row; and
+// the check pairs the block's entries by key.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 #include <vector>
 
 #include "TestKit.h"
@@ -19,6 +21,7 @@ const CodePage& Utf8() { return CodePage::Utf8(); }
 // A record with one member more, as the next field would come.
 struct WithExtra : InstallerSettings {
   AnsiText Extra;
+  std::int32_t ExtraNumber = 0;
 };
 
 // The table's pointers reach into the base record; the new row's reaches
@@ -91,6 +94,91 @@ TEST(SettingsFields, ARowAddedToACopyReachesTheBlockTheCheckAndTheJson) {
 
   // The help lists it in its place.
   EXPECT_NE(cli::SettingsFieldList(fields, 0, 1000).find("HelpMessage, Extra, GuiFlags,"), std::string::npos);
+}
+
+TEST(SettingsFields, ARowsDefaultReachesTheHelp) {
+  std::vector<SettingsField> fields(std::begin(kSettingsFields), std::end(kSettingsFields));
+  EXPECT_EQ(cli::LeftOutSentence(fields),
+            "A field left out is empty, false or 0, except Display (true), GuiFlags (191), Level (5) and Languages "
+            "(all).");
+  fields.push_back(
+      NumberField("ExtraNumber", static_cast<std::int32_t InstallerSettings::*>(&WithExtra::ExtraNumber)).Initially(7));
+  EXPECT_EQ(cli::LeftOutSentence(fields),
+            "A field left out is empty, false or 0, except Display (true), GuiFlags (191), ExtraNumber (7), Level (5) "
+            "and Languages (all).");
+  // The help fills it into its lines, every one within 80 columns.
+  const std::string filled = cli::FillLines(cli::LeftOutSentence(fields) + " More words follow here.", 20, 80);
+  std::size_t start = 0;
+  for (std::size_t nl = filled.find('\n'); nl != std::string::npos; start = nl + 1, nl = filled.find('\n', start)) {
+    EXPECT_LE(nl - start, 80u) << filled;
+    EXPECT_EQ(filled.compare(start, 20, std::string(20, ' ')), 0) << filled;
+  }
+  std::string words = std::regex_replace(filled, std::regex("\\s+"), " ");
+  EXPECT_EQ(words, " " + cli::LeftOutSentence(fields) + " More words follow here. ");
+}
+
+// The SETTINGS section of tarvelo-cli(1) as it is in the source tree.
+std::string ManualSettings() {
+  const std::string page = testkit::ReadFile(TARVELO_SOURCE_DIR "/dist/man/tarvelo-cli.1");
+  const std::size_t start = page.find("\n.SH SETTINGS\n");
+  EXPECT_NE(start, std::string::npos);
+  const std::size_t end = page.find("\n.SH ", start + 1);
+  return page.substr(start, end - start) + "\n";
+}
+
+// A row's description in the manual page says its kind and its default.
+template <class Record>
+void ExpectDescribed(const FieldOf<Record>& f, const std::string& item) {
+  SCOPED_TRACE(f.name);
+  const auto says = [&](const std::string& words) { EXPECT_NE(item.find(words), std::string::npos) << item; };
+  switch (f.kind) {
+    case FieldKind::Path: says("path"); break;
+    case FieldKind::Text: says("text"); break;
+    case FieldKind::Flag: says(std::string("true or false") + (f.initial ? " (default true)" : "")); break;
+    case FieldKind::Number: says("whole number"); says("default " + std::to_string(f.initial)); break;
+    case FieldKind::List: says("array of texts"); break;
+    case FieldKind::Shortcuts:
+      says("array of up to five objects");
+      for (const SlotField& slot : kShortcutFields) {
+        // ".B Name" or ".BR Name ," alone on a line, then its kind for those not texts.
+        const std::regex named("\n\\.BR? " + std::string(slot.name) + "( ,)?\n([^\n]*)");
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(item, m, named)) << slot.name;
+        if (slot.kind != FieldKind::Text) ExpectDescribed(slot, m[2].str());
+      }
+      break;
+  }
+}
+
+TEST(SettingsFields, TheManualPageListsEveryRowWithItsDefault) {
+  const std::string section = ManualSettings();
+  const std::size_t firstItem = section.find("\n.TP\n");
+  ASSERT_NE(firstItem, std::string::npos);
+
+  // Its first paragraph names the defaults that are not empty, false or 0.
+  const std::string leftOut = section.substr(0, firstItem);
+  std::vector<std::pair<std::string, std::string>> named;
+  const std::regex pair("\n\\.B (\\w+)\n\\((\\w+)\\)");
+  for (auto it = std::sregex_iterator(leftOut.begin(), leftOut.end(), pair); it != std::sregex_iterator(); ++it)
+    named.emplace_back((*it)[1], (*it)[2]);
+  EXPECT_EQ(named, cli::NonEmptyDefaults(kSettingsFields)) << leftOut;
+
+  // Then an item per row, in the table's order.
+  std::size_t at = firstItem;
+  for (const SettingsField& f : kSettingsFields) {
+    const std::string head = "\n.TP\n.B " + std::string(f.name) + "\n";
+    const std::size_t item = section.find(head);
+    ASSERT_NE(item, std::string::npos) << f.name << " has no item in tarvelo-cli.1";
+    EXPECT_GE(item, at) << f.name << " is out of the table's order";
+    at = item;
+    const std::size_t body = item + head.size();
+    ExpectDescribed(f, section.substr(body, section.find("\n.TP\n", body) - body));
+  }
+  // Any other item is a field of the build steps that the settings file holds too.
+  const std::string json = cli::SettingsToJson({}, {}, Utf8(), Utf8());
+  const std::regex item("\n\\.TP\n\\.B (\\w+)\n");
+  for (auto it = std::sregex_iterator(section.begin(), section.end(), item); it != std::sregex_iterator(); ++it)
+    EXPECT_NE(json.find("\"" + (*it)[1].str() + "\":"), std::string::npos) << (*it)[1] << " is no field";
 }
 
 // The settings every pairing case is measured against.

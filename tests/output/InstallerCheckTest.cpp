@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <set>
+#include <string_view>
+
 #include "SfxCore.h"
 #include "SfxTestKit.h"
 #include "TestKit.h"
@@ -55,6 +58,10 @@ std::string BlockText(const std::string& block) {
 }
 
 TEST(BlockRoundTrip, TheModulesReaderReadsEveryValueTheBuilderWrote) {
+  // The sample gives every key of the block a line, so a key added without it fails here.
+  std::set<std::string_view> written;
+  for (const BlockEntry& e : BlockEntries(Awkward())) written.insert(e.key);
+  for (std::string_view key : sfxcore::key::kAll) EXPECT_TRUE(written.count(key)) << key;
   const sfxcore::Config c = sfxcore::ParseConfig(BlockText(BuildConfigBlock(Awkward(), CodePage::Utf8())));
   EXPECT_EQ(c.installPath, "%PROGRAMFILES%\\Demo\\App");
   EXPECT_EQ(c.guiMode, 1);
