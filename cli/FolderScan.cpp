@@ -12,6 +12,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/Folder.h"
 #include "platform/UniqueFd.h"
 
 namespace tarvelo::cli {
@@ -22,12 +23,7 @@ constexpr int kMaxLinks = 40;
 
 using Fd = UniqueFd;
 
-int OpenBelow(int dir, const std::string& name, int flags) {
-  int fd;
-  do fd = ::openat(dir, name.c_str(), flags | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-  while (fd < 0 && errno == EINTR);
-  return fd;
-}
+using platform::OpenBelow;
 
 std::string Join(const std::string& folder, const std::string& name) {
   return folder.empty() ? name : folder + "/" + name;
@@ -214,16 +210,9 @@ class Scanner {
     std::size_t slash = r.path.rfind('/');
     std::string parent = slash == std::string::npos ? std::string() : r.path.substr(0, slash);
     std::string last = slash == std::string::npos ? r.path : r.path.substr(slash + 1);
-    std::vector<Fd> held;
-    int at = root_;
-    for (std::size_t from = 0; !parent.empty() && from <= parent.size();) {
-      std::size_t end = std::min(parent.find('/', from), parent.size());
-      int fd = OpenBelow(at, parent.substr(from, end - from), O_PATH | O_DIRECTORY);
-      if (fd < 0) return Problem(path, ScanReason::LinkBroken);  // changed since it was resolved
-      held.emplace_back(fd);
-      at = fd;
-      from = end + 1;
-    }
+    platform::FolderChain chain(root_);
+    const int at = chain.Open(parent);
+    if (at < 0) return Problem(path, ScanReason::LinkBroken);  // changed since it was resolved
     if (fstatat(at, last.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Problem(path, ScanReason::LinkBroken);
     if (S_ISDIR(st.st_mode)) {
       // Listed under its own name already or later: a second listing would

@@ -12,20 +12,17 @@
 #include "cli/Steps.h"
 #include "cli/HelperMessage.h"
 #include "platform/File.h"
+#include "platform/Folder.h"
 #include "platform/Process.h"
 #include "platform/UniqueFd.h"
+
+#include <functional>
 
 namespace tarvelo::cli {
 namespace {
 
 using Fd = UniqueFd;
-
-int OpenBelow(int dir, const std::string& name, int flags, mode_t mode = 0) {
-  int fd;
-  do fd = ::openat(dir, name.c_str(), flags | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
-  while (fd < 0 && errno == EINTR);
-  return fd;
-}
+using platform::OpenBelow;
 
 std::pair<std::string, std::string> Split(const std::string& path) {
   std::size_t slash = path.rfind('/');
@@ -33,33 +30,9 @@ std::pair<std::string, std::string> Split(const std::string& path) {
   return {path.substr(0, slash), path.substr(slash + 1)};
 }
 
-// The folders on the way to the last one asked for, each opened from the one
-// before with O_NOFOLLOW and kept: entries come parents first, so the next
-// one mostly lies in the same folder.
-class FolderChain {
- public:
-  explicit FolderChain(int root) : root_(root) {}
-
-  // The folder at `path` (relative, "" for the root); -1 with errno set.
-  int Open(const std::string& path) {
-    while (!held_.empty() && !(path == held_.back().first || path.rfind(held_.back().first + "/", 0) == 0))
-      held_.pop_back();
-    std::size_t at = held_.empty() ? 0 : held_.back().first.size() + 1;
-    while (at < path.size() + 1 && !path.empty()) {
-      std::size_t end = std::min(path.find('/', at), path.size());
-      int fd = OpenBelow(held_.empty() ? root_ : held_.back().second.get(), path.substr(at, end - at),
-                         O_PATH | O_DIRECTORY);
-      if (fd < 0) return -1;
-      held_.emplace_back(path.substr(0, end), Fd(fd));
-      at = end + 1;
-    }
-    return held_.empty() ? root_ : held_.back().second.get();
-  }
-
- private:
-  int root_;
-  std::vector<std::pair<std::string, Fd>> held_;
-};
+// A copy asks whether to go on at least this often, so that a cancel does
+// not wait for a large file.
+constexpr std::size_t kCopyPiece = 8u << 20;
 
 [[noreturn]] void Changed(const ScanEntry& e) {
   throw StepError(kExitFailed, "the folder changed while it was being packed (" + PrintablePath(e.path) +
@@ -72,14 +45,15 @@ class FolderChain {
 }
 
 // The bytes of `in` into the new file `name` in `dir`, with the given
-// permissions and modification time.
+// permissions and modification time; `checkpoint` between pieces.
 void CopyInto(int in, int dir, const std::string& name, const ScanEntry& e, const std::string& tree, mode_t mode,
-              const struct timespec& modified) {
+              const struct timespec& modified, const std::function<void()>& checkpoint) {
   Fd out(OpenBelow(dir, name, O_WRONLY | O_CREAT | O_EXCL, 0600));
   if (out.get() < 0) CannotStage(tree, e.path, errno);
   bool plain = false;
+  std::size_t sinceCheck = 0;
   for (;;) {
-    ssize_t n = plain ? 0 : copy_file_range(in, nullptr, out.get(), nullptr, 1 << 30, 0);
+    ssize_t n = plain ? 0 : copy_file_range(in, nullptr, out.get(), nullptr, kCopyPiece, 0);
     if (!plain && n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) plain = true;
     if (plain) {
       char buffer[65536];
@@ -90,6 +64,11 @@ void CopyInto(int in, int dir, const std::string& name, const ScanEntry& e, cons
     if (n == 0) break;
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) CannotStage(tree, e.path, errno);
+    sinceCheck += static_cast<std::size_t>(n);
+    if (sinceCheck >= kCopyPiece && checkpoint) {
+      sinceCheck = 0;
+      checkpoint();
+    }
   }
   const struct timespec times[2] = {modified, modified};
   if (fchmod(out.get(), mode) != 0 || futimens(out.get(), times) != 0) CannotStage(tree, e.path, errno);
@@ -166,13 +145,15 @@ std::string PrintablePath(const std::string& path) {
   return out;
 }
 
-void StageFolder(int folderFd, const FolderScan& scan, const std::string& tree, std::optional<long long> clamp) {
+void StageFolder(int folderFd, const FolderScan& scan, const std::string& tree, std::optional<long long> clamp,
+                 const std::function<void()>& checkpoint) {
   if (mkdir(tree.c_str(), 0700) != 0) CannotStage(tree, ".", errno);
-  Fd treeFd(::open(tree.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  Fd treeFd(platform::OpenFolder(tree, O_PATH | O_NOFOLLOW));
   if (treeFd.get() < 0) CannotStage(tree, ".", errno);
-  FolderChain from(folderFd), to(treeFd.get());
+  platform::FolderChain from(folderFd), to(treeFd.get());
   std::vector<const ScanEntry*> folders;
   for (const ScanEntry& e : scan.entries) {
+    if (checkpoint) checkpoint();
     auto [sourceDir, sourceName] = Split(e.source);
     auto [dir, name] = Split(e.path);
     int in = from.Open(sourceDir);
@@ -202,7 +183,7 @@ void StageFolder(int folderFd, const FolderScan& scan, const std::string& tree, 
                       time.tv_nsec == st.st_mtim.tv_nsec;
     const std::string handle = "/proc/self/fd/" + std::to_string(file.get());
     if (!same || linkat(AT_FDCWD, handle.c_str(), out, name.c_str(), AT_SYMLINK_FOLLOW) != 0)
-      CopyInto(file.get(), out, name, e, tree, mode, time);
+      CopyInto(file.get(), out, name, e, tree, mode, time, checkpoint);
   }
   // Last, and innermost first: filling a folder changes its time, a read-only
   // one could not be filled.
@@ -220,7 +201,7 @@ void StageFolder(int folderFd, const FolderScan& scan, const std::string& tree, 
 ScannedFolder ScanForPacking(const std::string& folder) {
   ScannedFolder scanned;
   // The folder the user named is taken as it is, a link to it included.
-  scanned.fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC);
+  scanned.fd = platform::OpenFolder(folder);
   if (scanned.fd < 0) {
     const int err = errno;
     if (err == ENOENT || err == ENOTDIR)
@@ -244,13 +225,13 @@ void PackFolder(const std::string& folder, const std::string& tree, const std::s
       message += "\n  " + (p.path.empty() ? std::string(".") : PrintablePath(p.path)) + ": " + DescribeReason(p);
     throw StepError(kExitFailed, message);
   }
-  PackScanned(folder, scanned, tree, archive, level, std::nullopt, percent);
+  PackScanned(folder, scanned, tree, archive, level, std::nullopt, percent, {});
 }
 
 void PackScanned(const std::string& folder, const ScannedFolder& scanned, const std::string& tree,
                  const std::string& archive, int level, std::optional<long long> clamp,
-                 const std::function<void(int)>& percent) {
-  StageFolder(scanned.fd, scanned.scan, tree, clamp);
+                 const std::function<void(int)>& percent, const std::function<void()>& checkpoint) {
+  StageFolder(scanned.fd, scanned.scan, tree, clamp, checkpoint);
 
   platform::RunProgramOptions options;
   options.workingDirectory = tree;

@@ -48,9 +48,11 @@ std::string PrintablePath(const std::string& path);
 // StepError (kExitFailed) naming the path when the folder changed since the
 // scan or the tree cannot be written.
 // Permissions and times are those of StoredMode and StoredTime: a file that
-// already has them is linked, any other copied.
+// already has them is linked, any other copied. `checkpoint`, when given, is
+// called before each entry and every few MiB of a copy; whatever it throws
+// stops the staging and goes on (the tree, half made, is the caller's).
 void StageFolder(int folderFd, const FolderScan& scan, const std::string& tree,
-                 std::optional<long long> clamp = std::nullopt);
+                 std::optional<long long> clamp = std::nullopt, const std::function<void()>& checkpoint = {});
 
 // A folder opened once and scanned, for the pre-flight and then the packing.
 struct ScannedFolder {
@@ -65,11 +67,12 @@ struct ScannedFolder {
 // one is named as such.
 ScannedFolder ScanForPacking(const std::string& folder);
 
-// Stages (times clamped to `clamp` when given) and packs what the pre-flight
-// scanned, whose problems were none. Throws StepError as PackFolder.
+// Stages (times clamped to `clamp` when given, `checkpoint` as StageFolder
+// takes it) and packs what the pre-flight scanned, whose problems were none.
+// Throws StepError as PackFolder.
 void PackScanned(const std::string& folder, const ScannedFolder& scanned, const std::string& tree,
                  const std::string& archive, int level, std::optional<long long> clamp,
-                 const std::function<void(int)>& percent);
+                 const std::function<void(int)>& percent, const std::function<void()>& checkpoint);
 
 // Packs the contents of `folder` into the new file `archive` (an absolute
 // path): scans it (ScanFolder), stages what the scan found in the new folder

@@ -21,7 +21,6 @@
 #include "config/CodePage.h"
 #include "config/ConfigBlock.h"
 #include "output/IconStep.h"
-#include "output/FileIo.h"
 #include "output/LanguageStep.h"
 #include "output/Sentences.h"
 #include "pipeline/Pipeline.h"

@@ -14,6 +14,7 @@
 
 #include "cli/Steps.h"
 #include "platform/File.h"
+#include "platform/Folder.h"
 #include "platform/Platform.h"
 
 namespace tarvelo::cli {
@@ -62,6 +63,8 @@ void ProcPath(int fd, char (&out)[32]) {
 
 // The folder `name` in `dir` opened to be listed, never through a link; one of
 // ours without read or search rights is given them through its own handle.
+// Raw openat, not platform::OpenBelow: this runs in a signal handler, where
+// nothing may allocate.
 int OpenToEmpty(int dir, const char* name) {
   int fd = openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd >= 0 || errno != EACCES) return fd;
@@ -170,8 +173,8 @@ Staging::Staging(const std::string& output) : output_(output) {
     throw StepError(kExitFailed, "cannot make a temporary folder beside " + output + ": " + e.reason());
   }
   const std::string name = folder_.substr(folder_.rfind('/') + 1);
-  parentFd_ = ::open(dir.empty() ? "/" : dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (parentFd_ >= 0) folderFd_ = openat(parentFd_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  parentFd_ = platform::OpenFolder(dir.empty() ? "/" : dir, O_PATH);
+  if (parentFd_ >= 0) folderFd_ = platform::OpenBelow(parentFd_, name, O_RDONLY | O_DIRECTORY);
   struct stat st;
   if (folderFd_ < 0 || fstat(folderFd_, &st) != 0 || st.st_uid != geteuid()) {
     const int err = folderFd_ < 0 ? errno : EEXIST;  // another's folder under our new name

@@ -8,9 +8,9 @@
 
 #include "config/CodePage.h"
 #include "config/ConfigBlock.h"
-#include "output/FileIo.h"
 #include "output/LanguageStep.h"
 #include "payloads/PayloadResource.h"
+#include "platform/File.h"
 
 namespace tarvelo {
 namespace {
@@ -24,7 +24,7 @@ bool IsRegular(int fd) {
 // The kernel copies without a trip through user space where it can.
 class ChunkCopier {
  public:
-  ChunkCopier(File& in, File& out) : in_(in), out_(out), kernel_(IsRegular(in.fd()) && IsRegular(out.fd())) {}
+  ChunkCopier(platform::InputFile& in, platform::OutputFile& out) : in_(in), out_(out), kernel_(IsRegular(in.fd()) && IsRegular(out.fd())) {}
 
   std::size_t Copy(char* buffer, std::size_t size) {
     std::size_t done = 0;
@@ -40,27 +40,27 @@ class ChunkCopier {
                  errno == ETXTBSY) {
         kernel_ = false;
       } else {
-        ThrowIoError("cannot copy " + in_.path() + " to", out_.path(), errno);
+        throw platform::FileError("copy " + in_.path() + " to", out_.path(), platform::FileProblem::System(errno));
       }
     }
-    std::size_t n = in_.ReadFull(buffer, size - done);
-    out_.WriteAll(buffer, n);
+    std::size_t n = in_.Read(buffer, size - done);
+    out_.Write(buffer, n);
     return done + n;
   }
 
  private:
-  File& in_;
-  File& out_;
+  platform::InputFile& in_;
+  platform::OutputFile& out_;
   bool kernel_;
 };
 
 [[noreturn]] void RefuseSameFile(const std::string& archive) {
-  throw IoError("refusing to write the installer over its own archive " + archive);
+  throw platform::FileError("refusing to write the installer over its own archive " + archive, std::string(), 0);
 }
 
 // The installer's first part: the module payload with the texts of
 // `languages` added (output/LanguageStep.h).
-void WriteModule(sfxwords::LanguageSet languages, File& out) {
+void WriteModule(sfxwords::LanguageSet languages, platform::OutputFile& out) {
   PayloadResource module(kPayloadModule);
   if (!(languages & ~sfxwords::kBuiltIn)) {
     CopyPayload(module, out);
@@ -71,27 +71,32 @@ void WriteModule(sfxwords::LanguageSet languages, File& out) {
   while (std::size_t n = module.Read(bytes.data() + got, bytes.size() - got)) got += n;
   bytes.resize(got);
   const std::string withLanguages = ModuleWithLanguages(std::move(bytes), languages);
-  out.WriteAll(withLanguages.data(), withLanguages.size());
+  out.Write(withLanguages);
 }
 
 }  // namespace
 
+void CopyPayload(PayloadResource& payload, platform::OutputFile& out) {
+  char buffer[8192];
+  while (std::size_t n = payload.Read(buffer, sizeof buffer)) out.Write(buffer, n);
+}
+
 void AssembleInstaller(const InstallerSettings& settings, const StatusSink& status, const UiPump& pump) {
   const CodePage& page = AnsiCodePage();
   status({BuildEvent::AssemblyStarted});
-  if (SameExistingFile(settings.SfxFile, settings.ArchiveFile)) RefuseSameFile(settings.ArchiveFile);
+  if (platform::SameExistingFile(settings.SfxFile, settings.ArchiveFile)) RefuseSameFile(settings.ArchiveFile);
 
   // A list that names no language is refused before the output is touched.
   const sfxwords::LanguageSet languages = ParseLanguages(settings.Languages);
-  File out = File::CreateForWriting(settings.SfxFile);
+  platform::OutputFile out = platform::OutputFile::Create(settings.SfxFile);
   WriteModule(languages, out);
   std::string block = BuildConfigBlock(settings, page);
-  out.WriteAll(block.data(), block.size());
+  out.Write(block);
 
-  File archive = File::OpenForReading(settings.ArchiveFile);
+  platform::InputFile archive = platform::InputFile::OpenStream(settings.ArchiveFile);
   // The paths were checked above; this catches a swap in between, which
   // would otherwise append the file to itself without end.
-  if (SameOpenFile(archive, out)) RefuseSameFile(settings.ArchiveFile);
+  if (platform::SameOpenFile(archive.fd(), out.fd())) RefuseSameFile(settings.ArchiveFile);
 
   auto buffer = std::make_unique<char[]>(kArchiveChunk);
   ChunkCopier copier(archive, out);
@@ -101,7 +106,6 @@ void AssembleInstaller(const InstallerSettings& settings, const StatusSink& stat
     status({BuildEvent::ArchiveCopied, total});
     pump();
   }
-  archive.Close();
   out.Close();
 }
 

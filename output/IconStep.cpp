@@ -9,8 +9,10 @@
 #include <string_view>
 
 #include "config/CodePage.h"
-#include "output/FileIo.h"
+#include "output/Assembly.h"
 #include "payloads/PayloadResource.h"
+#include "platform/File.h"
+#include "platform/Folder.h"
 #include "platform/Platform.h"
 #include "platform/Process.h"
 
@@ -20,29 +22,6 @@ namespace {
 // Where the editor goes when the program's folder cannot take it.
 std::string UserEditorDirectory() { return platform::UserDataDirectory() + "/tarvelo"; }
 
-// True when `dir` is one of PATH's folders (compared by what they resolve to):
-// a file put there becomes a command for everyone who uses that PATH.
-bool OnPath(const std::string& dir) {
-  const char* path = std::getenv("PATH");
-  if (!path) return false;
-  char* real = realpath(dir.c_str(), nullptr);
-  if (!real) return false;
-  const std::string self = real;
-  std::free(real);
-  std::string_view rest = path;
-  bool found = false;
-  while (!found && !rest.empty()) {
-    std::size_t colon = rest.find(':');
-    std::string entry(rest.substr(0, colon));
-    rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
-    if (entry.empty() || entry[0] != '/') continue;
-    if (char* r = realpath(entry.c_str(), nullptr)) {
-      found = self == r;
-      std::free(r);
-    }
-  }
-  return found;
-}
 
 // The installed layout's private folder seen from bin/.
 std::string InstalledEditorPath(const std::string& programDir) {
@@ -79,7 +58,7 @@ std::string DefaultEditorPath() {
   if (platform::FileExists(besideProgram)) return besideProgram;
   const std::string installed = InstalledEditorPath(programDir);
   if (platform::FileExists(installed)) return installed;
-  if (platform::DirectoryWritable(programDir) && !OnPath(programDir) && !IsInstallation(programDir))
+  if (platform::DirectoryWritable(programDir) && !platform::FolderOnPath(programDir) && !IsInstallation(programDir))
     return besideProgram;
   return UserEditorDirectory() + "/" + kEditorFileName;
 }
@@ -160,26 +139,27 @@ void ExtractResourceToFile(std::string_view name, const std::string& path) {
   const bool forUser = path.size() > userFolder.size() && path.compare(0, userFolder.size() + 1, userFolder + "/") == 0;
   // One line that says where and the two ways out.
   auto cannot = [&](int err) {
-    throw IoError("cannot unpack the resource editor into " + userFolder + ": " + std::strerror(err) +
-                      " (name an editor with --editor, or set XDG_DATA_HOME to a folder you can write)",
-                  userFolder, err);
+    throw platform::FileError("cannot unpack the resource editor into " + userFolder + ": " + std::strerror(err) +
+                                  " (name an editor with --editor, or set XDG_DATA_HOME to a folder you can write)",
+                              userFolder, err);
   };
   if (forUser && !platform::MakeDirectories(userFolder)) cannot(errno);
-  std::optional<File> opened;
+  std::optional<platform::OutputFile> opened;
   try {
-    opened.emplace(File::CreateForWriting(path, 0777));
-  } catch (const IoError&) {
-    if (forUser) cannot(errno);
+    opened.emplace(platform::OutputFile::Create(path, 0777));
+  } catch (const platform::FileError& e) {
+    if (forUser) cannot(e.err());
     throw;
   }
-  File& out = *opened;
+  platform::OutputFile& out = *opened;
   // It is a program: where the file may be read, it may be run. An older
   // file of that name keeps its owner and other bits.
   struct stat st;
   if (fstat(out.fd(), &st) == 0 && S_ISREG(st.st_mode)) {
     mode_t mode = st.st_mode & 07777;
     mode |= (mode & 0444) >> 2;
-    if (mode != (st.st_mode & 07777) && fchmod(out.fd(), mode) != 0) ThrowIoError("cannot make executable", path, errno);
+    if (mode != (st.st_mode & 07777) && fchmod(out.fd(), mode) != 0) 
+      throw platform::FileError("make executable", path, platform::FileProblem::System(errno));
   }
   CopyPayload(payload, out);
   out.Close();

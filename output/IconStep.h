@@ -33,7 +33,7 @@ std::string DefaultEditorPath();
 
 // The editor a step will run: ResHackerExeFile when set, else
 // DefaultEditorPath(), unpacked there first when no file is there. Throws
-// IoError (one line naming the folder and the ways out) or PayloadMissing.
+// platform::FileError (one line naming the folder and the ways out) or PayloadMissing.
 std::string EditorFor(const InstallerSettings& settings);
 
 // kEditorCommandFormat filled in. The paths go in as they are, except that a
@@ -77,7 +77,7 @@ IconStepOutcome ReplaceVersionAndWait(const InstallerSettings& settings, const s
 // Writes the payload of that name to a new file at path (replacing any file
 // there), 8,192 bytes at a time, and makes it executable. When the path is in
 // the user's data folder, the missing folders up to it are created first. Throws
-// PayloadMissing before any file is touched, IoError when the file cannot be
+// PayloadMissing before any file is touched, platform::FileError when the file cannot be
 // created or written.
 void ExtractResourceToFile(std::string_view name, const std::string& path);
 

@@ -10,10 +10,10 @@
 #include "cli/Staging.h"
 #include "cli/VersionInfo.h"
 #include "output/Assembly.h"
-#include "output/FileIo.h"
 #include "output/IconStep.h"
 #include "output/InstallerCheck.h"
 #include "payloads/PayloadResource.h"
+#include "platform/File.h"
 #include "rsrc/ResourceEditor.h"
 
 namespace tarvelo::pipeline {
@@ -56,6 +56,12 @@ class Run {
     if (view_.percent) view_.percent(percent);
     StopIfCancelled();
   }
+  // Inside a step that has no percent to give yet (the staging of a folder):
+  // the window answers, and a cancel stops the step.
+  void Checkpoint() const {
+    if (view_.pump) view_.pump();
+    StopIfCancelled();
+  }
   void Done() const {
     if (view_.stepDone) view_.stepDone();
   }
@@ -64,7 +70,7 @@ class Run {
   }
 
   // A failure of the file layer in the request's words.
-  std::string IoWords(const IoError& e) const {
+  std::string IoWords(const platform::FileError& e) const {
     if (lang_ == Language::English || e.err() == 0) return e.what();
     return Shown(e.path()) + "（" + SystemWords(lang_, e.err()) + "）";
   }
@@ -74,7 +80,7 @@ class Run {
     if (!r_.Edits()) return;
     try {
       work_.ResHackerExeFile = EditorFor(r_.settings);
-    } catch (const IoError& e) {
+    } catch (const platform::FileError& e) {
       Fail(kExitFailed, Say("%1", "无法解出资源编辑器：%1（可以指定自己的 ResHacker，或把 XDG_DATA_HOME 设为可写的文件夹）",
                             {IoWords(e)}));
     } catch (const std::exception& e) {
@@ -101,7 +107,7 @@ class Run {
     Begin(Stage::Packing, folder);
     try {
       cli::PackScanned(folder, *checked_.scanned, staging_->Path(cli::Staging::kTree), work_.ArchiveFile,
-                       r_.pipeline.Level, r_.epoch, [&](int percent) { Percent(percent); });
+                       r_.pipeline.Level, r_.epoch, [&](int percent) { Percent(percent); }, [&] { Checkpoint(); });
     } catch (const StepError& e) {
       Fail(e.exitCode(), Say("%1", "无法打包文件夹 %2：%1", {e.what(), Shown(folder)}));
     }
@@ -139,7 +145,7 @@ class Run {
         if (archiveBytes > 0) Percent(static_cast<int>(std::min(copied, archiveBytes) * 100 / archiveBytes));
         StopIfCancelled();
       });
-    } catch (const IoError& e) {
+    } catch (const platform::FileError& e) {
       // Named as the user knows it: the archive, or the installer in place of its staged copy.
       const bool reading = !e.path().empty() && e.path() == work_.ArchiveFile;
       const std::string why = lang_ == Language::English || e.err() == 0 ? e.what() : SystemWords(lang_, e.err());
@@ -174,7 +180,7 @@ class Run {
     IconStepOutcome icon;
     try {
       icon = ReplaceIconAndWait(work_, [&](const BuildStatus& status) { Status(status); });
-    } catch (const IoError& e) {
+    } catch (const platform::FileError& e) {
       icon.result = IconStepResult::EditorNotStarted;
       icon.detail = IoWords(e);
     } catch (const std::exception& e) {
@@ -199,10 +205,10 @@ class Run {
     }
     const std::string dataFile = staging_->Path(cli::Staging::kVersion);
     try {
-      File out = File::CreateForWriting(dataFile);
-      out.WriteAll(data.data(), data.size());
+      platform::OutputFile out = platform::OutputFile::Create(dataFile);
+      out.Write(data);
       out.Close();
-    } catch (const IoError& e) {
+    } catch (const platform::FileError& e) {
       Fail(kExitVersionFailed, Say("cannot write the version information: %1", "无法写入版本信息：%1", {IoWords(e)}));
     }
     IconStepOutcome done = ReplaceVersionAndWait(work_, dataFile);

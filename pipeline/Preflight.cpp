@@ -15,11 +15,12 @@
 #include "cli/NameCheck.h"
 #include "cli/VersionInfo.h"
 #include "cli/HelperMessage.h"
-#include "output/FileIo.h"
 #include "output/IconStep.h"
 #include "output/InstallerCheck.h"
+#include "SfxCore.h"
 #include "output/LanguageStep.h"
 #include "platform/File.h"
+#include "platform/Folder.h"
 #include "platform/Platform.h"
 #include "platform/Process.h"
 #include "rsrc/ResourceEditor.h"
@@ -58,6 +59,17 @@ class TempFile {
  private:
   std::string path_;
 };
+
+// The smallest archive there is: the signature, version 0.4, and a start
+// header that points to no header, under its CRC.
+std::string EmptyArchive() {
+  std::string bytes(32, '\0');
+  std::memcpy(bytes.data(), sfxcore::kSevenZipSignature, sizeof sfxcore::kSevenZipSignature);
+  bytes[7] = 4;
+  std::uint32_t crc = sfxcore::Crc32(0, bytes.data() + 12, 20);
+  for (int i = 0; i < 4; ++i, crc >>= 8) bytes[8 + i] = static_cast<char>(crc & 0xFF);
+  return bytes;
+}
 
 std::string ValueAfter(const std::string& text, const std::string& key) {
   std::size_t at = text.find(key);
@@ -176,12 +188,15 @@ class Checks {
   // The settings as the module will read them, when there is no archive to
   // read them with: behind the smallest archive there is, an empty one.
   void CheckBlockAlone() {
-    static const unsigned char kEmpty7z[32] = {'7', 'z', 0xBC, 0xAF, 0x27, 0x1C, 0, 4, 0x8D, 0x9B, 0xD5, 0x0F};
     TempFile stub;
-    int fd = stub.path().empty() ? -1 : ::open(stub.path().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    bool written = fd >= 0 && platform::WriteAll(fd, kEmpty7z, sizeof kEmpty7z) == 0;
-    if (fd >= 0) ::close(fd);
-    if (!written) return;  // the real archive is checked after the packing anyway
+    if (stub.path().empty()) return;  // the real archive is checked after the packing anyway
+    try {
+      platform::OutputFile out = platform::OutputFile::Create(stub.path());
+      out.Write(EmptyArchive());
+      out.Close();
+    } catch (const platform::FileError&) {
+      return;
+    }
     InstallerSettings probe = r_.settings;
     probe.ArchiveFile = stub.path();
     Installer(probe);
@@ -189,13 +204,13 @@ class Checks {
 
   void Folder() {
     const std::string& dir = r_.pipeline.FromDir;
-    if (FindProgram("7zz").empty())
+    if (platform::FindProgram("7zz").empty())
       Add(kExitToolMissing, pipeline::Field::Tools,
           Say("7zz was not found on PATH (install the Debian package 7zip)",
               "在 PATH 中找不到 7zz（请安装 Debian 软件包 7zip）"));
     // The folder the user named is taken as it is, a link to it included.
     cli::ScannedFolder scanned;
-    scanned.fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC);
+    scanned.fd = platform::OpenFolder(dir);
     if (scanned.fd < 0) {
       const int err = errno;
       if (err == ENOENT || err == ENOTDIR)
@@ -393,11 +408,11 @@ class Checks {
     const bool p12 = Readable(sign.pkcs12, pipeline::Field::Certificate, "certificate file", "证书文件", kExitUsage);
     const bool pass =
         Readable(sign.passwordFile, pipeline::Field::PasswordFile, "password file", "密码文件", kExitUsage);
-    if (FindProgram("osslsigncode").empty())
+    if (platform::FindProgram("osslsigncode").empty())
       Add(kExitToolMissing, pipeline::Field::Tools,
           Say("osslsigncode was not found on PATH (install the Debian package osslsigncode)",
               "在 PATH 中找不到 osslsigncode（请安装 Debian 软件包 osslsigncode）"));
-    if (FindProgram("openssl").empty()) {
+    if (platform::FindProgram("openssl").empty()) {
       Add(kExitToolMissing, pipeline::Field::Tools,
           Say("openssl was not found on PATH to check the certificate (install the Debian package openssl)",
               "在 PATH 中找不到检查证书用的 openssl（请安装 Debian 软件包 openssl）"));
@@ -453,7 +468,7 @@ class Checks {
         {self, "running program", "本程序"},
     };
     for (const Input& in : inputs) {
-      if (!SameExistingFile(out, in.path)) continue;
+      if (!platform::SameExistingFile(out, in.path)) continue;
       Add(kExitFailed, pipeline::Field::Output,
           Say("refusing to write the installer %1 over its own %2", "自解压文件不能覆盖创建时要读取的文件（%2）：%1",
               {Shown(out), Say(in.en, in.zh)}));
@@ -471,22 +486,6 @@ class Checks {
 unsigned long long FileBytes(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<unsigned long long>(st.st_size) : 0;
-}
-
-std::string FindProgram(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string_view dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
-  while (!dirs.empty()) {
-    std::size_t colon = dirs.find(':');
-    std::string dir(dirs.substr(0, colon));
-    dirs = colon == std::string_view::npos ? std::string_view() : dirs.substr(colon + 1);
-    if (dir.empty() || dir[0] != '/') continue;
-    std::string candidate = dir + "/" + name;
-    struct stat st;
-    if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0)
-      return candidate;
-  }
-  return {};
 }
 
 std::optional<long long> ParseIsoTime(const std::string& text) {

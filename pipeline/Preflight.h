@@ -34,9 +34,6 @@ PreflightResult Preflight(const BuildRequest& request);
 // At most this many paths of a folder are listed; a count stands for the rest.
 inline constexpr std::size_t kMaxListedPaths = 50;
 
-// The full path of a program on PATH (absolute folders only), or empty.
-std::string FindProgram(const std::string& name);
-
 // The size of the regular file at `path`, 0 for anything else.
 unsigned long long FileBytes(const std::string& path);
 

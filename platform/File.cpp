@@ -113,6 +113,9 @@ FileError::FileError(const std::string& verb, const std::string& path, const Fil
       path_(path),
       problem_(problem) {}
 
+FileError::FileError(const std::string& message, const std::string& path, int err)
+    : std::runtime_error(message), path_(path), problem_(err ? SystemProblem(err) : FileProblem{}) {}
+
 std::optional<InputFile> InputFile::TryOpen(const std::string& path, FileProblem& problem) {
   problem = {};
   if (path.empty()) {
@@ -152,17 +155,46 @@ InputFile InputFile::Open(const std::string& path) {
   return std::move(*file);
 }
 
-bool InputFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t size, std::size_t* got) const {
+InputFile InputFile::OpenStream(const std::string& path) {
+  if (path.empty()) throw FileError("open", path, SystemProblem(ENOENT));
+  int raw;
+  do raw = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  while (raw < 0 && errno == EINTR);
+  if (raw < 0) throw FileError("open", path, SystemProblem(errno));
+  UniqueFd fd(raw);
+  struct stat st;
+  if (fstat(fd.get(), &st) != 0) throw FileError("open", path, SystemProblem(errno));
+  if (S_ISDIR(st.st_mode)) throw FileError("open", path, SystemProblem(EISDIR));
+  return InputFile(std::move(fd), path, static_cast<std::uint64_t>(st.st_size), st.st_mode & 07777);
+}
+
+namespace {
+
+// The one read loop: at `offset` when given, else from the current position.
+bool ReadFully(int fd, std::optional<std::uint64_t> offset, void* buffer, std::size_t size, std::size_t* got) {
   char* p = static_cast<char*>(buffer);
   *got = 0;
   while (*got < size) {
-    ssize_t n = ::pread(fd_.get(), p + *got, size - *got, static_cast<off_t>(offset + *got));
+    ssize_t n = offset ? ::pread(fd, p + *got, size - *got, static_cast<off_t>(*offset + *got))
+                       : ::read(fd, p + *got, size - *got);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
     if (n == 0) break;
     *got += static_cast<std::size_t>(n);
   }
   return true;
+}
+
+}  // namespace
+
+bool InputFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t size, std::size_t* got) const {
+  return ReadFully(fd_.get(), offset, buffer, size, got);
+}
+
+std::size_t InputFile::Read(void* buffer, std::size_t size) {
+  std::size_t got = 0;
+  if (!ReadFully(fd_.get(), std::nullopt, buffer, size, &got)) throw FileError("read", path_, SystemProblem(errno));
+  return got;
 }
 
 std::string InputFile::ReadAll(std::size_t maxBytes) const {
@@ -207,6 +239,38 @@ int WriteAll(int fd, const void* data, std::size_t size) {
     size -= static_cast<std::size_t>(n);
   }
   return 0;
+}
+
+OutputFile OutputFile::Create(const std::string& path, unsigned mode) {
+  if (path.empty()) throw FileError("create", path, SystemProblem(ENOENT));
+  int fd;
+  do fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) throw FileError("create", path, SystemProblem(errno));
+  return OutputFile(UniqueFd(fd), path);
+}
+
+void OutputFile::Write(const void* data, std::size_t size) {
+  if (int err = WriteAll(fd_.get(), data, size)) throw FileError("write", path_, SystemProblem(err));
+}
+
+void OutputFile::Close() {
+  const int fd = fd_.release();
+  if (fd >= 0 && ::close(fd) != 0) throw FileError("close", path_, SystemProblem(errno));
+}
+
+namespace {
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+}  // namespace
+
+bool SameExistingFile(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  return !a.empty() && !b.empty() && stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && SameFile(sa, sb);
+}
+
+bool SameOpenFile(int a, int b) {
+  struct stat sa, sb;
+  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && SameFile(sa, sb);
 }
 
 void ReplacementFile::Write(std::string_view bytes) {

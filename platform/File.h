@@ -1,9 +1,10 @@
 #pragma once
-// Whole files read and written through one descriptor: a name is opened once,
-// judged by what that descriptor shows, and read from it, so a file another
-// process swaps in after the check is never the one read. Written files are
-// made beside their target and renamed over it, so the target is either as
-// it was or complete.
+// Every file the builder reads or writes, through one descriptor: a name is
+// opened once, judged by what that descriptor shows, and read from it, so a
+// file another process swaps in after the check is never the one read. A
+// file the user sees appear is made beside its target and renamed over it,
+// so the target is either as it was or complete; the steps' own files in
+// their private folder, and devices, are written in place (OutputFile).
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -23,6 +24,8 @@ struct FileProblem {
   unsigned type = 0;        // NotRegular: the file's type bits (st_mode & S_IFMT)
   std::uint64_t limit = 0;  // TooLarge: the caller's maximum, in bytes
 
+  static FileProblem System(int err) { return {Kind::System, err, 0, 0}; }
+
   // What follows "cannot read <path>: " in a caller's sentence: the system's
   // words, "not a regular file", or "larger than 4 MiB".
   std::string Reason() const;
@@ -36,9 +39,13 @@ class FileError : public std::runtime_error {
   // what(): "<path> is a FIFO, not a regular file" for NotRegular, else
   // "cannot <verb> <path>: <Reason()>"; an empty path shows as "".
   FileError(const std::string& verb, const std::string& path, const FileProblem& problem);
+  // A sentence of the caller's own about `path`, with the errno behind it (0: none).
+  FileError(const std::string& message, const std::string& path, int err);
   const std::string& path() const { return path_; }
   const FileProblem& problem() const { return problem_; }
   std::string reason() const { return problem_.Reason(); }
+  // The errno behind the failure; 0 when no system call failed.
+  int err() const { return problem_.kind == FileProblem::Kind::System ? problem_.err : 0; }
 
  private:
   std::string path_;
@@ -56,6 +63,10 @@ class InputFile {
   // The same; throws FileError ("cannot open <path>: ...", "<path> is a
   // folder, not a regular file").
   static InputFile Open(const std::string& path);
+  // Anything readable but a folder, read from start to end with Read: the
+  // archive of an installer may come through a pipe, whose writer the open
+  // waits for. Throws FileError ("cannot open <path>: ...").
+  static InputFile OpenStream(const std::string& path);
 
   InputFile(InputFile&&) = default;
 
@@ -68,6 +79,9 @@ class InputFile {
   // From `offset` until `size` bytes or the end; false with errno set when
   // the system fails.
   bool ReadAt(std::uint64_t offset, void* buffer, std::size_t size, std::size_t* got) const;
+  // From the current position until `size` bytes or the end; the count, or
+  // a FileError ("cannot read <path>: ...").
+  std::size_t Read(void* buffer, std::size_t size);
   // Everything from the start to the end as it is now. More than maxBytes is
   // a FileError ("cannot read <path>: larger than ..."), raised before a
   // byte is read when the size already shows it, and after maxBytes + 1
@@ -94,6 +108,40 @@ int WriteAll(int fd, const void* data, std::size_t size);
 // (settings, passwords), where a FIFO, /dev/zero or a huge file must be refused
 // rather than wait or fill the memory.
 std::string ReadWholeFile(const std::string& path, std::size_t maxBytes);
+
+// A file written from start to end under its own name: created, or cut to
+// nothing when it exists. For files in a folder of our own (the staging
+// folder) and for a device the user names (/dev/null); a file the user sees
+// appear takes ReplacementFile instead.
+class OutputFile {
+ public:
+  // With `mode` less the umask; throws FileError ("cannot create <path>: ...").
+  static OutputFile Create(const std::string& path, unsigned mode = 0666);
+
+  OutputFile(OutputFile&&) = default;
+  // Closes without reporting: the way out that owns the error reports it.
+  ~OutputFile() = default;
+
+  int fd() const { return fd_.get(); }
+  const std::string& path() const { return path_; }
+
+  // Every byte at the current position, or a FileError ("cannot write <path>: ...").
+  void Write(const void* data, std::size_t size);
+  void Write(std::string_view bytes) { Write(bytes.data(), bytes.size()); }
+  // Closes and reports a failed close ("cannot close <path>: ...").
+  void Close();
+
+ private:
+  OutputFile(UniqueFd fd, std::string path) : fd_(std::move(fd)), path_(std::move(path)) {}
+  UniqueFd fd_;
+  std::string path_;
+};
+
+// True when both paths exist and name the same file (also through a
+// symbolic or hard link).
+bool SameExistingFile(const std::string& a, const std::string& b);
+// The same for two open descriptors.
+bool SameOpenFile(int a, int b);
 
 // A new file beside `target` that takes its name in one rename when
 // committed. Until then the target is untouched; a ReplacementFile dropped

@@ -69,21 +69,4 @@ std::string UserDataDirectory() {
   return (home == "/" ? std::string() : home) + "/.local/share";
 }
 
-bool MakeDirectories(const std::string& path) {
-  struct stat st;
-  if (path.empty()) {
-    errno = ENOENT;
-    return false;
-  }
-  if (stat(path.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return true;
-    errno = ENOTDIR;
-    return false;
-  }
-  auto slash = path.find_last_not_of('/');
-  slash = slash == std::string::npos ? std::string::npos : path.rfind('/', slash);
-  if (slash != std::string::npos && slash > 0 && !MakeDirectories(path.substr(0, slash))) return false;
-  return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
-}
-
 }  // namespace tarvelo::platform

@@ -27,8 +27,4 @@ bool DirectoryWritable(const std::string& path);
 // ~/.local/share (the home folder from $HOME, else the password database).
 std::string UserDataDirectory();
 
-// Creates the directory and any missing parents (mode 0700 for new ones);
-// false with errno set when that fails.
-bool MakeDirectories(const std::string& path);
-
 }  // namespace tarvelo::platform

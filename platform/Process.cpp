@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -96,41 +97,30 @@ bool IsExecutableFile(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
-// A name without a slash is looked up on PATH. Only absolute entries count:
-// an empty or relative one means "wherever we happen to be", which for a
-// builder is often a folder of untrusted files (the one being packed, a
-// checkout), so it is skipped rather than resolved.
+// $PATH, or the system's folders without it.
+std::string_view PathVariable() {
+  const char* path = std::getenv("PATH");
+  return path ? path : "/usr/local/bin:/usr/bin:/bin";
+}
+
+// The absolute folders of a PATH value, in order (see FindProgram).
+std::vector<std::string> AbsoluteFolders(std::string_view dirs) {
+  std::vector<std::string> out;
+  while (!dirs.empty()) {
+    const std::size_t colon = dirs.find(':');
+    const std::string_view dir = dirs.substr(0, colon);
+    dirs = colon == std::string_view::npos ? std::string_view() : dirs.substr(colon + 1);
+    if (!dir.empty() && dir[0] == '/') out.emplace_back(dir);
+  }
+  return out;
+}
+
+// A name without a slash as FindProgram finds it; any other name, or one not
+// found, as it is.
 std::string Locate(const std::string& name) {
   if (name.empty() || name.find('/') != std::string::npos) return name;
-  const char* path = std::getenv("PATH");
-  std::string_view dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
-  while (!dirs.empty()) {
-    auto colon = dirs.find(':');
-    std::string_view dir = dirs.substr(0, colon);
-    dirs = colon == std::string_view::npos ? std::string_view() : dirs.substr(colon + 1);
-    if (dir.empty() || dir[0] != '/') continue;
-    std::string candidate = std::string(dir) + "/" + name;
-    if (IsExecutableFile(candidate)) return candidate;
-  }
-  return name;
-}
-
-// Through the file layer: a FIFO named as the program must not hold us.
-bool StartsWithMz(const std::string& path) {
-  FileProblem problem;
-  std::optional<InputFile> file = InputFile::TryOpen(path, problem);
-  char head[2] = {};
-  std::size_t got = 0;
-  return file && file->ReadAt(0, head, 2, &got) && got == 2 && head[0] == 'M' && head[1] == 'Z';
-}
-
-std::string FindWine() {
-  if (IsExecutableFile("/usr/lib/wine/wine64")) return "/usr/lib/wine/wine64";
-  for (const char* name : {"wine64", "wine"}) {
-    std::string found = Locate(name);
-    if (found.find('/') != std::string::npos) return found;
-  }
-  return {};
+  std::string found = FindProgram(name);
+  return found.empty() ? name : found;
 }
 
 // The program and its arguments as the process will get them: argv[0] is the
@@ -162,7 +152,7 @@ std::vector<std::string> BuildArgv(std::string_view line, const StartOptions& op
   }
   std::vector<std::string> argv;
   std::string path = Locate(program);
-  if (options.windowsProgramsThroughWine && FileExists(path) && StartsWithMz(path)) {
+  if (options.windowsProgramsThroughWine && IsWindowsProgram(path)) {
     std::string wine = FindWine();
     if (!wine.empty()) argv.push_back(wine);
   }
@@ -174,6 +164,21 @@ std::vector<std::string> BuildArgv(std::string_view line, const StartOptions& op
 std::vector<char*> CArgv(std::vector<std::string>& argv) {
   std::vector<char*> out;
   for (std::string& a : argv) out.push_back(a.data());
+  out.push_back(nullptr);
+  return out;
+}
+
+// Ours with `set` ("NAME=value") over it; the strings stay in `set` and environ.
+std::vector<char*> Environment(std::vector<std::string>& set) {
+  std::vector<char*> out;
+  for (char** e = environ; e && *e; ++e) {
+    const std::string_view entry(*e);
+    const std::string_view name = entry.substr(0, entry.find('='));
+    bool replaced = false;
+    for (const std::string& s : set) replaced = replaced || (s.size() > name.size() && s.compare(0, name.size(), name) == 0 && s[name.size()] == '=');
+    if (!replaced) out.push_back(*e);
+  }
+  for (std::string& s : set) out.push_back(s.data());
   out.push_back(nullptr);
   return out;
 }
@@ -256,6 +261,7 @@ struct Launch {
   int stdio[3] = {kInherit, kInherit, kInherit};
   const char* workingDirectory = nullptr;  // null: ours
   bool detach = false;  // a session of its own, adopted by init: nobody waits for the program
+  char** envp = environ;
 };
 
 // In the child, from the fork on: async-signal-safe calls only. A failure
@@ -288,7 +294,7 @@ struct Launch {
   CloseFrom(4, maxFd);
   ResetSignals();
   if (launch.workingDirectory && chdir(launch.workingDirectory) != 0) Fail(report);
-  execve(launch.argv[0], launch.argv.data(), environ);
+  execve(launch.argv[0], launch.argv.data(), launch.envp);
   Fail(report);
 }
 
@@ -309,6 +315,18 @@ Child Spawn(const Launch& launch) {
   if (pid < 0) return Child{-1, errno, UniqueFd()};
   report.CloseWrite();
   return Child{pid, 0, UniqueFd(report.ReleaseRead())};
+}
+
+// `argv` (argv[0] found already) with the working folder and variables of
+// `options`, its standard streams on /dev/null.
+Child SpawnWithoutStreams(std::vector<std::string>& argv, const RunProgramOptions& options, bool detach) {
+  std::vector<std::string> set = options.environment;
+  std::vector<char*> envp = Environment(set);
+  UniqueFd devnull(::open("/dev/null", O_RDWR | O_CLOEXEC));
+  const int none = devnull.get() >= 0 ? devnull.get() : kNoStream;
+  Launch launch{CArgv(argv), {none, none, none},
+                options.workingDirectory.empty() ? nullptr : options.workingDirectory.c_str(), detach, envp.data()};
+  return Spawn(launch);
 }
 
 // Waits for the child's exec and then for its end, and says how it went.
@@ -382,6 +400,49 @@ void Collect(int out, int err, pid_t child, const RunProgramOptions& options, Ru
 
 std::vector<std::string> SplitCommandLine(std::string_view line) { return SplitFrom(line, 0); }
 
+std::string FindProgram(const std::string& name) { return FindProgram(name, PathVariable()); }
+
+std::string FindProgram(const std::string& name, std::string_view dirs) {
+  if (name.empty() || name.find('/') != std::string::npos) return {};
+  for (const std::string& dir : AbsoluteFolders(dirs))
+    if (std::string candidate = dir + "/" + name; IsExecutableFile(candidate)) return candidate;
+  return {};
+}
+
+bool FolderOnPath(const std::string& folder) {
+  const char* path = std::getenv("PATH");
+  if (!path) return false;
+  char* real = realpath(folder.c_str(), nullptr);
+  if (!real) return false;
+  const std::string self = real;
+  std::free(real);
+  for (const std::string& dir : AbsoluteFolders(path)) {
+    if (char* r = realpath(dir.c_str(), nullptr)) {
+      const bool same = self == r;
+      std::free(r);
+      if (same) return true;
+    }
+  }
+  return false;
+}
+
+std::string FindWine() { return FindWine("/usr/lib/wine/wine64", PathVariable()); }
+
+std::string FindWine(const std::string& fixedLoader, std::string_view dirs) {
+  if (IsExecutableFile(fixedLoader)) return fixedLoader;
+  for (const char* name : {"wine64", "wine"})
+    if (std::string found = FindProgram(name, dirs); !found.empty()) return found;
+  return {};
+}
+
+bool IsWindowsProgram(const std::string& path) {
+  FileProblem problem;
+  std::optional<InputFile> file = InputFile::TryOpen(path, problem);
+  char head[2] = {};
+  std::size_t got = 0;
+  return file && file->ReadAt(0, head, 2, &got) && got == 2 && head[0] == 'M' && head[1] == 'Z';
+}
+
 std::string QuoteCommandLinePath(std::string_view path) {
   std::string out;
   std::size_t backslashes = 0;
@@ -405,10 +466,7 @@ std::string QuoteCommandLinePath(std::string_view path) {
 void StartCommandLine(std::string_view line, const StartOptions& options) {
   std::vector<std::string> argv = BuildArgv(line, options);
   if (argv.empty()) return;
-  UniqueFd devnull(::open("/dev/null", O_RDWR | O_CLOEXEC));
-  const int in = devnull.get() >= 0 ? devnull.get() : kNoStream;
-  Launch launch{CArgv(argv), {in, in, in}, nullptr, true};
-  Child child = Spawn(launch);
+  Child child = SpawnWithoutStreams(argv, {}, true);
   // Only the child in between is waited for: it ends as soon as it has
   // forked, and the program's exec is neither awaited nor reported.
   int status = 0;
@@ -454,8 +512,10 @@ RunProgramOutcome RunProgram(const std::vector<std::string>& args, const RunProg
     outcome.problem = CannotStart(argv[0], errno);
     return outcome;
   }
+  std::vector<std::string> set = options.environment;
+  std::vector<char*> envp = Environment(set);
   Launch launch{CArgv(argv), {devnull.get(), out.Write(), err.Write()},
-                options.workingDirectory.empty() ? nullptr : options.workingDirectory.c_str()};
+                options.workingDirectory.empty() ? nullptr : options.workingDirectory.c_str(), false, envp.data()};
   Child child = Spawn(launch);
   if (child.pid < 0) {
     outcome.problem = CannotStart(argv[0], child.error);
@@ -479,6 +539,63 @@ RunProgramOutcome RunProgram(const std::vector<std::string>& args, const RunProg
   err.Close();
   Reap(child, argv[0], outcome);
   return outcome;
+}
+
+bool StartProgramDetached(const std::vector<std::string>& args, const RunProgramOptions& options) {
+  if (args.empty()) return false;
+  std::vector<std::string> argv = args;
+  argv[0] = FindOnPath(args[0]);
+  if (argv[0].empty()) return false;
+  Child child = SpawnWithoutStreams(argv, options, true);
+  // Only the child in between is waited for, as in StartCommandLine.
+  int status = 0;
+  if (child.pid > 0) WaitFor(child.pid, &status);
+  return true;
+}
+
+StartedProgram::StartedProgram(StartedProgram&& o) noexcept
+    : pid_(std::exchange(o.pid_, -1)),
+      ended_(std::move(o.ended_)),
+      report_(std::move(o.report_)),
+      program_(std::move(o.program_)),
+      problem_(std::move(o.problem_)) {}
+
+StartedProgram::~StartedProgram() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGKILL);
+  int status = 0;
+  WaitFor(pid_, &status);
+}
+
+RunOutcome StartedProgram::Wait() {
+  RunOutcome outcome;
+  if (pid_ <= 0) {
+    outcome.problem = problem_;
+    return outcome;
+  }
+  Child child{std::exchange(pid_, -1), 0, std::move(report_)};
+  Reap(child, program_, outcome);
+  return outcome;
+}
+
+StartedProgram StartProgram(const std::vector<std::string>& args, const RunProgramOptions& options) {
+  if (args.empty()) return StartedProgram("no program named");
+  std::vector<std::string> argv = args;
+  argv[0] = FindOnPath(args[0]);
+  if (argv[0].empty()) return StartedProgram(args[0] + " was not found");
+  Child child = SpawnWithoutStreams(argv, options, false);
+  if (child.pid < 0) return StartedProgram(CannotStart(argv[0], child.error));
+  // Readable when the program ends: an event loop watches it like any descriptor.
+  // (By its number: glibc 2.36 declares pidfd_open without C linkage.)
+  const int ended = static_cast<int>(syscall(SYS_pidfd_open, child.pid, 0));
+  if (ended < 0) {
+    const int err = errno;
+    kill(child.pid, SIGKILL);
+    int status = 0;
+    WaitFor(child.pid, &status);
+    return StartedProgram(CannotStart(argv[0], err));
+  }
+  return StartedProgram(child.pid, UniqueFd(ended), std::move(child.report), argv[0]);
 }
 
 }  // namespace tarvelo::platform

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/UniqueFd.h"
+
 namespace tarvelo::platform {
 
 // Splits a command line the way Windows programs split theirs: blanks and
@@ -24,6 +26,30 @@ std::vector<std::string> SplitCommandLine(std::string_view line);
 // backslash) gets the Windows escapes: a backslash before each quote, and the
 // backslashes in front of a quote or of the closing quote doubled.
 std::string QuoteCommandLinePath(std::string_view path);
+
+// The one PATH lookup: the first absolute folder of $PATH (of `dirs` for the
+// second form; /usr/local/bin:/usr/bin:/bin without PATH) holding an
+// executable regular file `name`, as a full path; empty when none does. An
+// empty or relative entry means "wherever we happen to be", which for a
+// builder is often a folder of untrusted files (the one being packed, a
+// checkout), so it is skipped rather than resolved.
+std::string FindProgram(const std::string& name);
+std::string FindProgram(const std::string& name, std::string_view dirs);
+
+// True when `folder` is one of $PATH's absolute folders, compared by what
+// they resolve to: a file put there becomes a command for everyone who uses
+// that PATH. False without PATH.
+bool FolderOnPath(const std::string& folder);
+
+// The wine loader: `fixedLoader` (/usr/lib/wine/wine64) when it is there,
+// else wine64 or wine found as FindProgram finds them in $PATH (in `dirs`);
+// empty when wine is not installed.
+std::string FindWine();
+std::string FindWine(const std::string& fixedLoader, std::string_view dirs);
+
+// True when `path` is a regular file that starts with "MZ", as every Windows
+// program does. Through the file layer: a FIFO of that name does not hold us.
+bool IsWindowsProgram(const std::string& path);
 
 struct StartOptions {
   // Run a Windows program (a file that starts with "MZ") through wine when
@@ -67,6 +93,8 @@ struct RunProgramOptions {
   std::function<void(std::string_view)> onOutput;
   // More than this many seconds and the program is killed (SIGKILL); 0: no limit.
   int timeoutSeconds = 0;
+  // Variables set for the program over ours, as "NAME=value".
+  std::vector<std::string> environment = {};
 };
 struct RunProgramOutcome : RunOutcome {
   std::string output;  // standard output, when no onOutput was given
@@ -77,5 +105,43 @@ struct RunProgramOutcome : RunOutcome {
 // Runs the program, standard input on /dev/null, and waits for it. A program
 // that is not found reports started == false and notFound == true.
 RunProgramOutcome RunProgram(const std::vector<std::string>& argv, const RunProgramOptions& options = {});
+
+// Starts the program (argv[0] found as RunProgram finds it) detached, as
+// StartCommandLine does, with `options.environment` set; only the
+// environment and the working folder of `options` count. False when the
+// program was not found.
+bool StartProgramDetached(const std::vector<std::string>& argv, const RunProgramOptions& options = {});
+
+// A program started with its standard streams on /dev/null and not waited
+// for: for a caller with an event loop of its own, who watches endedFd().
+class StartedProgram {
+ public:
+  StartedProgram() = default;
+  StartedProgram(StartedProgram&& o) noexcept;
+  StartedProgram& operator=(StartedProgram&&) = delete;
+  // A program still running is killed and waited for.
+  ~StartedProgram();
+
+  bool started() const { return pid_ > 0; }
+  const std::string& problem() const { return problem_; }  // why it did not start
+  // Readable once the program has ended; -1 when it did not start.
+  int endedFd() const { return ended_.get(); }
+  // Waits for the end (at once when endedFd() is readable) and says how the
+  // program ended; once only.
+  RunOutcome Wait();
+
+ private:
+  friend StartedProgram StartProgram(const std::vector<std::string>&, const RunProgramOptions&);
+  explicit StartedProgram(std::string problem) : problem_(std::move(problem)) {}
+  StartedProgram(int pid, UniqueFd ended, UniqueFd report, std::string program)
+      : pid_(pid), ended_(std::move(ended)), report_(std::move(report)), program_(std::move(program)) {}
+  int pid_ = -1;
+  UniqueFd ended_, report_;
+  std::string program_, problem_;
+};
+
+// Starts the program (argv[0] found as RunProgram finds it) with
+// `options.environment` and working folder; does not wait.
+StartedProgram StartProgram(const std::vector<std::string>& argv, const RunProgramOptions& options = {});
 
 }  // namespace tarvelo::platform

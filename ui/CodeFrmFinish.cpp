@@ -1,9 +1,6 @@
 #include "ui/CodeFrmFinish.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -17,6 +14,9 @@
 #include "ui/Forms.h"
 #include "ui/TestPrefix.h"
 
+#include "platform/File.h"
+#include "platform/Folder.h"
+#include "platform/Platform.h"
 #include "platform/Process.h"
 
 using namespace tarvelo::ui;
@@ -25,12 +25,33 @@ TFrmFinish* FrmFinish = nullptr;
 
 namespace {
 
-void StartDetached(const QString& wine, const QString& installer, const QProcessEnvironment& env) {
-  QProcess p;
-  p.setProgram(wine);
-  p.setArguments({installer});
-  p.setProcessEnvironment(env);
-  p.startDetached();
+// What a test runs with: the prefix, its menu builder off, wine quiet.
+tarvelo::platform::RunProgramOptions InPrefix(const std::string& prefix) {
+  tarvelo::platform::RunProgramOptions options;
+  options.environment = {"WINEPREFIX=" + prefix, std::string("WINEDLLOVERRIDES=") + tarvelo::ui::kTestDllOverrides,
+                         "WINEDEBUG=-all"};
+  return options;
+}
+
+void StartDetached(const std::string& wine, const QString& installer, const std::string& prefix) {
+  tarvelo::platform::StartProgramDetached({wine, installer.toStdString()}, InPrefix(prefix));
+}
+
+// The file whole, or nothing when it cannot be read.
+std::string ReadOrEmpty(const std::string& path) {
+  try {
+    return tarvelo::platform::ReadWholeFile(path, 4096);
+  } catch (const tarvelo::platform::FileError&) {
+    return {};
+  }
+}
+
+// Replaced whole or left as it was: what a failure costs is a setup done again.
+void WriteOrSkip(const std::string& path, std::string_view bytes) {
+  try {
+    tarvelo::platform::ReplaceWholeFile(path, bytes);
+  } catch (const tarvelo::platform::FileError&) {
+  }
 }
 
 }  // namespace
@@ -70,7 +91,7 @@ TFrmFinish::TFrmFinish(QWidget* parent) : QDialog(parent) {
   LblTestShortcuts->hide();
 
   setTabOrder(BtnTest, BtnClose);
-  WineLoader = QString::fromStdString(tarvelo::ui::FindWineLoader());
+  WineLoader = QString::fromStdString(tarvelo::platform::FindWine());
 
   connect(BtnClose, &QPushButton::clicked, this, [this] { done(1); });
   connect(BtnTest, &QPushButton::clicked, this, Handler([this] { BtnTestClick(BtnTest); }));
@@ -109,10 +130,7 @@ std::string TFrmFinish::TestCommandLine(const QString& caption) {
 
 void TFrmFinish::BtnTestClick(QObject*) {
   const QString installer = sfxFile_;
-  QFile file(installer);
-  const bool windows = file.open(QIODevice::ReadOnly) && file.read(2) == "MZ";
-  file.close();
-  if (windows) {
+  if (tarvelo::platform::IsWindowsProgram(installer.toStdString())) {
     const QString wine = WineLoader;
     if (wine.isEmpty()) {
       QMessageBox box(QMessageBox::Information, windowTitle(),
@@ -136,71 +154,59 @@ void TFrmFinish::BtnTestClick(QObject*) {
 }
 
 void TFrmFinish::StartInWine(const QString& wine, const QString& installer) {
-  const QString prefix = QString::fromStdString(tarvelo::ui::TestPrefixPath());
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("WINEPREFIX"), prefix);
-  env.insert(QStringLiteral("WINEDLLOVERRIDES"), QString::fromLatin1(tarvelo::ui::kTestDllOverrides));
-  env.insert(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));
+  const std::string prefix = tarvelo::ui::TestPrefixPath();
+  const std::string loader = wine.toStdString();
 
   std::vector<std::string> families;
   for (const QString& f : QFontDatabase::families()) families.push_back(f.toStdString());
-  const QString font = QString::fromStdString(tarvelo::ui::PickChineseFont(families));
+  const std::string font = tarvelo::ui::PickChineseFont(families);
   // The font the prefix was set up with, and that its menu builder is off;
   // a prefix set up otherwise (or never, or by an earlier version) is set up again.
-  const QString marker = prefix + QStringLiteral("/tarvelo-font");
-  const QString setUp = font + QStringLiteral("\nwinemenubuilder off");
-  QFile done(marker);
-  const bool ready = done.open(QIODevice::ReadOnly) && QString::fromUtf8(done.readAll()) == setUp;
-  done.close();
+  const std::string marker = prefix + "/tarvelo-font";
+  const std::string setUp = font + "\nwinemenubuilder off";
+  const bool ready = ReadOrEmpty(marker) == setUp;
 
   // Links to the user's own folders and menu entries of an earlier test go
   // before anything runs, and again once a new prefix exists.
-  tarvelo::ui::MendTestPrefix(prefix.toStdString());
-  if (ready || font.isEmpty()) {
-    StartDetached(wine, installer, env);
-    ShowWhereShortcutsGo(prefix);
+  tarvelo::ui::MendTestPrefix(prefix);
+  if (ready || font.empty()) {
+    StartDetached(loader, installer, prefix);
+    ShowWhereShortcutsGo(QString::fromStdString(prefix));
     return;
   }
   if (prepare_) {  // already being set up: run once it is
     waiting_ << installer;
     return;
   }
-  QDir().mkpath(QFileInfo(prefix).path());
-  const QString reg = QFileInfo(prefix).path() + QStringLiteral("/wine-fonts.reg");
-  QFile out(reg);
-  const std::string text = tarvelo::ui::TestPrefixRegistry(font.toStdString());
-  const std::u16string wide = QString::fromStdString(text).toStdU16String();
-  if (out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    out.write("\xFF\xFE", 2);  // regedit reads version 5 files as UTF-16
-    for (char16_t c : wide) {
-      const char pair[2] = {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
-      out.write(pair, 2);
-    }
-    out.close();
+  const std::string folder = tarvelo::platform::FolderOf(prefix);
+  tarvelo::platform::MakeDirectories(folder, 0777);
+  const std::string reg = folder + "/wine-fonts.reg";
+  const std::u16string wide = QString::fromStdString(tarvelo::ui::TestPrefixRegistry(font)).toStdU16String();
+  std::string bytes = "\xFF\xFE";  // regedit reads version 5 files as UTF-16
+  for (char16_t c : wide) {
+    bytes += static_cast<char>(c & 0xFF);
+    bytes += static_cast<char>(c >> 8);
   }
+  WriteOrSkip(reg, bytes);
   waiting_ = {installer};
-  prepare_ = new QProcess(this);
-  prepare_->setProgram(wine);
-  prepare_->setArguments({QStringLiteral("regedit"), QStringLiteral("/S"), reg});
-  prepare_->setProcessEnvironment(env);
-  prepare_->setStandardOutputFile(QProcess::nullDevice());
-  prepare_->setStandardErrorFile(QProcess::nullDevice());
-  auto finished = [this, wine, env, marker, setUp, prefix] {
-    if (prepare_->exitStatus() == QProcess::NormalExit && prepare_->exitCode() == 0) {
-      QFile m(marker);
-      if (m.open(QIODevice::WriteOnly | QIODevice::Truncate)) m.write(setUp.toUtf8());
-    }
-    prepare_->deleteLater();
-    prepare_ = nullptr;
-    tarvelo::ui::MendTestPrefix(prefix.toStdString());
-    for (const QString& installer : std::exchange(waiting_, {})) StartDetached(wine, installer, env);
-    ShowWhereShortcutsGo(prefix);
+  auto finished = [this, loader, marker, setUp, prefix] {
+    if (prepareEnded_) prepareEnded_.release()->deleteLater();  // this runs inside its signal
+    if (prepare_->Wait().Succeeded()) WriteOrSkip(marker, setUp);
+    prepare_.reset();
+    tarvelo::ui::MendTestPrefix(prefix);
+    for (const QString& installer : std::exchange(waiting_, {})) StartDetached(loader, installer, prefix);
+    ShowWhereShortcutsGo(QString::fromStdString(prefix));
   };
-  connect(prepare_, &QProcess::finished, this, finished);
-  connect(prepare_, &QProcess::errorOccurred, this, [this, finished](QProcess::ProcessError e) {
-    if (e == QProcess::FailedToStart) finished();
+  prepare_.emplace(tarvelo::platform::StartProgram({loader, "regedit", "/S", reg}, InPrefix(prefix)));
+  if (!prepare_->started()) {
+    finished();
+    return;
+  }
+  prepareEnded_ = std::make_unique<QSocketNotifier>(prepare_->endedFd(), QSocketNotifier::Read);
+  connect(prepareEnded_.get(), &QSocketNotifier::activated, this, [this, finished] {
+    prepareEnded_->setEnabled(false);
+    finished();
   });
-  prepare_->start();
 }
 
 void TFrmFinish::ShowWhereShortcutsGo(const QString& prefix) {

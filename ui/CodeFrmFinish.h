@@ -4,8 +4,14 @@
 #include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
-#include <QProcess>
+#include <QSocketNotifier>
 
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Process.h"
 #include "ui/Widgets.h"
 
 class TFrmFinish : public QDialog {
@@ -48,8 +54,10 @@ class TFrmFinish : public QDialog {
   void StartInWine(const QString& wine, const QString& installer);
   void ShowWhereShortcutsGo(const QString& prefix);
   QString sfxFile_;
-  // Sets up the prefix on first use; the installer starts when it is done.
-  QProcess* prepare_ = nullptr;
+  // Sets up the prefix on first use; the installer starts when it is done,
+  // which prepareEnded_ tells (it goes first, before the descriptor it watches).
+  std::optional<tarvelo::platform::StartedProgram> prepare_;
+  std::unique_ptr<QSocketNotifier> prepareEnded_;
   QStringList waiting_;
 };
 

@@ -7,14 +7,15 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <cstring>
 
 #include <QtGlobal>
 
+#include "platform/File.h"
+#include "platform/Folder.h"
 #include "platform/Platform.h"
+#include "platform/UniqueFd.h"
 
 namespace tarvelo::ui {
 namespace {
@@ -43,18 +44,12 @@ std::string RegString(const std::string& s) {
   return out + "\"";
 }
 
-// A descriptor that closes itself.
-struct Fd {
-  int fd = -1;
-  explicit Fd(int f) : fd(f) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd >= 0) close(fd);
-  }
-};
+using Fd = UniqueFd;
 
-int OpenFolderAt(int at, const char* name) { return openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); }
+int OpenFolderAt(int at, const char* name) { return platform::OpenBelow(at, name, O_RDONLY | O_DIRECTORY); }
+
+// The prefix's users folder, the prefix taken as named but no link at its end.
+int OpenUsers(const std::string& prefix) { return platform::OpenFolder(prefix + "/drive_c/users", O_NOFOLLOW); }
 
 // The names in a folder, read through its descriptor.
 std::vector<std::string> NamesIn(int folder) {
@@ -74,11 +69,13 @@ std::vector<std::string> NamesIn(int folder) {
   return names;
 }
 
+// A menu file whole; nothing when it cannot be read (or is past any menu file's size).
 std::string ReadSmallFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  try {
+    return platform::ReadWholeFile(path.string(), 1 << 20);
+  } catch (const platform::FileError&) {
+    return {};
+  }
 }
 
 // Whether a .desktop file starts a program in `prefix`, as the menu builder
@@ -117,11 +114,6 @@ std::string EnvironmentOr(const char* name, const std::string& fallback) {
   return v && *v == '/' ? std::string(v) : fallback;
 }
 
-bool Executable(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
-}
-
 }  // namespace
 
 // Translated where it is shown, with the finish dialog's texts.
@@ -134,21 +126,21 @@ const char* const kShellFolders[7] = {"Desktop", "Documents", "Downloads", "Musi
 
 int MendShellFolders(const std::string& prefix) {
   int replaced = 0;
-  Fd users(open((prefix + "/drive_c/users").c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (users.fd < 0) return 0;
-  for (const std::string& user : NamesIn(users.fd)) {
+  Fd users(OpenUsers(prefix));
+  if (users.get() < 0) return 0;
+  for (const std::string& user : NamesIn(users.get())) {
     if (user == "Public") continue;
-    Fd home(OpenFolderAt(users.fd, user.c_str()));
-    if (home.fd < 0) continue;
+    Fd home(OpenFolderAt(users.get(), user.c_str()));
+    if (home.get() < 0) continue;
     for (const char* folder : kShellFolders) {
       struct stat st;
-      if (fstatat(home.fd, folder, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode) &&
-          unlinkat(home.fd, folder, 0) == 0)
+      if (fstatat(home.get(), folder, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode) &&
+          unlinkat(home.get(), folder, 0) == 0)
         ++replaced;
-      mkdirat(home.fd, folder, 0755);
-      Fd made(OpenFolderAt(home.fd, folder));
-      if (made.fd < 0) continue;
-      Fd keep(openat(made.fd, ".tarvelo-keep", O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
+      mkdirat(home.get(), folder, 0755);
+      Fd made(OpenFolderAt(home.get(), folder));
+      if (made.get() < 0) continue;
+      Fd keep(platform::OpenBelow(made.get(), ".tarvelo-keep", O_WRONLY | O_CREAT, 0644));
     }
   }
   return replaced;
@@ -200,9 +192,9 @@ void MendTestPrefix(const std::string& prefix) {
 
 std::string PrefixDesktopFolder(const std::string& prefix, const std::string& user) {
   std::string only = user;
-  Fd users(open((prefix + "/drive_c/users").c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (users.fd >= 0) {
-    std::vector<std::string> names = NamesIn(users.fd);
+  Fd users(OpenUsers(prefix));
+  if (users.get() >= 0) {
+    std::vector<std::string> names = NamesIn(users.get());
     std::erase(names, std::string("Public"));
     if (names.size() == 1) only = names[0];
   }
@@ -229,26 +221,6 @@ std::string FontReplacementRegistry(const std::string& font) {
 std::string TestPrefixRegistry(const std::string& font) {
   return FontReplacementRegistry(font) +
          "\r\n[HKEY_CURRENT_USER\\Software\\Wine\\DllOverrides]\r\n\"winemenubuilder.exe\"=\"\"\r\n";
-}
-
-std::string FindWineLoader() {
-  const char* path = std::getenv("PATH");
-  return FindWineLoader("/usr/lib/wine/wine64", path ? path : "/usr/bin:/bin");
-}
-
-std::string FindWineLoader(const std::string& fixedLoader, const std::string& dirs) {
-  if (Executable(fixedLoader)) return fixedLoader;
-  for (const char* name : {"wine64", "wine"}) {
-    std::size_t start = 0;
-    while (start <= dirs.size()) {
-      std::size_t end = dirs.find(':', start);
-      if (end == std::string::npos) end = dirs.size();
-      std::string dir = dirs.substr(start, end - start);
-      if (!dir.empty() && dir[0] == '/' && Executable(dir + "/" + name)) return dir + "/" + name;
-      start = end + 1;
-    }
-  }
-  return {};
 }
 
 }  // namespace tarvelo::ui

@@ -24,12 +24,6 @@ std::string FontReplacementRegistry(const std::string& font);
 // menu builder off for anything started in the prefix.
 std::string TestPrefixRegistry(const std::string& font);
 
-// The wine loader: /usr/lib/wine/wine64, else wine64 or wine on PATH; empty
-// when wine is not installed.
-std::string FindWineLoader();
-// The same search given the fixed loader's path and a PATH value.
-std::string FindWineLoader(const std::string& fixedLoader, const std::string& pathVariable);
-
 // What the test button says when wine is missing.
 extern const char* const kWineMissingText;
 

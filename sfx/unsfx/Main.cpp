@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "PosixIo.h"
+#include "platform/Folder.h"
 #include "TarveloVersion.h"
 #include "SfxCore.h"
 #include "Words.h"
@@ -111,7 +112,8 @@ int Main(int argc, char** argv) {
     }
     return sfxcore::kInstalled;
   }
-  if (!unsfx::MakeDirs(outDir)) return Fail({sfxcore::Problem::CannotCreateFolder, outDir});
+  // The user's own target: links on the way there are followed.
+  if (!tarvelo::platform::MakeDirectories(outDir, 0777)) return Fail({sfxcore::Problem::CannotCreateFolder, outDir});
   unsfx::PosixOutput out(outDir);
   if (!out.ok()) return Fail({sfxcore::Problem::CannotCreateFolder, outDir});
   sfxcore::Progress progress;

@@ -5,6 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
+
+#include "platform/Folder.h"
+
 namespace unsfx {
 namespace {
 
@@ -34,19 +38,17 @@ bool ApplyTimes(int fd, const sfxcore::ItemInfo& info) {
 // The link met by this thread's last failed call (the core may use two threads).
 thread_local std::string g_link;
 
-// The folder this thread entered last, kept open: the next name in it or
-// below it starts there, so a deep tree is not walked from the top each time.
-struct LastFolder {
-  ~LastFolder() { Forget(); }
+// The folders this thread entered last, kept open: the next name in them or
+// below them starts there, so a deep tree is not walked from the top each time.
+struct LastFolders {
   void Forget() {
-    if (fd >= 0) ::close(fd);
-    fd = -1, owner = nullptr, path.clear();
+    chain.reset();
+    owner = nullptr;
   }
   const void* owner = nullptr;
-  std::string path;
-  int fd = -1;
+  std::optional<tarvelo::platform::FolderChain> chain;
 };
-thread_local LastFolder g_last;
+thread_local LastFolders g_last;
 
 class PosixFile : public sfxcore::OutputFile {
  public:
@@ -108,32 +110,8 @@ bool PosixInput::ReadAt(std::uint64_t offset, void* buffer, std::size_t size, st
   return file_ && file_->ReadAt(offset, buffer, size, got);
 }
 
-// From the deepest folder that exists down, without recursion.
-bool MakeDirs(const std::string& path) {
-  if (path.empty()) return true;
-  std::size_t end = path.size();
-  struct stat st;
-  while (stat(path.substr(0, end).c_str(), &st) != 0) {
-    if (errno != ENOENT) return false;
-    std::size_t slash = path.rfind('/', end - 1);
-    if (slash == std::string::npos || slash == 0) {
-      end = 0;
-      break;
-    }
-    end = slash;
-  }
-  if (end && !S_ISDIR(st.st_mode)) return false;
-  while (end < path.size()) {
-    std::size_t next = path.find('/', end + 1);
-    if (next == std::string::npos) next = path.size();
-    if (next > end + (end ? 1 : 0) && ::mkdir(path.substr(0, next).c_str(), 0777) != 0 && errno != EEXIST) return false;
-    end = next;
-  }
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 PosixOutput::PosixOutput(const std::string& root) {
-  root_ = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  root_ = tarvelo::platform::OpenFolder(root);
 }
 
 PosixOutput::~PosixOutput() {
@@ -145,40 +123,14 @@ std::string PosixOutput::LinkMet() { return g_link; }
 
 int PosixOutput::OpenFolder(const std::string& path, bool create) {
   g_link.clear();
-  std::size_t start = 0;
-  int from = root_;
-  const std::string& last = g_last.path;
-  if (g_last.owner == this && !last.empty() && path.compare(0, last.size(), last) == 0 &&
-      (path.size() == last.size() || path[last.size()] == '/')) {
-    from = g_last.fd;
-    start = last.size() + 1;
-  }
-  int fd = ::dup(from);
-  if (fd < 0) return -1;
-  while (fd >= 0 && start < path.size()) {
-    std::size_t slash = path.find('/', start);
-    if (slash == std::string::npos) slash = path.size();
-    std::string name = path.substr(start, slash - start);
-    int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (next < 0 && errno == ENOENT && create) {
-      if (::mkdirat(fd, name.c_str(), 0777) == 0 || errno == EEXIST)
-        next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    }
-    if (next < 0) {
-      struct stat st;
-      if (fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
-        g_link = path.substr(0, slash);
-    }
-    ::close(fd);
-    fd = next;
-    start = slash + 1;
-  }
-  if (fd >= 0 && !path.empty() && path != g_last.path) {
-    int keep = ::dup(fd);
+  if (g_last.owner != this) {
     g_last.Forget();
-    if (keep >= 0) g_last.owner = this, g_last.path = path, g_last.fd = keep;
+    // Read-only descriptors: a folder's times are set through the one returned.
+    g_last.chain.emplace(root_, O_RDONLY);
+    g_last.owner = this;
   }
-  return fd;
+  const int fd = g_last.chain->Open(path, create ? 0777 : tarvelo::platform::FolderChain::kNoMaking, &g_link);
+  return fd < 0 ? -1 : ::dup(fd);
 }
 
 bool PosixOutput::MakeDirectory(const std::string& path) {
@@ -202,7 +154,7 @@ std::unique_ptr<sfxcore::OutputFile> PosixOutput::CreateFile(const std::string& 
       return nullptr;
     }
   }
-  int fd = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  int fd = tarvelo::platform::OpenBelow(folder, name, O_WRONLY | O_CREAT | O_EXCL, 0666);
   if (fd < 0) {
     ::close(folder);
     return nullptr;

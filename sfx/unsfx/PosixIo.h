@@ -40,7 +40,4 @@ class PosixOutput : public sfxcore::Output {
   int root_ = -1;
 };
 
-// Makes `path` and its parents (the user's own target: links there are followed).
-bool MakeDirs(const std::string& path);
-
 }  // namespace unsfx

@@ -68,8 +68,12 @@ class Driver : public QObject {
       ClickLater(finish->findChild<QPushButton*>("BtnClose"));
       stage_ = 2;
     } else if (stage_ == 2 && !Shown("FrmFinish")) {
+      // The run ends when the finish dialog's exec has returned, which
+      // BtnCreate shows: a close before that asks whether to cancel.
+      QWidget* main = Shown("FrmMain");
+      if (main && !main->findChild<QPushButton*>("BtnCreate")->isEnabled()) return;
       std::fflush(stdout);
-      if (QWidget* main = Shown("FrmMain")) main->close();
+      if (main) main->close();
       stage_ = 3;
     }
   }

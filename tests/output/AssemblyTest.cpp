@@ -11,9 +11,9 @@
 #include "config/CodePage.h"
 #include "config/ConfigBlock.h"
 #include "output/Assembly.h"
-#include "output/FileIo.h"
 #include "output/LanguageStep.h"
 #include "payloads/PayloadResource.h"
+#include "platform/File.h"
 
 namespace tarvelo {
 namespace {
@@ -169,7 +169,7 @@ TEST_F(Assembly, OutputThatCannotBeCreatedLeavesEverythingAsItWas) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Recorder r;
-    EXPECT_THROW(AssembleInstaller(Request(archive, c.output), r.sink(), r.pump()), IoError);
+    EXPECT_THROW(AssembleInstaller(Request(archive, c.output), r.sink(), r.pump()), platform::FileError);
     EXPECT_EQ(r.events, ExpectedEvents({}));
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
@@ -182,7 +182,7 @@ TEST_F(Assembly, ReadOnlyOutputIsUnchanged) {
   std::string output = dir / "ro.exe";
   WriteFile(output, "keep me");
   chmod(output.c_str(), 0444);
-  EXPECT_THROW(AssembleInstaller(Request(archive, output), rec.sink(), rec.pump()), IoError);
+  EXPECT_THROW(AssembleInstaller(Request(archive, output), rec.sink(), rec.pump()), platform::FileError);
   EXPECT_EQ(ReadFile(output), "keep me");
 }
 
@@ -194,7 +194,7 @@ TEST_F(Assembly, ArchiveThatCannotBeOpenedLeavesModuleAndBlock) {
     std::string output = dir / "out.exe";
     WriteFile(output, std::string(1 << 20, 'Z'));
     InstallerSettings s = Request(archive, output);
-    EXPECT_THROW(AssembleInstaller(s, r.sink(), r.pump()), IoError);
+    EXPECT_THROW(AssembleInstaller(s, r.sink(), r.pump()), platform::FileError);
     EXPECT_EQ(r.events, ExpectedEvents({}));
     EXPECT_EQ(ReadFile(output), Module() + BuildConfigBlock(s));
   }
@@ -219,7 +219,7 @@ TEST_F(Assembly, OutputOverItsOwnArchiveIsRefusedBeforeAnythingIsTouched) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Recorder r;
-    EXPECT_THROW(AssembleInstaller(Request(c.archive, c.output), r.sink(), r.pump()), IoError);
+    EXPECT_THROW(AssembleInstaller(Request(c.archive, c.output), r.sink(), r.pump()), platform::FileError);
     EXPECT_EQ(r.events, ExpectedEvents({}));
     EXPECT_EQ(ReadFile(archive), original);
   }
@@ -240,7 +240,7 @@ TEST_F(Assembly, FigureKeepsGrowingPastTwoGibibytes) {
 
 TEST_F(Assembly, FullDiskIsAFailure) {
   std::string archive = testkit::Make7z(dir, "a.7z", {{"x.txt", "hello"}});
-  EXPECT_THROW(AssembleInstaller(Request(archive, "/dev/full"), rec.sink(), rec.pump()), IoError);
+  EXPECT_THROW(AssembleInstaller(Request(archive, "/dev/full"), rec.sink(), rec.pump()), platform::FileError);
 }
 
 TEST_F(Assembly, WriteCutShortInTheArchiveIsAFailure) {
@@ -254,7 +254,7 @@ TEST_F(Assembly, WriteCutShortInTheArchiveIsAFailure) {
   rlimit limited = old;
   limited.rlim_cur = Module().size() + BuildConfigBlock(s).size() + 300000;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-  EXPECT_THROW(AssembleInstaller(s, rec.sink(), rec.pump()), IoError);
+  EXPECT_THROW(AssembleInstaller(s, rec.sink(), rec.pump()), platform::FileError);
   setrlimit(RLIMIT_FSIZE, &old);
   // The chunks before the failure were reported; no success is implied.
   EXPECT_EQ(rec.events, ExpectedEvents({131072, 262144}));

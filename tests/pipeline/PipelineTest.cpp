@@ -11,6 +11,7 @@
 
 #include "TestKit.h"
 #include "cli/SettingsJson.h"
+#include "pipeline/Pipeline.h"
 
 namespace tarvelo {
 namespace {
@@ -353,6 +354,54 @@ TEST(Pipeline, ASignalHalfwayLeavesNoTemporaryFolder) {
   EXPECT_EQ(r.code, 128 + SIGTERM) << r.err;
   EXPECT_EQ(ReadFile(dir / "setup.exe"), "older");
   EXPECT_EQ(Leftovers(dir, {"app", "bin", "setup.exe", "stderr.txt", "cli"}), std::vector<std::string>{});
+}
+
+// A cancel asked while the folder is still being copied into the staging
+// folder stops the copy at the next file, or inside a large one: 7zz never
+// runs, the older installer stays and nothing is left beside it.
+TEST(Pipeline, ACancelWhileTheFolderIsCopiedStopsTheCopy) {
+  const struct {
+    const char* name;
+    int files;
+    std::size_t bytes;
+  } cases[] = {
+      {"many files", 300, 64 << 10},
+      {"one large file", 1, 64u << 20},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    const fs::path folder = dir.path() / "app";
+    fs::create_directories(folder);
+    for (int i = 0; i < c.files; ++i) {
+      const fs::path file = folder / ("file" + std::to_string(i) + ".bin");
+      WriteFile(file.string(), std::string(c.bytes, static_cast<char>('a' + i % 26)));
+      // Not the permissions the archive stores: copied, not linked.
+      fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+    }
+    WriteFile(dir / "setup.exe", "an older installer that must survive");
+
+    pipeline::BuildRequest request;
+    request.settings = cli::ParseSettingsJson("{}", AnsiCodePage(), request.pathPage, request.pipeline);
+    request.pipeline.FromDir = folder.string();
+    request.settings.SfxFile = dir / "setup.exe";
+    pipeline::PreflightResult checked = pipeline::Preflight(request);
+    ASSERT_TRUE(checked.problems.Empty()) << checked.problems.List().front().message;
+
+    bool packing = false;
+    int asked = 0, percents = 0;
+    pipeline::PipelineView view;
+    view.step = [&](pipeline::Stage stage, const std::string&) { packing = stage == pipeline::Stage::Packing; };
+    view.percent = [&](int) { ++percents; };
+    // The first question of the packing comes before the first file; the
+    // answer turns to "cancel" after it.
+    view.cancelled = [&] { return packing && ++asked > 1; };
+    EXPECT_THROW(pipeline::RunPipeline(request, checked, view), pipeline::Cancelled);
+    EXPECT_EQ(asked, 2) << "the copy went on after the cancel";
+    EXPECT_EQ(percents, 0) << "7zz ran";
+    EXPECT_EQ(ReadFile(dir / "setup.exe"), "an older installer that must survive");
+    EXPECT_EQ(Leftovers(dir, {"app", "setup.exe"}), std::vector<std::string>{});
+  }
 }
 
 }  // namespace

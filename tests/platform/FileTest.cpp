@@ -16,6 +16,7 @@
 #include <cstring>
 #include <fstream>
 #include <future>
+#include <thread>
 
 #include "TestKit.h"
 #include "platform/File.h"
@@ -27,6 +28,7 @@ using tarvelo::platform::FileError;
 using tarvelo::platform::FileProblem;
 using tarvelo::platform::InputFile;
 using tarvelo::platform::MakeFolderBeside;
+using tarvelo::platform::OutputFile;
 using tarvelo::platform::ReadWholeFile;
 using tarvelo::platform::ReplacementFile;
 using tarvelo::platform::ReplaceWholeFile;
@@ -321,6 +323,71 @@ TEST(MakeFolderBeside, APrivateFolderBesideTheTargetOrAnErrorNamingIt) {
     }
   }
   EXPECT_EQ(dir.List().size(), 1u);  // the first folder only
+}
+
+// The installer's own reader and writer: the archive may come through a
+// pipe, the output may be a device; every failure names the file and the
+// system's words.
+TEST(OutputFile, WritesWholeFilesAndDevicesAndNamesEveryFailure) {
+  ScratchDir dir;
+  const std::string file = dir / "out.bin";
+  WriteFile(file, std::string(50000, 'o'));
+  OutputFile out = OutputFile::Create(file, 0600);
+  out.Write("new");
+  out.Close();
+  EXPECT_EQ(ReadFile(file), "new") << "an existing file is cut to nothing first";
+  OutputFile sink = OutputFile::Create("/dev/null");
+  sink.Write(std::string(100000, 'x'));
+  sink.Close();
+
+  const struct {
+    const char* what;
+    std::string path, message;
+  } failures[] = {
+      {"a full device", "/dev/full", "cannot write /dev/full: No space left on device"},
+      {"a missing folder", dir / "gone/out.bin", "cannot create " + dir / "gone/out.bin" + ": No such file or directory"},
+      {"no name", "", "cannot create \"\": No such file or directory"},
+  };
+  for (const auto& f : failures) {
+    SCOPED_TRACE(f.what);
+    try {
+      OutputFile o = OutputFile::Create(f.path);
+      o.Write("x");
+      o.Close();
+      ADD_FAILURE() << "no error";
+    } catch (const FileError& e) {
+      EXPECT_EQ(std::string(e.what()), f.message);
+      EXPECT_EQ(e.path(), f.path);
+      EXPECT_NE(e.err(), 0);
+    }
+  }
+}
+
+TEST(InputFile, AStreamIsReadAsItComesAndAFolderIsRefused) {
+  ScratchDir dir;
+  const std::string fifo = dir / "archive.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string bytes = testkit::NoiseBytes(300000);
+  std::thread writer([&] {
+    std::ofstream out(fifo, std::ios::binary);
+    out << bytes;
+  });
+  InputFile in = InputFile::OpenStream(fifo);
+  std::string got(bytes.size() + 10, '\0');
+  got.resize(in.Read(got.data(), got.size()));
+  writer.join();
+  EXPECT_TRUE(got == bytes);
+
+  for (const std::string& path : {dir.path().string(), std::string()}) {
+    try {
+      InputFile::OpenStream(path);
+      ADD_FAILURE() << path << " opened";
+    } catch (const FileError& e) {
+      EXPECT_EQ(std::string(e.what()),
+                "cannot open " + (path.empty() ? std::string("\"\"") : path) + ": " +
+                    (path.empty() ? "No such file or directory" : "Is a directory"));
+    }
+  }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The command-line starter: Windows splitting and quoting, and programs
 // started for real (detached, no shell, nothing inherited, no zombie).
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -222,6 +224,106 @@ TEST(RunProgram, TheWorkingFolderNeverDecidesWhichProgramRuns) {
   setenv("PATH", oldPath.c_str(), 1);
   EXPECT_EQ(chdir(before), 0);
   std::free(before);
+}
+
+}  // namespace
+
+namespace {
+
+// The one PATH lookup: absolute folders only, executable regular files only,
+// the first one wins; wine's fixed place before PATH.
+TEST(FindProgram, AbsoluteFoldersOnlyAndTheFirstExecutableFileWins) {
+  ScratchDir dir;
+  for (const char* d : {"plain", "folder/tool", "run", "later"}) fs::create_directories(dir / d);
+  WriteFile(dir / "plain/tool", "#!/bin/sh\n");  // not executable
+  for (const char* d : {"run", "later"}) {
+    WriteFile(dir / (std::string(d) + "/tool"), "#!/bin/sh\n");
+    chmod((dir / (std::string(d) + "/tool")).c_str(), 0755);
+  }
+  const std::string all = dir / "plain" + ":" + dir / "folder" + ":" + dir / "run" + ":" + dir / "later";
+  const struct {
+    std::string dirs, name, found;
+  } cases[] = {
+      {all, "tool", dir / "run/tool"},
+      {dir / "later" + ":" + dir / "run", "tool", dir / "later/tool"},
+      {"relative:" + dir / "later", "tool", dir / "later/tool"},
+      {dir / "plain" + "::" + dir / "folder", "tool", ""},
+      {"", "tool", ""},
+      {all, "run/tool", ""},  // a path is no name to look up
+      {all, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dirs + " " + c.name);
+    EXPECT_EQ(tarvelo::platform::FindProgram(c.name, c.dirs), c.found);
+  }
+  EXPECT_EQ(tarvelo::platform::FindWine(dir / "run/tool", ""), dir / "run/tool");
+  EXPECT_EQ(tarvelo::platform::FindWine(dir / "plain/tool", dir / "plain"), "");
+
+  const char* oldPath = std::getenv("PATH");
+  const std::string keep = oldPath ? oldPath : "";
+  setenv("PATH", ("relative:" + dir / "run").c_str(), 1);
+  EXPECT_TRUE(tarvelo::platform::FolderOnPath(dir / "later/../run"));
+  EXPECT_FALSE(tarvelo::platform::FolderOnPath(dir / "later"));
+  unsetenv("PATH");
+  EXPECT_FALSE(tarvelo::platform::FolderOnPath(dir / "run"));
+  setenv("PATH", keep.c_str(), 1);
+}
+
+// Only a regular file that starts with "MZ" is a Windows program; a FIFO
+// with no writer is looked at without waiting.
+TEST(IsWindowsProgram, OnlyARegularFileThatStartsWithMz) {
+  ScratchDir dir;
+  WriteFile(dir / "setup.exe", std::string("MZ\x90\0", 4) + "rest");
+  WriteFile(dir / "script", "#!/bin/sh\n");
+  WriteFile(dir / "short", "M");
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  const struct {
+    std::string path;
+    bool windows;
+  } cases[] = {
+      {dir / "setup.exe", true}, {dir / "script", false}, {dir / "short", false},
+      {dir.path().string(), false}, {dir / "fifo", false}, {dir / "gone", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(tarvelo::platform::IsWindowsProgram(c.path), c.windows) << c.path;
+}
+
+// A program started for an event loop: its end shows on a descriptor, it
+// runs with the variables given over ours, and one dropped is not left behind.
+TEST(StartProgram, TheEndShowsOnADescriptorAndTheVariablesGivenAreSet) {
+  ScratchDir dir;
+  tarvelo::platform::RunProgramOptions options;
+  options.workingDirectory = dir.path().string();
+  options.environment = {"TARVELO_TEST=given here", "HOME=/nowhere"};
+  tarvelo::platform::StartedProgram started =
+      tarvelo::platform::StartProgram({"sh", "-c", "printf '%s|%s' \"$TARVELO_TEST\" \"$HOME\" > seen; exit 3"}, options);
+  ASSERT_TRUE(started.started()) << started.problem();
+  pollfd ended{started.endedFd(), POLLIN, 0};
+  ASSERT_EQ(poll(&ended, 1, 60000), 1);
+  const tarvelo::platform::RunOutcome outcome = started.Wait();
+  EXPECT_EQ(outcome.exitCode, 3);
+  EXPECT_EQ(ReadFile(dir / "seen"), "given here|/nowhere");
+
+  tarvelo::platform::StartedProgram missing = tarvelo::platform::StartProgram({"tarvelo-no-such-program"});
+  EXPECT_FALSE(missing.started());
+  EXPECT_EQ(missing.endedFd(), -1);
+  EXPECT_NE(missing.problem().find("was not found"), std::string::npos) << missing.problem();
+
+  {
+    tarvelo::platform::StartedProgram dropped =
+        tarvelo::platform::StartProgram({"sh", "-c", "echo $$ > pid.part && mv pid.part pid && exec sleep 600"}, options);
+    ASSERT_TRUE(dropped.started());
+    for (int i = 0; i < 500 && !fs::exists(dir / "pid"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const pid_t pid = static_cast<pid_t>(std::stol(ReadFile(dir / "pid")));
+  EXPECT_EQ(kill(pid, 0), -1) << "still running";
+  EXPECT_EQ(errno, ESRCH) << "killed and waited for";
+
+  // Detached, with the same variables.
+  ASSERT_TRUE(tarvelo::platform::StartProgramDetached(
+      {"sh", "-c", "printf '%s' \"$TARVELO_TEST\" > detached.part && mv detached.part detached"}, options));
+  for (int i = 0; i < 500 && !fs::exists(dir / "detached"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(ReadFile(dir / "detached"), "given here");
+  EXPECT_FALSE(tarvelo::platform::StartProgramDetached({"tarvelo-no-such-program"}));
 }
 
 }  // namespace

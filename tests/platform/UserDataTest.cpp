@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "TestKit.h"
+#include "platform/Folder.h"
 #include "platform/Platform.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include "UiTestSupport.h"
 #include "sfx/core/Switches.h"
 #include "sfx/texts/TextsTable.h"
+#include "platform/Process.h"
 #include "ui/TestPrefix.h"
 
 namespace {
@@ -51,14 +52,14 @@ TEST(TestPrefix, FindsWineWhereDebianPutsIt) {
   const QString bin = dir.filePath(QStringLiteral("bin"));
   QDir().mkpath(bin);
   const std::string none = dir.filePath(QStringLiteral("no-wine64")).toStdString();
-  EXPECT_EQ(FindWineLoader(none, bin.toStdString()), "");
+  EXPECT_EQ(tarvelo::platform::FindWine(none, bin.toStdString()), "");
   QFile wine(bin + QStringLiteral("/wine"));
   ASSERT_TRUE(wine.open(QIODevice::WriteOnly));
   wine.close();
-  EXPECT_EQ(FindWineLoader(none, "relative:" + bin.toStdString()), "") << "not executable";
+  EXPECT_EQ(tarvelo::platform::FindWine(none, "relative:" + bin.toStdString()), "") << "not executable";
   wine.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
-  EXPECT_EQ(FindWineLoader(none, "relative:" + bin.toStdString()), (bin + QStringLiteral("/wine")).toStdString());
-  EXPECT_EQ(FindWineLoader((bin + QStringLiteral("/wine")).toStdString(), ""), (bin + QStringLiteral("/wine")).toStdString());
+  EXPECT_EQ(tarvelo::platform::FindWine(none, "relative:" + bin.toStdString()), (bin + QStringLiteral("/wine")).toStdString());
+  EXPECT_EQ(tarvelo::platform::FindWine((bin + QStringLiteral("/wine")).toStdString(), ""), (bin + QStringLiteral("/wine")).toStdString());
 }
 
 // A prefix made the old way: shell folders linked to the user's home (a

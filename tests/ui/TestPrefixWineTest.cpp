@@ -17,6 +17,7 @@
 
 #include "ui/Application.h"
 #include "ui/CodeFrmFinish.h"
+#include "platform/Process.h"
 #include "ui/TestPrefix.h"
 
 namespace {
@@ -60,7 +61,7 @@ bool RunTool(const QString& program, const QStringList& args, QString* output = 
 class TestPrefixWine : public ::testing::Test {
  protected:
   void SetUp() override {
-    wine_ = QString::fromStdString(tarvelo::ui::FindWineLoader());
+    wine_ = QString::fromStdString(tarvelo::platform::FindWine());
     if (wine_.isEmpty()) GTEST_SKIP() << "no wine";
     ASSERT_TRUE(scratch_.isValid());
     home_ = scratch_.filePath(QStringLiteral("home"));
