@@ -44,7 +44,7 @@ class Driver : public QObject {
  private:
   void Tick() {
     if (stage_ == 0) {
-      QWidget* main = Shown("FrmMain");
+      QWidget* main = Shown("MainWindow");
       if (!main) return;
       std::printf("editor-placeholder %s\n",
                   main->findChild<QLineEdit*>("EdtResHackerExeFile")->placeholderText().toLocal8Bit().constData());
@@ -62,14 +62,14 @@ class Driver : public QObject {
           QCoreApplication::exit(3);
           return;
         }
-      QWidget* finish = Shown("FrmFinish");
+      QWidget* finish = Shown("FinishDialog");
       if (!finish) return;
       std::printf("finish %s\n", finish->findChild<QLabel*>("LblSfxFileName")->toolTip().toLocal8Bit().constData());
       ClickLater(finish->findChild<QPushButton*>("BtnClose"));
       stage_ = 2;
-    } else if (stage_ == 2 && !Shown("FrmFinish")) {
+    } else if (stage_ == 2 && !Shown("FinishDialog")) {
       std::fflush(stdout);
-      if (QWidget* main = Shown("FrmMain")) main->close();
+      if (QWidget* main = Shown("MainWindow")) main->close();
       stage_ = 3;
     }
   }

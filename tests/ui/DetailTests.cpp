@@ -16,8 +16,8 @@ using tarvelo::ui::GroupBox;
 namespace {
 
 TEST_F(WindowTest, GroupBoxCaptionSitsInTheTopEdgeOfItsFrame) {
-  FrmFinish->SetSfxFileName(QStringLiteral("/tmp/setup.exe"));
-  const QGroupBox* boxes[] = {FrmMain->RzGroupBox1, FrmMain->RzGroupBox2, FrmMain->RzGroupBox3, FrmFinish->RzGroupBox1};
+  Finish()->SetSfxFileName(QStringLiteral("/tmp/setup.exe"));
+  const QGroupBox* boxes[] = {Main()->RzGroupBox1, Main()->RzGroupBox2, Main()->RzGroupBox3, Finish()->RzGroupBox1};
   for (const QGroupBox* b : boxes) {
     SCOPED_TRACE(b->title().toStdString());
     auto* box = qobject_cast<const GroupBox*>(b);
@@ -53,7 +53,7 @@ TEST_F(WindowTest, GroupBoxCaptionSitsInTheTopEdgeOfItsFrame) {
 }
 
 TEST_F(WindowTest, ShortcutPlaceDropDownsShowTheirLongestItemsWhole) {
-  for (const auto& page : FrmMain->Shortcut) {
+  for (const auto& page : Main()->Shortcut) {
     auto* list = qobject_cast<DropDownList*>(page.CbxDestDirTYpe);
     ASSERT_NE(list, nullptr);
     SCOPED_TRACE(list->objectName().toStdString());
@@ -97,16 +97,16 @@ bool ReadsBefore(const QRect& a, const QRect& b) {
 // Every control of the window that Tab may reach as the window stands.
 QSet<QString> Reachable() {
   QSet<QString> all;
-  for (QWidget* w : FrmMain->findChildren<QWidget*>())
+  for (QWidget* w : Main()->findChildren<QWidget*>())
     if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() &&
-        !qobject_cast<QDialog*>(w->window()) && w->window() == FrmMain)
+        !qobject_cast<QDialog*>(w->window()) && w->window() == Main())
       all << StopName(w);
   return all;
 }
 
 TEST_F(WindowTest, TabWalksEveryPageInReadingOrderThenTheButtonsLeftToRight) {
-  FrmMain->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(FrmMain));
+  Main()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Main()));
   // the window opens with the focus in the archive field
   EXPECT_EQ(StopName(QApplication::focusWidget()), QStringLiteral("Edt7zfilename"));
   struct View {
@@ -117,9 +117,9 @@ TEST_F(WindowTest, TabWalksEveryPageInReadingOrderThenTheButtonsLeftToRight) {
   for (int k = 0; k < 5; ++k) views << View{2, k};
   for (const View& v : views) {
     SCOPED_TRACE(testing::Message() << "page " << v.page << " shortcut " << v.shortcut);
-    FrmMain->RzPageControl1->setCurrentIndex(v.page);
-    FrmMain->tabsheet9->setCurrentIndex(v.shortcut);
-    FrmMain->Edt7zfilename->setFocus(Qt::TabFocusReason);
+    Main()->RzPageControl1->setCurrentIndex(v.page);
+    Main()->tabsheet9->setCurrentIndex(v.shortcut);
+    Main()->Edt7zfilename->setFocus(Qt::TabFocusReason);
     QList<QWidget*> stops = {QApplication::focusWidget()};
     for (int guard = 0; guard < 100; ++guard) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -152,33 +152,33 @@ TEST_F(WindowTest, TabWalksEveryPageInReadingOrderThenTheButtonsLeftToRight) {
 TEST_F(WindowTest, EnterOnAFocusedButtonPressesIt) {
   for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
     SCOPED_TRACE(key);
-    FrmMain->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(FrmMain));
-    FrmMain->CbxDisplay->setChecked(true);
-    FrmMain->CbxGuiFlag_128->setChecked(true);
-    FrmMain->BtnSetSilenceInst->setFocus();
-    ASSERT_EQ(QApplication::focusWidget(), FrmMain->BtnSetSilenceInst);
-    QTest::keyClick(FrmMain->BtnSetSilenceInst, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
-    EXPECT_FALSE(FrmMain->CbxDisplay->isChecked());
-    EXPECT_FALSE(FrmMain->CbxGuiFlag_128->isChecked());
+    Main()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Main()));
+    Main()->CbxDisplay->setChecked(true);
+    Main()->CbxGuiFlag_128->setChecked(true);
+    Main()->BtnSetSilenceInst->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), Main()->BtnSetSilenceInst);
+    QTest::keyClick(Main()->BtnSetSilenceInst, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    EXPECT_FALSE(Main()->CbxDisplay->isChecked());
+    EXPECT_FALSE(Main()->CbxGuiFlag_128->isChecked());
 
     // in a dialog too: Enter on the About button opens the box, Enter on its
     // focused OK closes it
     bool opened = false;
     ModalDriver about([&](QWidget* w) {
-      opened = w == AboutBox;
-      QWidget* focused = AboutBox->focusWidget();
-      EXPECT_EQ(focused, AboutBox->RzBitBtn1);
+      opened = w == About();
+      QWidget* focused = About()->focusWidget();
+      EXPECT_EQ(focused, About()->RzBitBtn1);
       if (focused) QTest::keyClick(focused, key);
-      if (AboutBox->isVisible()) AboutBox->reject();
+      if (About()->isVisible()) About()->reject();
     });
-    FrmMain->BtnAbout->setFocus();
-    QTest::keyClick(FrmMain->BtnAbout, key);
+    Main()->BtnAbout->setFocus();
+    QTest::keyClick(Main()->BtnAbout, key);
     EXPECT_TRUE(opened);
-    EXPECT_EQ(AboutBox->result(), 1) << "OK was not pressed";
+    EXPECT_EQ(About()->result(), 1) << "OK was not pressed";
   }
   // no button became the default one
-  for (auto* b : {FrmMain->BtnCreate, FrmMain->BtnAbout, FrmMain->BtnSetSilenceInst}) EXPECT_FALSE(b->isDefault());
+  for (auto* b : {Main()->BtnCreate, Main()->BtnAbout, Main()->BtnSetSilenceInst}) EXPECT_FALSE(b->isDefault());
 }
 
 }  // namespace

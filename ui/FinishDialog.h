@@ -8,10 +8,10 @@
 
 #include "ui/Widgets.h"
 
-class TFrmFinish : public QDialog {
+class FinishDialog : public QDialog {
   Q_OBJECT
  public:
-  explicit TFrmFinish(QWidget* parent = nullptr);
+  explicit FinishDialog(QWidget* parent = nullptr);
 
   // Controls, in declaration order.
   tarvelo::ui::BitmapButton* BtnClose;
@@ -52,5 +52,3 @@ class TFrmFinish : public QDialog {
   QProcess* prepare_ = nullptr;
   QStringList waiting_;
 };
-
-extern TFrmFinish* FrmFinish;

@@ -3,7 +3,7 @@
 #include "pipeline/Preflight.h"
 #include "ui/Project.h"
 // the window itself
-#include "ui/CodeFrmMain.h"
+#include "ui/MainWindow.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -33,16 +33,14 @@
 #include "output/IconStep.h"
 #include "sfx/core/BlockFormat.h"
 #include "ui/Application.h"
-#include "ui/ABOUT.h"
+#include "ui/AboutDialog.h"
 #include "ui/Artwork.h"
-#include "ui/CodeFrmFinish.h"
-#include "ui/Forms.h"
+#include "ui/FinishDialog.h"
+#include "ui/WindowFrame.h"
 #include "ui/WindowLanguage.h"
 
 using namespace tarvelo::ui;
 using tarvelo::AnsiCodePage;
-
-TFrmMain* FrmMain = nullptr;
 
 namespace {
 
@@ -153,7 +151,7 @@ std::function<void(QWidget*)> Into(T*& member) {
 
 QWidget* Make(QWidget* parent, const Control& c, const QString& name) {
   const QRect& r = c.place;
-  const QString text = QCoreApplication::translate("TFrmMain", c.text);
+  const QString text = QCoreApplication::translate("MainWindow", c.text);
   switch (c.kind) {
     case Kind::Label:
       return MakeLabel(parent, name, r.x(), r.y(), text);
@@ -197,7 +195,7 @@ QWidget* Make(QWidget* parent, const Control& c, const QString& name) {
 void MakeControls(QWidget* parent, const std::vector<Control>& table, const QString& suffix = {}) {
   for (const Control& c : table) {
     QWidget* w = Make(parent, c, QString::fromLatin1(c.name) + suffix);
-    if (*c.tip) w->setToolTip(QCoreApplication::translate("TFrmMain", c.tip));
+    if (*c.tip) w->setToolTip(QCoreApplication::translate("MainWindow", c.tip));
     if (c.keep) c.keep(w);
   }
 }
@@ -209,21 +207,21 @@ QWidget* NewPage(const char* name) {
 }
 
 const char* const kSilentHint =
-    QT_TRANSLATE_NOOP("TFrmMain",
+    QT_TRANSLATE_NOOP("MainWindow",
                       "把\u201C显示详细解压过程\u201D和\u201C显示路径选择对话框\u201D都去掉勾选\uFF0C\n"
                       "然后清空\u201C开始提示信息\u201D中的内容\uFF0C方可实现完全静默安装\u3002");
-const char* const kPercentTHint = QT_TRANSLATE_NOOP("TFrmMain", "%T代表安装目录");
+const char* const kPercentTHint = QT_TRANSLATE_NOOP("MainWindow", "%T代表安装目录");
 
 }  // namespace
 
-TFrmMain::TFrmMain(QWidget* parent) : QWidget(parent), projectLevel_(tarvelo::cli::kDefaultLevel) {
-  setObjectName(QStringLiteral("FrmMain"));
-  SetupFormWindow(this, QStringLiteral("Tarvelo"), QSize(483, 464));
+MainWindow::MainWindow(QWidget* parent) : QWidget(parent), projectLevel_(tarvelo::cli::kDefaultLevel) {
+  setObjectName(QStringLiteral("MainWindow"));
+  SetUpWindowFrame(this, QStringLiteral("Tarvelo"), QSize(483, 464));
   BuildControls();
   FormCreate(this);
 }
 
-void TFrmMain::BuildControls() {
+void MainWindow::BuildControls() {
   BuildFrame();
   BuildBasicPage();
   BuildTextPage();
@@ -239,57 +237,57 @@ void TFrmMain::BuildControls() {
 }
 
 // The window's own controls and the archive and installer fields above the pages.
-void TFrmMain::BuildFrame() {
+void MainWindow::BuildFrame() {
   MakeControls(this, {
-      {Kind::GroupBox, Into(RzGroupBox1), "RzGroupBox1", {10, 8, 463, 73}, QT_TRANSLATE_NOOP("TFrmMain", "基本设置")},
+      {Kind::GroupBox, Into(RzGroupBox1), "RzGroupBox1", {10, 8, 463, 73}, QT_TRANSLATE_NOOP("MainWindow", "基本设置")},
       {Kind::PageControl, Into(RzPageControl1), "RzPageControl1", {10, 86, 464, 322}},
-      {Kind::Button, Into(BtnSetSilenceInst), "BtnSetSilenceInst", {152, 414, 127, 25}, QT_TRANSLATE_NOOP("TFrmMain", "设定静默安装\u3000"), false, {}, "",
+      {Kind::Button, Into(BtnSetSilenceInst), "BtnSetSilenceInst", {152, 414, 127, 25}, QT_TRANSLATE_NOOP("MainWindow", "设定静默安装\u3000"), false, {}, "",
        Glyph::SilentNote},
-      {Kind::Button, Into(BtnAbout), "BtnAbout", {290, 414, 75, 25}, QT_TRANSLATE_NOOP("TFrmMain", "关于"), false, {}, "", Glyph::Info},
-      {Kind::Button, Into(BtnCreate), "BtnCreate", {369, 414, 96, 25}, QT_TRANSLATE_NOOP("TFrmMain", "开始创建"), false, {}, "", Glyph::ArrowRight},
-      {Kind::Link, Into(RzURLLabel1), "RzURLLabel1", {10, 420, 126, 24}, QT_TRANSLATE_NOOP("TFrmMain", "意见反馈")},
+      {Kind::Button, Into(BtnAbout), "BtnAbout", {290, 414, 75, 25}, QT_TRANSLATE_NOOP("MainWindow", "关于"), false, {}, "", Glyph::Info},
+      {Kind::Button, Into(BtnCreate), "BtnCreate", {369, 414, 96, 25}, QT_TRANSLATE_NOOP("MainWindow", "开始创建"), false, {}, "", Glyph::ArrowRight},
+      {Kind::Link, Into(RzURLLabel1), "RzURLLabel1", {10, 420, 126, 24}, QT_TRANSLATE_NOOP("MainWindow", "意见反馈")},
       {Kind::StatusLine, Into(RzStatusBar1), "RzStatusBar1", {0, 445, 483, 19}},
   });
   MakeControls(RzGroupBox1, {
-      {Kind::Label, Into(Label1), "Label1", {11, 20, 0, 0}, QT_TRANSLATE_NOOP("TFrmMain", "7z压缩文件:")},
+      {Kind::Label, Into(Label1), "Label1", {11, 20, 0, 0}, QT_TRANSLATE_NOOP("MainWindow", "7z压缩文件:")},
       {Kind::ButtonEdit, Into(Edt7zfilename), "Edt7zfilename", {82, 15, 367, 20}},
-      {Kind::Label, Into(Label3), "Label3", {11, 45, 0, 0}, QT_TRANSLATE_NOOP("TFrmMain", "自解压文件:")},
+      {Kind::Label, Into(Label3), "Label3", {11, 45, 0, 0}, QT_TRANSLATE_NOOP("MainWindow", "自解压文件:")},
       {Kind::ButtonEdit, Into(EdtSfxFile), "EdtSfxFile", {82, 40, 367, 20}},
   });
 }
 
-void TFrmMain::BuildBasicPage() {
+void MainWindow::BuildBasicPage() {
   TabSheet1 = NewPage("TabSheet1");
   MakeControls(TabSheet1, {
-      {Kind::Label, Into(Label2), "Label2", {9, 12, 0, 0}, QT_TRANSLATE_NOOP("TFrmMain", "解压目录:")},
+      {Kind::Label, Into(Label2), "Label2", {9, 12, 0, 0}, QT_TRANSLATE_NOOP("MainWindow", "解压目录:")},
       {Kind::EditableCombo, Into(EdtExtractDir), "EdtExtractDir", {68, 8, 380, 20}, "", false,
        {QStringLiteral("%SYSTEMDRIVE%\\"), QStringLiteral("%PROGRAMFILES%\\")},
-       QT_TRANSLATE_NOOP("TFrmMain", "此处如果不填，程序会解压到一个临时目录，然后执行下面框里的程序")},
-      {Kind::Check, Into(CbxDisplay), "CbxDisplay", {9, 34, 115, 17}, QT_TRANSLATE_NOOP("TFrmMain", "显示详细解压过程"), true, {}, kSilentHint},
-      {Kind::Check, Into(CbxSelfDelete), "CbxSelfDelete", {207, 34, 180, 17}, QT_TRANSLATE_NOOP("TFrmMain", "安装后自动删除安装程序本身"), false},
-      {Kind::Label, Into(TeLabel15), "TeLabel15", {9, 57, 0, 0}, QT_TRANSLATE_NOOP("TFrmMain", "安装后执行程序(多个程序请用回车分隔):")},
+       QT_TRANSLATE_NOOP("MainWindow", "此处如果不填，程序会解压到一个临时目录，然后执行下面框里的程序")},
+      {Kind::Check, Into(CbxDisplay), "CbxDisplay", {9, 34, 115, 17}, QT_TRANSLATE_NOOP("MainWindow", "显示详细解压过程"), true, {}, kSilentHint},
+      {Kind::Check, Into(CbxSelfDelete), "CbxSelfDelete", {207, 34, 180, 17}, QT_TRANSLATE_NOOP("MainWindow", "安装后自动删除安装程序本身"), false},
+      {Kind::Label, Into(TeLabel15), "TeLabel15", {9, 57, 0, 0}, QT_TRANSLATE_NOOP("MainWindow", "安装后执行程序(多个程序请用回车分隔):")},
       {Kind::Memo, Into(MemoRunProgram), "MemoRunProgram", {10, 75, 438, 70}},
-      {Kind::GroupBox, Into(RzGroupBox2), "RzGroupBox2", {9, 151, 438, 138}, QT_TRANSLATE_NOOP("TFrmMain", "界面")},
+      {Kind::GroupBox, Into(RzGroupBox2), "RzGroupBox2", {9, 151, 438, 138}, QT_TRANSLATE_NOOP("MainWindow", "界面")},
   });
   MakeControls(RzGroupBox2, {
-      {Kind::Label, Into(RzLabel5), "RzLabel5", {12, 20, 0, 0}, QT_TRANSLATE_NOOP("TFrmMain", "解压对话框宽度:")},
+      {Kind::Label, Into(RzLabel5), "RzLabel5", {12, 20, 0, 0}, QT_TRANSLATE_NOOP("MainWindow", "解压对话框宽度:")},
       {Kind::NumericEdit, Into(SEdtExtractDlgWidth), "SEdtExtractDlgWidth", {105, 16, 65, 20}},
-      {Kind::Label, Into(RzLabel6), "RzLabel6", {235, 20, 0, 0}, QT_TRANSLATE_NOOP("TFrmMain", "路径对话框宽度:")},
+      {Kind::Label, Into(RzLabel6), "RzLabel6", {235, 20, 0, 0}, QT_TRANSLATE_NOOP("MainWindow", "路径对话框宽度:")},
       {Kind::NumericEdit, Into(SEdtPathDlgWidth), "SEdtPathDlgWidth", {328, 16, 65, 20}},
-      {Kind::Check, Into(CbxGuiFlag_4), "CbxGuiFlag_4", {12, 44, 189, 17}, QT_TRANSLATE_NOOP("TFrmMain", "进度条下面显示百分比"), true},
-      {Kind::Check, Into(CbxGuiFlag_16), "CbxGuiFlag_16", {235, 44, 178, 17}, QT_TRANSLATE_NOOP("TFrmMain", "进度条下面的百分比用粗体字"), true},
-      {Kind::Check, Into(CbxGuiFlag_2), "CbxGuiFlag_2", {12, 67, 189, 17}, QT_TRANSLATE_NOOP("TFrmMain", "标题栏不显示解压百分比"), true},
-      {Kind::Check, Into(CbxGuiFlag_32), "CbxGuiFlag_32", {235, 67, 178, 17}, QT_TRANSLATE_NOOP("TFrmMain", "解压对话框显示图标"), true},
-      {Kind::Check, Into(CbxGuiFlag_8), "CbxGuiFlag_8", {12, 90, 115, 17}, QT_TRANSLATE_NOOP("TFrmMain", "使用XP风格"), true},
-      {Kind::Check, Into(CbxGuiFlag_128), "CbxGuiFlag_128", {235, 90, 150, 17}, QT_TRANSLATE_NOOP("TFrmMain", "显示路径选择对话框"), true, {},
+      {Kind::Check, Into(CbxGuiFlag_4), "CbxGuiFlag_4", {12, 44, 189, 17}, QT_TRANSLATE_NOOP("MainWindow", "进度条下面显示百分比"), true},
+      {Kind::Check, Into(CbxGuiFlag_16), "CbxGuiFlag_16", {235, 44, 178, 17}, QT_TRANSLATE_NOOP("MainWindow", "进度条下面的百分比用粗体字"), true},
+      {Kind::Check, Into(CbxGuiFlag_2), "CbxGuiFlag_2", {12, 67, 189, 17}, QT_TRANSLATE_NOOP("MainWindow", "标题栏不显示解压百分比"), true},
+      {Kind::Check, Into(CbxGuiFlag_32), "CbxGuiFlag_32", {235, 67, 178, 17}, QT_TRANSLATE_NOOP("MainWindow", "解压对话框显示图标"), true},
+      {Kind::Check, Into(CbxGuiFlag_8), "CbxGuiFlag_8", {12, 90, 115, 17}, QT_TRANSLATE_NOOP("MainWindow", "使用XP风格"), true},
+      {Kind::Check, Into(CbxGuiFlag_128), "CbxGuiFlag_128", {235, 90, 150, 17}, QT_TRANSLATE_NOOP("MainWindow", "显示路径选择对话框"), true, {},
        kSilentHint},
-      {Kind::Check, Into(CbxGuiFlag_1), "CbxGuiFlag_1", {12, 115, 247, 17}, QT_TRANSLATE_NOOP("TFrmMain", "标题栏百分比显示在右边(默认显示在左边)"), true},
+      {Kind::Check, Into(CbxGuiFlag_1), "CbxGuiFlag_1", {12, 115, 247, 17}, QT_TRANSLATE_NOOP("MainWindow", "标题栏百分比显示在右边(默认显示在左边)"), true},
   });
-  RzPageControl1->addTab(TabSheet1, QCoreApplication::translate("TFrmMain", "基本设置"));
+  RzPageControl1->addTab(TabSheet1, QCoreApplication::translate("MainWindow", "基本设置"));
 }
 
 // Eleven rows of a label and an edit.
-void TFrmMain::BuildTextPage() {
+void MainWindow::BuildTextPage() {
   TabSheet2 = NewPage("TabSheet2");
   struct Row {
     int top;
@@ -300,18 +298,18 @@ void TFrmMain::BuildTextPage() {
     const char* text;
   };
   const Row rows[] = {
-      {9, "RzLabel2", QT_TRANSLATE_NOOP("TFrmMain", "提示对话框标题:"), &EdtTitle, "EdtTitle", tarvelo::defaults::kTitle},
-      {35, "RzLabel3", QT_TRANSLATE_NOOP("TFrmMain", "开始提示信息:"), &EdtBeginPrompt, "EdtBeginPrompt", tarvelo::defaults::kBeginPrompt},
-      {61, "TeLabel5", QT_TRANSLATE_NOOP("TFrmMain", "解压路径标题:"), &EdtExtractPathTitle, "EdtExtractPathTitle", tarvelo::defaults::kExtractPathTitle},
-      {88, "RzLabel4", QT_TRANSLATE_NOOP("TFrmMain", "解压路径提示:"), &EdtExtractPathText, "EdtExtractPathText", tarvelo::defaults::kExtractPathText},
-      {114, "TeLabel2", QT_TRANSLATE_NOOP("TFrmMain", "解压对话框标题:"), &EdtExtractTitle, "EdtExtractTitle", tarvelo::defaults::kExtractTitle},
-      {141, "TeLabel6", QT_TRANSLATE_NOOP("TFrmMain", "解压对话框文字:"), &EdtExtractDialogText, "EdtExtractDialogText",
+      {9, "RzLabel2", QT_TRANSLATE_NOOP("MainWindow", "提示对话框标题:"), &EdtTitle, "EdtTitle", tarvelo::defaults::kTitle},
+      {35, "RzLabel3", QT_TRANSLATE_NOOP("MainWindow", "开始提示信息:"), &EdtBeginPrompt, "EdtBeginPrompt", tarvelo::defaults::kBeginPrompt},
+      {61, "TeLabel5", QT_TRANSLATE_NOOP("MainWindow", "解压路径标题:"), &EdtExtractPathTitle, "EdtExtractPathTitle", tarvelo::defaults::kExtractPathTitle},
+      {88, "RzLabel4", QT_TRANSLATE_NOOP("MainWindow", "解压路径提示:"), &EdtExtractPathText, "EdtExtractPathText", tarvelo::defaults::kExtractPathText},
+      {114, "TeLabel2", QT_TRANSLATE_NOOP("MainWindow", "解压对话框标题:"), &EdtExtractTitle, "EdtExtractTitle", tarvelo::defaults::kExtractTitle},
+      {141, "TeLabel6", QT_TRANSLATE_NOOP("MainWindow", "解压对话框文字:"), &EdtExtractDialogText, "EdtExtractDialogText",
        tarvelo::defaults::kExtractDialogText},
-      {167, "TeLabel7", QT_TRANSLATE_NOOP("TFrmMain", "解压对话框取消:"), &EdtExtractDialogCancelText, "EdtExtractDialogCancelText", ""},
-      {193, "TeLabel8", QT_TRANSLATE_NOOP("TFrmMain", "取消提示信息:"), &EdtCancelPrompt, "EdtCancelPrompt", ""},
-      {220, "TeLabel9", QT_TRANSLATE_NOOP("TFrmMain", "出错对话框标题:"), &EdtErrorTitle, "EdtErrorTitle", ""},
-      {246, "TeLabel10", QT_TRANSLATE_NOOP("TFrmMain", "安装结束提示:"), &EdtFinishMessage, "EdtFinishMessage", ""},
-      {273, "TeLabel11", QT_TRANSLATE_NOOP("TFrmMain", "帮助提示信息:"), &EdtHelpMessage, "EdtHelpMessage", ""},
+      {167, "TeLabel7", QT_TRANSLATE_NOOP("MainWindow", "解压对话框取消:"), &EdtExtractDialogCancelText, "EdtExtractDialogCancelText", ""},
+      {193, "TeLabel8", QT_TRANSLATE_NOOP("MainWindow", "取消提示信息:"), &EdtCancelPrompt, "EdtCancelPrompt", ""},
+      {220, "TeLabel9", QT_TRANSLATE_NOOP("MainWindow", "出错对话框标题:"), &EdtErrorTitle, "EdtErrorTitle", ""},
+      {246, "TeLabel10", QT_TRANSLATE_NOOP("MainWindow", "安装结束提示:"), &EdtFinishMessage, "EdtFinishMessage", ""},
+      {273, "TeLabel11", QT_TRANSLATE_NOOP("MainWindow", "帮助提示信息:"), &EdtHelpMessage, "EdtHelpMessage", ""},
   };
   std::vector<Control> page2;
   for (const Row& r : rows) {
@@ -319,33 +317,33 @@ void TFrmMain::BuildTextPage() {
     page2.push_back({Kind::Edit, Into(*r.edit), r.editName, {108, r.top, 336, 20}, r.text});
   }
   MakeControls(TabSheet2, page2);
-  RzPageControl1->addTab(TabSheet2, QCoreApplication::translate("TFrmMain", "文本显示设置"));
+  RzPageControl1->addTab(TabSheet2, QCoreApplication::translate("MainWindow", "文本显示设置"));
 }
 
 // The installer's own texts (buttons, path and progress windows, errors):
 // all fourteen languages or a list of tags; each user gets the language
 // Windows shows them, else English.
-void TFrmMain::BuildLanguagePage() {
+void MainWindow::BuildLanguagePage() {
   TabSheetLanguages = NewPage("TabSheetLanguages");
   MakeControls(TabSheetLanguages, {
-      {Kind::Label, Into(LblLanguages), "LblLanguages", {15, 13, 0, 0}, QT_TRANSLATE_NOOP("TFrmMain", "安装程序界面语言:")},
+      {Kind::Label, Into(LblLanguages), "LblLanguages", {15, 13, 0, 0}, QT_TRANSLATE_NOOP("MainWindow", "安装程序界面语言:")},
       {Kind::EditableCombo, Into(CombxLanguages), "CombxLanguages", {130, 9, 314, 20}, "", false,
        {QStringLiteral("all"), QStringLiteral("en"), QStringLiteral("en,zh-Hans,zh-Hant")},
-       QT_TRANSLATE_NOOP("TFrmMain", "all：全部 14 种语言（安装程序约大 16 KB）；或用逗号分隔的语言标记：en, zh-Hans, zh-Hant, ja, ko, de, fr, es, "
+       QT_TRANSLATE_NOOP("MainWindow", "all：全部 14 种语言（安装程序约大 16 KB）；或用逗号分隔的语言标记：en, zh-Hans, zh-Hant, ja, ko, de, fr, es, "
                                      "pt-BR, ru, it, pl, tr, nl。英语总会包含在内。")},
   });
-  RzPageControl1->addTab(TabSheetLanguages, QCoreApplication::translate("TFrmMain", "界面语言"));
+  RzPageControl1->addTab(TabSheetLanguages, QCoreApplication::translate("MainWindow", "界面语言"));
 }
 
 // The icon, the editor and the five shortcut pages.
-void TFrmMain::BuildOtherPage() {
+void MainWindow::BuildOtherPage() {
 
   TabSheet3 = NewPage("TabSheet3");
-  MakeControls(TabSheet3, {{Kind::GroupBox, Into(RzGroupBox3), "RzGroupBox3", {10, 3, 437, 62}, QT_TRANSLATE_NOOP("TFrmMain", "自定义图标")}});
+  MakeControls(TabSheet3, {{Kind::GroupBox, Into(RzGroupBox3), "RzGroupBox3", {10, 3, 437, 62}, QT_TRANSLATE_NOOP("MainWindow", "自定义图标")}});
   MakeControls(RzGroupBox3, {
-      {Kind::Label, Into(RzLabel15), "RzLabel15", {11, 17, 0, 0}, QT_TRANSLATE_NOOP("TFrmMain", "选择 Icon 图标文件:")},
+      {Kind::Label, Into(RzLabel15), "RzLabel15", {11, 17, 0, 0}, QT_TRANSLATE_NOOP("MainWindow", "选择 Icon 图标文件:")},
       {Kind::ButtonEdit, Into(EdtIconFileName), "EdtIconFileName", {130, 13, 295, 20}},
-      {Kind::Label, Into(RzLabel42), "RzLabel42", {11, 40, 0, 0}, QT_TRANSLATE_NOOP("TFrmMain", "用自己的 ResHacker:")},
+      {Kind::Label, Into(RzLabel42), "RzLabel42", {11, 40, 0, 0}, QT_TRANSLATE_NOOP("MainWindow", "用自己的 ResHacker:")},
       {Kind::ButtonEdit, Into(EdtResHackerExeFile), "EdtResHackerExeFile", {130, 37, 295, 20}},
   });
   // Left empty, the carried editor is used: show where it is (or will be) unpacked.
@@ -364,10 +362,10 @@ void TFrmMain::BuildOtherPage() {
       {"RzLabel28", "RzLabel29", "RzLabel30", "RzLabel31", "RzLabel32", "RzLabel33", "RzLabel34"},
       {"RzLabel35", "RzLabel36", "RzLabel37", "RzLabel38", "RzLabel39", "RzLabel40", "RzLabel41"},
   };
-  const Control labels[7] = {{Kind::Label, {}, "", {11, 28, 0, 0}, QT_TRANSLATE_NOOP("TFrmMain", "目标目录:")},  {Kind::Label, {}, "", {11, 54, 0, 0}, QT_TRANSLATE_NOOP("TFrmMain", "原文件:")},
-                             {Kind::Label, {}, "", {11, 83, 0, 0}, QT_TRANSLATE_NOOP("TFrmMain", "命令行参数:")}, {Kind::Label, {}, "", {250, 28, 0, 0}, QT_TRANSLATE_NOOP("TFrmMain", "子目录:")},
-                             {Kind::Label, {}, "", {11, 109, 0, 0}, QT_TRANSLATE_NOOP("TFrmMain", "描述:")},      {Kind::Label, {}, "", {11, 136, 0, 0}, QT_TRANSLATE_NOOP("TFrmMain", "名称:")},
-                             {Kind::Label, {}, "", {11, 164, 0, 0}, QT_TRANSLATE_NOOP("TFrmMain", "工作目录:")}};
+  const Control labels[7] = {{Kind::Label, {}, "", {11, 28, 0, 0}, QT_TRANSLATE_NOOP("MainWindow", "目标目录:")},  {Kind::Label, {}, "", {11, 54, 0, 0}, QT_TRANSLATE_NOOP("MainWindow", "原文件:")},
+                             {Kind::Label, {}, "", {11, 83, 0, 0}, QT_TRANSLATE_NOOP("MainWindow", "命令行参数:")}, {Kind::Label, {}, "", {250, 28, 0, 0}, QT_TRANSLATE_NOOP("MainWindow", "子目录:")},
+                             {Kind::Label, {}, "", {11, 109, 0, 0}, QT_TRANSLATE_NOOP("MainWindow", "描述:")},      {Kind::Label, {}, "", {11, 136, 0, 0}, QT_TRANSLATE_NOOP("MainWindow", "名称:")},
+                             {Kind::Label, {}, "", {11, 164, 0, 0}, QT_TRANSLATE_NOOP("MainWindow", "工作目录:")}};
   for (std::size_t i = 0; i < Shortcut.size(); ++i) {
     const QString n = QString::number(i + 1);
     ShortcutPage& s = Shortcut[i];
@@ -377,8 +375,8 @@ void TFrmMain::BuildOtherPage() {
     for (int k = 0; k < 7; ++k) Make(s.RzGroupBox, labels[k], QString::fromLatin1(labelNames[i][k]));
     MakeControls(s.RzGroupBox, {
         {Kind::DropDown, Into(s.CbxDestDirTYpe), "CbxDestDirTYpe", {70, 24, 93, 20}, "", false,
-         {QCoreApplication::translate("TFrmMain", "桌面"), QCoreApplication::translate("TFrmMain", "开始菜单"), QCoreApplication::translate("TFrmMain", "开始程序菜单"), QCoreApplication::translate("TFrmMain", "开始菜单启动项")}},
-        {Kind::Check, Into(s.CbxDestDirIsAllUser), "CbxDestDirIsAllUser", {173, 26, 70, 17}, QT_TRANSLATE_NOOP("TFrmMain", "所有用户"), false},
+         {QCoreApplication::translate("MainWindow", "桌面"), QCoreApplication::translate("MainWindow", "开始菜单"), QCoreApplication::translate("MainWindow", "开始程序菜单"), QCoreApplication::translate("MainWindow", "开始菜单启动项")}},
+        {Kind::Check, Into(s.CbxDestDirIsAllUser), "CbxDestDirIsAllUser", {173, 26, 70, 17}, QT_TRANSLATE_NOOP("MainWindow", "所有用户"), false},
         {Kind::EditableCombo, Into(s.CombxSrcFile), "CombxSrcFile", {80, 50, 313, 20}, "", false,
          {QStringLiteral("%T\\")}, kPercentTHint},
         {Kind::Edit, Into(s.EdtCmdLine), "EdtCmdLine", {80, 79, 313, 20}},
@@ -387,70 +385,70 @@ void TFrmMain::BuildOtherPage() {
         {Kind::Edit, Into(s.EdtName), "EdtName", {80, 132, 313, 20}},
         {Kind::Edit, Into(s.EdtWorkDir), "EdtWorkDir", {80, 159, 313, 20}, "", false, {}, kPercentTHint},
     }, n);
-    tabsheet9->addTab(s.TabSheet, QCoreApplication::translate("TFrmMain", "快捷方式") + n);
+    tabsheet9->addTab(s.TabSheet, QCoreApplication::translate("MainWindow", "快捷方式") + n);
   }
-  RzPageControl1->addTab(TabSheet3, QCoreApplication::translate("TFrmMain", "其它设置"));
+  RzPageControl1->addTab(TabSheet3, QCoreApplication::translate("MainWindow", "其它设置"));
 }
 
 // The project page: a new page after the existing ones, so that they stay as they are.
-void TFrmMain::BuildProjectPage() {
+void MainWindow::BuildProjectPage() {
   TabSheetProject = NewPage("TabSheetProject");
   MakeControls(TabSheetProject, {
-      {Kind::Label, Into(LblProjectFile), "LblProjectFile", {9, 12, 0, 0}, QT_TRANSLATE_NOOP("TFrmMain", "项目文件:")},
+      {Kind::Label, Into(LblProjectFile), "LblProjectFile", {9, 12, 0, 0}, QT_TRANSLATE_NOOP("MainWindow", "项目文件:")},
       {Kind::Edit, Into(EdtProjectFile), "EdtProjectFile", {110, 8, 338, 20}},
-      {Kind::Label, Into(LblRecentProjects), "LblRecentProjects", {9, 68, 0, 0}, QT_TRANSLATE_NOOP("TFrmMain", "最近的项目:")},
-      {Kind::GroupBox, Into(GrpVersion), "GrpVersion", {9, 128, 438, 162}, QT_TRANSLATE_NOOP("TFrmMain", "版本信息")},
+      {Kind::Label, Into(LblRecentProjects), "LblRecentProjects", {9, 68, 0, 0}, QT_TRANSLATE_NOOP("MainWindow", "最近的项目:")},
+      {Kind::GroupBox, Into(GrpVersion), "GrpVersion", {9, 128, 438, 162}, QT_TRANSLATE_NOOP("MainWindow", "版本信息")},
   });
   EdtProjectFile->setReadOnly(true);
   const std::pair<QPushButton**, const char*> buttons[] = {
-      {&BtnOpenProject, QT_TRANSLATE_NOOP("TFrmMain", "打开项目...")},
-      {&BtnSaveProject, QT_TRANSLATE_NOOP("TFrmMain", "保存项目")},
-      {&BtnSaveProjectAs, QT_TRANSLATE_NOOP("TFrmMain", "另存为...")},
-      {&BtnChooseFolder, QT_TRANSLATE_NOOP("TFrmMain", "打包文件夹...")}};
+      {&BtnOpenProject, QT_TRANSLATE_NOOP("MainWindow", "打开项目...")},
+      {&BtnSaveProject, QT_TRANSLATE_NOOP("MainWindow", "保存项目")},
+      {&BtnSaveProjectAs, QT_TRANSLATE_NOOP("MainWindow", "另存为...")},
+      {&BtnChooseFolder, QT_TRANSLATE_NOOP("MainWindow", "打包文件夹...")}};
   const char* const names[] = {"BtnOpenProject", "BtnSaveProject", "BtnSaveProjectAs", "BtnChooseFolder"};
   for (int i = 0; i < 4; ++i)
-    *buttons[i].first = Place(new QPushButton(QCoreApplication::translate("TFrmMain", buttons[i].second), TabSheetProject),
+    *buttons[i].first = Place(new QPushButton(QCoreApplication::translate("MainWindow", buttons[i].second), TabSheetProject),
                               QString::fromLatin1(names[i]), 110 + i * 85, 34, 82, 25);
-  BtnChooseFolder->setToolTip(QCoreApplication::translate("TFrmMain", "选择一个文件夹代替 7z 压缩文件，创建时打包"));
+  BtnChooseFolder->setToolTip(QCoreApplication::translate("MainWindow", "选择一个文件夹代替 7z 压缩文件，创建时打包"));
   LstRecentProjects = Place(new QListWidget(TabSheetProject), QStringLiteral("LstRecentProjects"), 110, 66, 338, 56);
   // The CLI's version fields, in its order.
   static const char* const kVersionLabels[] = {
-      QT_TRANSLATE_NOOP("TFrmMain", "产品名称:"), QT_TRANSLATE_NOOP("TFrmMain", "产品版本:"),
-      QT_TRANSLATE_NOOP("TFrmMain", "文件版本:"), QT_TRANSLATE_NOOP("TFrmMain", "公司名称:"),
-      QT_TRANSLATE_NOOP("TFrmMain", "文件说明:"), QT_TRANSLATE_NOOP("TFrmMain", "版权:"),
-      QT_TRANSLATE_NOOP("TFrmMain", "原始文件名:")};
+      QT_TRANSLATE_NOOP("MainWindow", "产品名称:"), QT_TRANSLATE_NOOP("MainWindow", "产品版本:"),
+      QT_TRANSLATE_NOOP("MainWindow", "文件版本:"), QT_TRANSLATE_NOOP("MainWindow", "公司名称:"),
+      QT_TRANSLATE_NOOP("MainWindow", "文件说明:"), QT_TRANSLATE_NOOP("MainWindow", "版权:"),
+      QT_TRANSLATE_NOOP("MainWindow", "原始文件名:")};
   static_assert(std::size(kVersionLabels) == std::size(tarvelo::cli::kVersionFields));
   for (std::size_t i = 0; i < EdtVersion.size(); ++i) {
     const int y = 18 + static_cast<int>(i) * 20;
     const QString field = QString::fromLatin1(tarvelo::cli::kVersionFields[i].name);
-    MakeLabel(GrpVersion, QStringLiteral("LblVersion") + field, 12, y + 2, QCoreApplication::translate("TFrmMain", kVersionLabels[i]));
+    MakeLabel(GrpVersion, QStringLiteral("LblVersion") + field, 12, y + 2, QCoreApplication::translate("MainWindow", kVersionLabels[i]));
     EdtVersion[i] = MakeEdit(GrpVersion, QStringLiteral("Edt") + field, 120, y, 305, 19);
   }
-  RzPageControl1->addTab(TabSheetProject, QCoreApplication::translate("TFrmMain", "项目"));
+  RzPageControl1->addTab(TabSheetProject, QCoreApplication::translate("MainWindow", "项目"));
 
   TabSheetSigning = NewPage("TabSheetSigning");
   MakeControls(TabSheetSigning, {
-      {Kind::Label, nullptr, "LblSignPkcs12", {9, 12, 0, 0}, QT_TRANSLATE_NOOP("TFrmMain", "证书 (PKCS#12):")},
+      {Kind::Label, nullptr, "LblSignPkcs12", {9, 12, 0, 0}, QT_TRANSLATE_NOOP("MainWindow", "证书 (PKCS#12):")},
       {Kind::ButtonEdit, Into(EdtSignPkcs12), "EdtSignPkcs12", {120, 8, 328, 20}},
-      {Kind::Label, nullptr, "LblSignPasswordFile", {9, 38, 0, 0}, QT_TRANSLATE_NOOP("TFrmMain", "密码文件:")},
+      {Kind::Label, nullptr, "LblSignPasswordFile", {9, 38, 0, 0}, QT_TRANSLATE_NOOP("MainWindow", "密码文件:")},
       {Kind::ButtonEdit, Into(EdtSignPasswordFile), "EdtSignPasswordFile", {120, 34, 328, 20}, "", false, {},
-       QT_TRANSLATE_NOOP("TFrmMain", "存放证书密码的文件；密码本身不会写入项目")},
-      {Kind::Label, nullptr, "LblTimestampUrls", {9, 62, 0, 0}, QT_TRANSLATE_NOOP("TFrmMain", "时间戳服务器(每行一个):")},
+       QT_TRANSLATE_NOOP("MainWindow", "存放证书密码的文件；密码本身不会写入项目")},
+      {Kind::Label, nullptr, "LblTimestampUrls", {9, 62, 0, 0}, QT_TRANSLATE_NOOP("MainWindow", "时间戳服务器(每行一个):")},
       {Kind::Memo, Into(MemoTimestampUrls), "MemoTimestampUrls", {10, 80, 438, 60}},
   });
-  RzPageControl1->addTab(TabSheetSigning, QCoreApplication::translate("TFrmMain", "签名"));
+  RzPageControl1->addTab(TabSheetSigning, QCoreApplication::translate("MainWindow", "签名"));
 
   // The run's bar and its cancel button over the status line's right part:
   // seen from every page, and no control of the window moves.
   PrgRun = Place(new QProgressBar(this), QStringLiteral("PrgRun"), 220, 446, 180, 17);
   PrgRun->setTextVisible(false);
   PrgRun->hide();
-  BtnCancelRun = Place(new QPushButton(QCoreApplication::translate("TFrmMain", "取消"), this), QStringLiteral("BtnCancelRun"),
+  BtnCancelRun = Place(new QPushButton(QCoreApplication::translate("MainWindow", "取消"), this), QStringLiteral("BtnCancelRun"),
                        404, 445, 75, 19);
   BtnCancelRun->hide();
 }
 
-void TFrmMain::BuildTabChain() {
+void MainWindow::BuildTabChain() {
   // Reading order: top to bottom, left to right within a row, a group's own
   // fields before the controls below it; a page control's tabs before its
   // page; then the buttons left to right.
@@ -481,18 +479,18 @@ void TFrmMain::BuildTabChain() {
   tabChain_ = chain;
 }
 
-void TFrmMain::BuildDialogs() {
-  OpenDialog1 = MakeFileDialog(this, "OpenDialog1", Filter(QCoreApplication::translate("TFrmMain", "7z 文件"), QStringLiteral("*.7z")),
+void MainWindow::BuildDialogs() {
+  OpenDialog1 = MakeFileDialog(this, "OpenDialog1", Filter(QCoreApplication::translate("MainWindow", "7z 文件"), QStringLiteral("*.7z")),
                                QFileDialog::AcceptOpen, QFileDialog::ExistingFile, {});
-  SaveDialog1 = MakeFileDialog(this, "SaveDialog1", Filter(QCoreApplication::translate("TFrmMain", "7z SFX 文件"), QStringLiteral("*.exe")),
+  SaveDialog1 = MakeFileDialog(this, "SaveDialog1", Filter(QCoreApplication::translate("MainWindow", "7z SFX 文件"), QStringLiteral("*.exe")),
                                QFileDialog::AcceptSave, QFileDialog::AnyFile, QDir::home().filePath(QStringLiteral("Test")));
-  OpenDialog2 = MakeFileDialog(this, "OpenDialog2", Filter(QCoreApplication::translate("TFrmMain", "图标文件 "), QStringLiteral("*.ico")),
+  OpenDialog2 = MakeFileDialog(this, "OpenDialog2", Filter(QCoreApplication::translate("MainWindow", "图标文件 "), QStringLiteral("*.ico")),
                                QFileDialog::AcceptOpen, QFileDialog::AnyFile, {});
-  OpenDialog3 = MakeFileDialog(this, "OpenDialog3", Filter(QCoreApplication::translate("TFrmMain", "EXE 文件"), QStringLiteral("*.exe")),
+  OpenDialog3 = MakeFileDialog(this, "OpenDialog3", Filter(QCoreApplication::translate("MainWindow", "EXE 文件"), QStringLiteral("*.exe")),
                                QFileDialog::AcceptOpen, QFileDialog::ExistingFile, {});
 }
 
-void TFrmMain::ConnectHandlers() {
+void MainWindow::ConnectHandlers() {
   // Drops: only the three path fields take files; no control takes text.
   RefuseDrops(this);
   setAcceptDrops(false);
@@ -521,7 +519,7 @@ void TFrmMain::ConnectHandlers() {
   // The project: its page, its shortcuts, a project file dropped on its page.
   connect(BtnCancelRun, &QPushButton::clicked, this, [this] {
     cancelRequested_ = true;
-    RzStatusBar1->setText(QCoreApplication::translate("TFrmMain", "正在取消..."));
+    RzStatusBar1->setText(QCoreApplication::translate("MainWindow", "正在取消..."));
   });
   connect(BtnOpenProject, &QPushButton::clicked, this, Handler([this] { OpenProjectClick(); }));
   connect(BtnSaveProject, &QPushButton::clicked, this, Handler([this] { SaveProjectClick(false); }));
@@ -557,14 +555,14 @@ void TFrmMain::ConnectHandlers() {
   ShowRecent();
 }
 
-void TFrmMain::FormCreate(QObject*) {
+void MainWindow::FormCreate(QObject*) {
   RzPageControl1->setCurrentIndex(0);
   tabsheet9->setCurrentIndex(0);
 }
 
 // ---- reading the controls
 
-tarvelo::InstallerSettings TFrmMain::ReadSettings() const {
+tarvelo::InstallerSettings MainWindow::ReadSettings() const {
   tarvelo::InstallerSettings s;
   s.ArchiveFile = AnsiPath(Edt7zfilename->text());
   s.SfxFile = AnsiPath(EdtSfxFile->text());
@@ -625,32 +623,32 @@ QString FromAnsi(const std::string& text) {
 
 // The core reports its steps in Chinese words, the count after the first.
 QString StatusText(const QString& core) {
-  static const char* const kSteps[] = {QT_TRANSLATE_NOOP("TFrmMain", "已转换"), QT_TRANSLATE_NOOP("TFrmMain", "开始转换"),
-                                       QT_TRANSLATE_NOOP("TFrmMain", "开始修改图标"), QT_TRANSLATE_NOOP("TFrmMain", "结束生成")};
+  static const char* const kSteps[] = {QT_TRANSLATE_NOOP("MainWindow", "已转换"), QT_TRANSLATE_NOOP("MainWindow", "开始转换"),
+                                       QT_TRANSLATE_NOOP("MainWindow", "开始修改图标"), QT_TRANSLATE_NOOP("MainWindow", "结束生成")};
   for (const char* step : kSteps) {
     const QString word = QString::fromUtf8(step);
-    if (core.startsWith(word)) return QCoreApplication::translate("TFrmMain", step) + core.mid(word.size());
+    if (core.startsWith(word)) return QCoreApplication::translate("MainWindow", step) + core.mid(word.size());
   }
   return core;
 }
 
 }  // namespace
 
-QString TFrmMain::ProblemText(const tarvelo::pipeline::Problems& problems) {
+QString MainWindow::ProblemText(const tarvelo::pipeline::Problems& problems) {
   const auto& list = problems.List();
   QString text;
   if (list.size() == 1) {
     text = QString::fromStdString(list.front().message);
   } else {
-    text = QCoreApplication::translate("TFrmMain", "发现 %1 个问题：").arg(list.size());
+    text = QCoreApplication::translate("MainWindow", "发现 %1 个问题：").arg(list.size());
     int n = 0;
     for (const tarvelo::pipeline::Problem& p : list)
       text += QStringLiteral("\n\n%1. %2").arg(++n).arg(QString::fromStdString(p.message));
   }
-  return text.trimmed() + QCoreApplication::translate("TFrmMain", "\n\n未写入任何文件。");
+  return text.trimmed() + QCoreApplication::translate("MainWindow", "\n\n未写入任何文件。");
 }
 
-QWidget* TFrmMain::FieldOf(const tarvelo::pipeline::Problem& problem) const {
+QWidget* MainWindow::FieldOf(const tarvelo::pipeline::Problem& problem) const {
   using F = tarvelo::pipeline::Field;
   switch (problem.field) {
     case F::Archive:
@@ -694,7 +692,7 @@ QWidget* TFrmMain::FieldOf(const tarvelo::pipeline::Problem& problem) const {
   }
 }
 
-void TFrmMain::FocusField(QWidget* field) {
+void MainWindow::FocusField(QWidget* field) {
   // A control on a page that is not shown: its page first.
   for (QWidget* w = field; w && w != this; w = w->parentWidget())
     if (auto* pages = qobject_cast<QTabWidget*>(w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr))
@@ -702,7 +700,7 @@ void TFrmMain::FocusField(QWidget* field) {
   field->setFocus(Qt::OtherFocusReason);
 }
 
-tarvelo::pipeline::BuildRequest TFrmMain::ReadRequest() const {
+tarvelo::pipeline::BuildRequest MainWindow::ReadRequest() const {
   tarvelo::pipeline::BuildRequest request;
   request.settings = ReadSettings();
   // The problems are told in the window's language.
@@ -739,7 +737,7 @@ tarvelo::pipeline::BuildRequest TFrmMain::ReadRequest() const {
         request.epoch = epoch.toLongLong();
       else
         request.found.Add(tarvelo::pipeline::kExitUsage, tarvelo::pipeline::Field::Settings,
-                          QCoreApplication::translate("TFrmMain", "SOURCE_DATE_EPOCH 必须是整数秒，现在是“%1”").arg(epoch).toStdString());
+                          QCoreApplication::translate("MainWindow", "SOURCE_DATE_EPOCH 必须是整数秒，现在是“%1”").arg(epoch).toStdString());
     }
   }
   return request;
@@ -747,13 +745,13 @@ tarvelo::pipeline::BuildRequest TFrmMain::ReadRequest() const {
 
 // ---- the project file
 
-std::string TFrmMain::ProjectText() const {
+std::string MainWindow::ProjectText() const {
   const tarvelo::pipeline::BuildRequest request = ReadRequest();
   tarvelo::ui::Project p{request.settings, request.pipeline, unknownKeys_};
   return tarvelo::ui::WriteProject(p, AnsiCodePage(), AnsiCodePage());
 }
 
-void TFrmMain::ShowProject(const tarvelo::InstallerSettings& s) {
+void MainWindow::ShowProject(const tarvelo::InstallerSettings& s) {
   Edt7zfilename->setText(FromAnsi(s.ArchiveFile));
   EdtSfxFile->setText(FromAnsi(s.SfxFile));
   EdtExtractDir->setEditText(FromAnsi(s.ExtractDir));
@@ -804,16 +802,16 @@ void TFrmMain::ShowProject(const tarvelo::InstallerSettings& s) {
   }
 }
 
-bool TFrmMain::OpenProject(const QString& path) {
+bool MainWindow::OpenProject(const QString& path) {
   QFile file(path);
   // A project is a small file: a device or a huge file is no project.
   constexpr qint64 kMaxProjectBytes = 4 << 20;
   QString why;
   QByteArray bytes;
   if (!QFileInfo(path).isFile())
-    why = QCoreApplication::translate("TFrmMain", "不是文件");
+    why = QCoreApplication::translate("MainWindow", "不是文件");
   else if (file.size() > kMaxProjectBytes)
-    why = QCoreApplication::translate("TFrmMain", "文件太大");
+    why = QCoreApplication::translate("MainWindow", "文件太大");
   else if (!file.open(QIODevice::ReadOnly))
     why = file.errorString();
   else
@@ -828,7 +826,7 @@ bool TFrmMain::OpenProject(const QString& path) {
   }
   if (!why.isEmpty()) {
     QMessageBox box(QMessageBox::Critical, windowTitle(),
-                    QCoreApplication::translate("TFrmMain", "无法打开项目 %1：\n%2").arg(path, why), QMessageBox::Ok, this);
+                    QCoreApplication::translate("MainWindow", "无法打开项目 %1：\n%2").arg(path, why), QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("ProjectBox"));
     box.exec();
     return false;
@@ -851,7 +849,7 @@ bool TFrmMain::OpenProject(const QString& path) {
   return true;
 }
 
-bool TFrmMain::SaveProject(const QString& path) {
+bool MainWindow::SaveProject(const QString& path) {
   QString why;
   std::string text;
   try {
@@ -868,7 +866,7 @@ bool TFrmMain::SaveProject(const QString& path) {
   }
   if (!why.isEmpty()) {
     QMessageBox box(QMessageBox::Critical, windowTitle(),
-                    QCoreApplication::translate("TFrmMain", "无法保存项目 %1：\n%2").arg(path, why), QMessageBox::Ok, this);
+                    QCoreApplication::translate("MainWindow", "无法保存项目 %1：\n%2").arg(path, why), QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("ProjectBox"));
     box.exec();
     return false;
@@ -884,7 +882,7 @@ namespace {
 
 QFileDialog* ProjectDialog(QWidget* parent, QFileDialog::AcceptMode mode) {
   auto* d = MakeFileDialog(parent, "ProjectDialog",
-                           Filter(QCoreApplication::translate("TFrmMain", "项目文件"), QStringLiteral("*.json")), mode,
+                           Filter(QCoreApplication::translate("MainWindow", "项目文件"), QStringLiteral("*.json")), mode,
                            mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile, {});
   d->setAttribute(Qt::WA_DeleteOnClose, false);
   return d;
@@ -892,14 +890,14 @@ QFileDialog* ProjectDialog(QWidget* parent, QFileDialog::AcceptMode mode) {
 
 }  // namespace
 
-void TFrmMain::OpenProjectClick() {
+void MainWindow::OpenProjectClick() {
   std::unique_ptr<QFileDialog> dialog(ProjectDialog(this, QFileDialog::AcceptOpen));
   if (!projectPath_.isEmpty()) dialog->setProperty(kRememberedName, projectPath_);
   const QString path = RunFileDialog(dialog.get());
   if (!path.isEmpty()) OpenProject(path);
 }
 
-void TFrmMain::ChooseFolderClick() {
+void MainWindow::ChooseFolderClick() {
   std::unique_ptr<QFileDialog> dialog(
       MakeFileDialog(this, "FolderDialog", QString(), QFileDialog::AcceptOpen, QFileDialog::Directory, {}));
   dialog->setOption(QFileDialog::ShowDirsOnly, true);
@@ -910,7 +908,7 @@ void TFrmMain::ChooseFolderClick() {
   EdtSfxFile->setText(ProposeSfxFile(path));
 }
 
-bool TFrmMain::SaveProjectClick(bool choose) {
+bool MainWindow::SaveProjectClick(bool choose) {
   QString path = projectPath_;
   if (choose || path.isEmpty()) {
     std::unique_ptr<QFileDialog> dialog(ProjectDialog(this, QFileDialog::AcceptSave));
@@ -923,7 +921,7 @@ bool TFrmMain::SaveProjectClick(bool choose) {
   return SaveProject(path);
 }
 
-void TFrmMain::UpdateTitle() {
+void MainWindow::UpdateTitle() {
   EdtProjectFile->setText(projectPath_);
   if (projectPath_.isEmpty()) {
     setWindowTitle(QStringLiteral("Tarvelo"));
@@ -946,12 +944,12 @@ constexpr qsizetype kRecentCount = 6;
 #define TARVELO_USER_SETTINGS(name) QSettings name(QStringLiteral("tarvelo"), QStringLiteral("tarvelo"))
 }  // namespace
 
-QStringList TFrmMain::RecentProjects() {
+QStringList MainWindow::RecentProjects() {
   TARVELO_USER_SETTINGS(settings);
   return settings.value(QLatin1String(kRecentKey)).toStringList();
 }
 
-void TFrmMain::Remember(const QString& path) {
+void MainWindow::Remember(const QString& path) {
   QStringList recent = RecentProjects();
   recent.removeAll(path);
   recent.prepend(path);
@@ -960,7 +958,7 @@ void TFrmMain::Remember(const QString& path) {
   ShowRecent();
 }
 
-void TFrmMain::ShowRecent() {
+void MainWindow::ShowRecent() {
   LstRecentProjects->clear();
   for (const QString& path : RecentProjects()) {
     auto* item = new QListWidgetItem(QFileInfo(path).fileName() + QStringLiteral("  ") + QFileInfo(path).path(),
@@ -970,19 +968,19 @@ void TFrmMain::ShowRecent() {
   }
 }
 
-void TFrmMain::Fail(const QString& text) {
-  RzStatusBar1->setText(QCoreApplication::translate("TFrmMain", "创建失败"));
+void MainWindow::Fail(const QString& text) {
+  RzStatusBar1->setText(QCoreApplication::translate("MainWindow", "创建失败"));
   QMessageBox box(QMessageBox::Critical, windowTitle(), text, QMessageBox::Ok, this);
   box.setObjectName(QStringLiteral("ExceptionBox"));
   box.exec();
 }
 
-bool TFrmMain::CreateInstaller() {
+bool MainWindow::CreateInstaller() {
   tarvelo::pipeline::BuildRequest request;
   try {
     request = ReadRequest();
   } catch (const std::exception& e) {
-    Fail(QCoreApplication::translate("TFrmMain", "路径中有系统代码页无法表示的字符：\n%1\n\n未写入任何文件。").arg(QString::fromUtf8(e.what())));
+    Fail(QCoreApplication::translate("MainWindow", "路径中有系统代码页无法表示的字符：\n%1\n\n未写入任何文件。").arg(QString::fromUtf8(e.what())));
     return false;
   }
   // Every problem the request shows is told at once, before a file is opened for writing.
@@ -994,11 +992,11 @@ bool TFrmMain::CreateInstaller() {
   }
   const QString output = FromAnsi(request.settings.SfxFile);
   if (!MayReplace(output)) {
-    RzStatusBar1->setText(QCoreApplication::translate("TFrmMain", "未替换原有的文件"));
+    RzStatusBar1->setText(QCoreApplication::translate("MainWindow", "未替换原有的文件"));
     return false;
   }
-  const QString keep = QFile::exists(output) ? QCoreApplication::translate("TFrmMain", "原有的文件保持不变。")
-                                             : QCoreApplication::translate("TFrmMain", "未写入任何文件。");
+  const QString keep = QFile::exists(output) ? QCoreApplication::translate("MainWindow", "原有的文件保持不变。")
+                                             : QCoreApplication::translate("MainWindow", "未写入任何文件。");
   // The bar goes across the steps this request takes, each an equal share.
   using tarvelo::pipeline::Stage;
   std::vector<Stage> steps;
@@ -1031,7 +1029,7 @@ bool TFrmMain::CreateInstaller() {
   BtnCancelRun->show();
   BtnCancelRun->setEnabled(true);
   struct HideAfterRun {
-    TFrmMain* w;
+    MainWindow* w;
     ~HideAfterRun() {
       w->PrgRun->hide();
       w->BtnCancelRun->hide();
@@ -1040,24 +1038,24 @@ bool TFrmMain::CreateInstaller() {
   try {
     tarvelo::pipeline::RunPipeline(request, checked, view);
   } catch (const tarvelo::pipeline::Cancelled&) {
-    RzStatusBar1->setText(QCoreApplication::translate("TFrmMain", "已取消") + QStringLiteral(" ") + keep);
+    RzStatusBar1->setText(QCoreApplication::translate("MainWindow", "已取消") + QStringLiteral(" ") + keep);
     return false;
   } catch (const std::exception& e) {
     Fail(QStringLiteral("%1\n\n%2").arg(QString::fromStdString(e.what()), keep));
     return false;
   }
-  RzStatusBar1->setText(QCoreApplication::translate("TFrmMain", "结束生成"));
-  FrmFinish->SetSfxFileName(FromAnsi(request.settings.SfxFile));
+  RzStatusBar1->setText(QCoreApplication::translate("MainWindow", "结束生成"));
+  Windows().finish->SetSfxFileName(FromAnsi(request.settings.SfxFile));
   // A window closed during the copy: the dialog closes again at once.
-  if (!closeAfterRequest_) FrmFinish->exec();
+  if (!closeAfterRequest_) Windows().finish->exec();
   return true;
 }
 
-bool TFrmMain::MayReplace(const QString& output) {
+bool MainWindow::MayReplace(const QString& output) {
   const QString path = QFileInfo(output).absoluteFilePath();
   if (!QFileInfo::exists(path) || replaceAgreed_.contains(path)) return true;
   QMessageBox box(QMessageBox::Question, windowTitle(),
-                  QCoreApplication::translate("TFrmMain", "%1 已存在。\n要替换它吗？").arg(path),
+                  QCoreApplication::translate("MainWindow", "%1 已存在。\n要替换它吗？").arg(path),
                   QMessageBox::Yes | QMessageBox::No, this);
   box.setObjectName(QStringLiteral("ReplaceBox"));
   box.setDefaultButton(QMessageBox::No);
@@ -1066,7 +1064,7 @@ bool TFrmMain::MayReplace(const QString& output) {
   return true;
 }
 
-void TFrmMain::BtnCreateClick(QObject*) {
+void MainWindow::BtnCreateClick(QObject*) {
   BtnCreate->setEnabled(false);
   running_ = true;
   cancelRequested_ = false;
@@ -1092,13 +1090,13 @@ void TFrmMain::BtnCreateClick(QObject*) {
   if (isVisible()) activateWindow();
 }
 
-void TFrmMain::closeEvent(QCloseEvent* e) {
+void MainWindow::closeEvent(QCloseEvent* e) {
   if (running_) {
     // Asked once; cancelled, the window closes as soon as the run has stopped.
     e->ignore();
     if (closeAfterRequest_) return;
     QMessageBox box(QMessageBox::Question, windowTitle(),
-                    QCoreApplication::translate("TFrmMain", "正在创建自解压文件。\n要取消创建并关闭窗口吗？"),
+                    QCoreApplication::translate("MainWindow", "正在创建自解压文件。\n要取消创建并关闭窗口吗？"),
                     QMessageBox::Yes | QMessageBox::No, this);
     box.setObjectName(QStringLiteral("CloseWhileRunningBox"));
     box.setDefaultButton(QMessageBox::No);
@@ -1111,7 +1109,7 @@ void TFrmMain::closeEvent(QCloseEvent* e) {
   QWidget::closeEvent(e);
 }
 
-void TFrmMain::showEvent(QShowEvent* e) {
+void MainWindow::showEvent(QShowEvent* e) {
   // Centred on the desktop when it first shows.
   if (!placed_) {
     placed_ = true;
@@ -1123,7 +1121,7 @@ void TFrmMain::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
 }
 
-bool TFrmMain::focusNextPrevChild(bool next) {
+bool MainWindow::focusNextPrevChild(bool next) {
   QWidget* at = QApplication::focusWidget();
   while (at && at != this && !tabChain_.contains(at)) at = at->parentWidget();
   const qsizetype from = at ? tabChain_.indexOf(at) : -1;
@@ -1139,16 +1137,16 @@ bool TFrmMain::focusNextPrevChild(bool next) {
   return true;
 }
 
-void TFrmMain::BtnSetSilenceInstClick(QObject*) {
+void MainWindow::BtnSetSilenceInstClick(QObject*) {
   CbxDisplay->setChecked(false);
   CbxGuiFlag_128->setChecked(false);
 }
 
-void TFrmMain::BtnAboutClick(QObject*) { AboutBox->exec(); }
+void MainWindow::BtnAboutClick(QObject*) { Windows().about->exec(); }
 
 // ---- file choosing
 
-QString TFrmMain::ProposeSfxFile(const QString& archive) {
+QString MainWindow::ProposeSfxFile(const QString& archive) {
   // A folder: its name with ".exe" beside it.
   if (QFileInfo(archive).isDir()) {
     QString folder = archive;
@@ -1168,7 +1166,7 @@ QString TFrmMain::ProposeSfxFile(const QString& archive) {
   return archive.left(cut) + QStringLiteral(".exe");
 }
 
-QString TFrmMain::RunFileDialog(QFileDialog* dialog) {
+QString MainWindow::RunFileDialog(QFileDialog* dialog) {
   const QString remembered = dialog->property(kRememberedName).toString();
   if (!remembered.isEmpty()) {
     dialog->selectFile(remembered);
@@ -1188,39 +1186,39 @@ QString TFrmMain::RunFileDialog(QFileDialog* dialog) {
   return chosen.first();
 }
 
-void TFrmMain::SpeedButton1Click(QObject*) {
+void MainWindow::SpeedButton1Click(QObject*) {
   const QString path = RunFileDialog(OpenDialog1);
   if (path.isEmpty()) return;
   Edt7zfilename->setText(path);
   EdtSfxFile->setText(ProposeSfxFile(path));
 }
 
-void TFrmMain::SpeedButton2Click(QObject*) {
+void MainWindow::SpeedButton2Click(QObject*) {
   const QString path = RunFileDialog(SaveDialog1);
   if (!path.isEmpty()) EdtSfxFile->setText(path);
 }
 
-void TFrmMain::EdtIconFileNameButtonClick(QObject*) {
+void MainWindow::EdtIconFileNameButtonClick(QObject*) {
   const QString path = RunFileDialog(OpenDialog2);
   if (!path.isEmpty()) EdtIconFileName->setText(path);
 }
 
-void TFrmMain::EdtResHackerExeFileButtonClick(QObject*) {
+void MainWindow::EdtResHackerExeFileButtonClick(QObject*) {
   const QString path = RunFileDialog(OpenDialog3);
   if (!path.isEmpty()) EdtResHackerExeFile->setText(path);
 }
 
 // ---- drops: only the first path counts
 
-void TFrmMain::JvDragDrop7zfilenameDrop(QObject*, const QPoint&, const QStringList& Value) {
+void MainWindow::JvDragDrop7zfilenameDrop(QObject*, const QPoint&, const QStringList& Value) {
   Edt7zfilename->setText(Value.value(0));
   EdtSfxFile->setText(ProposeSfxFile(Value.value(0)));
 }
 
-void TFrmMain::JvDragDropIconFileDrop(QObject*, const QPoint&, const QStringList& Value) {
+void MainWindow::JvDragDropIconFileDrop(QObject*, const QPoint&, const QStringList& Value) {
   EdtIconFileName->setText(Value.value(0));
 }
 
-void TFrmMain::JvDragDropResHackDrop(QObject*, const QPoint&, const QStringList& Value) {
+void MainWindow::JvDragDropResHackDrop(QObject*, const QPoint&, const QStringList& Value) {
   EdtResHackerExeFile->setText(Value.value(0));
 }

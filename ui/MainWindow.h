@@ -28,10 +28,10 @@ struct Problem;
 class Problems;
 }  // namespace tarvelo::pipeline
 
-class TFrmMain : public QWidget {
+class MainWindow : public QWidget {
   Q_OBJECT
  public:
-  explicit TFrmMain(QWidget* parent = nullptr);
+  explicit MainWindow(QWidget* parent = nullptr);
 
   // Event handlers; the sender is not used.
   void SpeedButton1Click(QObject* Sender);
@@ -232,5 +232,3 @@ class TFrmMain : public QWidget {
   int projectLevel_;
   std::string unknownKeys_ = "{}";
 };
-
-extern TFrmMain* FrmMain;

@@ -1,4 +1,4 @@
-#include "ui/CodeFrmFinish.h"
+#include "ui/FinishDialog.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,14 +14,12 @@
 #include "config/CodePage.h"
 #include "ui/Application.h"
 #include "ui/Artwork.h"
-#include "ui/Forms.h"
+#include "ui/WindowFrame.h"
 #include "ui/TestPrefix.h"
 
 #include "platform/Process.h"
 
 using namespace tarvelo::ui;
-
-TFrmFinish* FrmFinish = nullptr;
 
 namespace {
 
@@ -35,15 +33,15 @@ void StartDetached(const QString& wine, const QString& installer, const QProcess
 
 }  // namespace
 
-TFrmFinish::TFrmFinish(QWidget* parent) : QDialog(parent) {
-  setObjectName(QStringLiteral("FrmFinish"));
-  SetupFormWindow(this, QCoreApplication::translate("TFrmFinish", "自解压文件创建完毕"), QSize(405, 100));
+FinishDialog::FinishDialog(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("FinishDialog"));
+  SetUpWindowFrame(this, QCoreApplication::translate("FinishDialog", "自解压文件创建完毕"), QSize(405, 100));
 
-  BtnClose = new BitmapButton(QCoreApplication::translate("TFrmFinish", "关闭"), GlyphStrip(Glyph::ExitDoor), this);
+  BtnClose = new BitmapButton(QCoreApplication::translate("FinishDialog", "关闭"), GlyphStrip(Glyph::ExitDoor), this);
   BtnClose->setObjectName(QStringLiteral("BtnClose"));
   BtnClose->setGeometry(262, 66, 75, 25);
 
-  RzGroupBox1 = new GroupBox(QCoreApplication::translate("TFrmFinish", "程序文件在："), this);
+  RzGroupBox1 = new GroupBox(QCoreApplication::translate("FinishDialog", "程序文件在："), this);
   RzGroupBox1->setObjectName(QStringLiteral("RzGroupBox1"));
   RzGroupBox1->setGeometry(8, 8, 386, 49);
 
@@ -57,7 +55,7 @@ TFrmFinish::TFrmFinish(QWidget* parent) : QDialog(parent) {
   LblSfxFileName->move(12, 21);
   LblSfxFileName->adjustSize();
 
-  BtnTest = new BitmapButton(QCoreApplication::translate("TFrmFinish", "测试"), GlyphStrip(Glyph::Play), this);
+  BtnTest = new BitmapButton(QCoreApplication::translate("FinishDialog", "测试"), GlyphStrip(Glyph::Play), this);
   BtnTest->setObjectName(QStringLiteral("BtnTest"));
   BtnTest->setGeometry(59, 66, 75, 25);
 
@@ -76,24 +74,24 @@ TFrmFinish::TFrmFinish(QWidget* parent) : QDialog(parent) {
   connect(BtnTest, &QPushButton::clicked, this, Handler([this] { BtnTestClick(BtnTest); }));
 }
 
-void TFrmFinish::SetSfxFileName(const QString& path) {
+void FinishDialog::SetSfxFileName(const QString& path) {
   sfxFile_ = path;
   LblSfxFileName->setToolTip(path);
   ShowSfxFileName();
 }
 
-QString TFrmFinish::SfxFileName() const { return sfxFile_; }
+QString FinishDialog::SfxFileName() const { return sfxFile_; }
 
-void TFrmFinish::ShowSfxFileName() {
+void FinishDialog::ShowSfxFileName() {
   // The file name is what the user looks for: a long path loses its middle.
   const int room = RzGroupBox1->width() - LblSfxFileName->x() - 8;
   LblSfxFileName->setText(QFontMetrics(LblSfxFileName->font()).elidedText(sfxFile_, Qt::ElideMiddle, room));
   LblSfxFileName->adjustSize();
 }
 
-void TFrmFinish::showEvent(QShowEvent* e) {
+void FinishDialog::showEvent(QShowEvent* e) {
   ShowSfxFileName();
-  BtnTest->setToolTip(WineLoader.isEmpty() ? QCoreApplication::translate("TFrmFinish", tarvelo::ui::kWineMissingText)
+  BtnTest->setToolTip(WineLoader.isEmpty() ? QCoreApplication::translate("FinishDialog", tarvelo::ui::kWineMissingText)
                                            : QString());
   QWidget* main = parentWidget();
   QRect around = main ? main->frameGeometry() : screen()->availableGeometry();
@@ -102,12 +100,12 @@ void TFrmFinish::showEvent(QShowEvent* e) {
   BtnClose->setFocus(Qt::OtherFocusReason);
 }
 
-std::string TFrmFinish::TestCommandLine(const QString& caption) {
+std::string FinishDialog::TestCommandLine(const QString& caption) {
   std::string path = tarvelo::AnsiCodePage().FromUtf8(caption.toStdString());
   return "\"" + tarvelo::platform::QuoteCommandLinePath(path) + "\"";
 }
 
-void TFrmFinish::BtnTestClick(QObject*) {
+void FinishDialog::BtnTestClick(QObject*) {
   const QString installer = sfxFile_;
   QFile file(installer);
   const bool windows = file.open(QIODevice::ReadOnly) && file.read(2) == "MZ";
@@ -116,7 +114,7 @@ void TFrmFinish::BtnTestClick(QObject*) {
     const QString wine = WineLoader;
     if (wine.isEmpty()) {
       QMessageBox box(QMessageBox::Information, windowTitle(),
-                      QCoreApplication::translate("TFrmFinish", tarvelo::ui::kWineMissingText), QMessageBox::Ok, this);
+                      QCoreApplication::translate("FinishDialog", tarvelo::ui::kWineMissingText), QMessageBox::Ok, this);
       box.setObjectName(QStringLiteral("NoWineBox"));
       box.exec();
       return;
@@ -135,7 +133,7 @@ void TFrmFinish::BtnTestClick(QObject*) {
   tarvelo::platform::StartCommandLine(line);
 }
 
-void TFrmFinish::StartInWine(const QString& wine, const QString& installer) {
+void FinishDialog::StartInWine(const QString& wine, const QString& installer) {
   const QString prefix = QString::fromStdString(tarvelo::ui::TestPrefixPath());
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("WINEPREFIX"), prefix);
@@ -203,7 +201,7 @@ void TFrmFinish::StartInWine(const QString& wine, const QString& installer) {
   prepare_->start();
 }
 
-void TFrmFinish::ShowWhereShortcutsGo(const QString& prefix) {
+void FinishDialog::ShowWhereShortcutsGo(const QString& prefix) {
   const QString user = qEnvironmentVariable("USER");
   const QString desktop =
       QString::fromStdString(tarvelo::ui::PrefixDesktopFolder(prefix.toStdString(), user.toStdString()));
@@ -211,7 +209,7 @@ void TFrmFinish::ShowWhereShortcutsGo(const QString& prefix) {
   const int room = LblTestShortcuts->width();
   const QString shown = QFontMetrics(LblTestShortcuts->font()).elidedText(desktop, Qt::ElideMiddle, room);
   LblTestShortcuts->setText(
-      QCoreApplication::translate("TFrmFinish",
+      QCoreApplication::translate("FinishDialog",
                                   "测试时创建的快捷方式不会出现在您的桌面和菜单上，而在 Wine 的桌面文件夹中：\n%1")
           .arg(shown));
   LblTestShortcuts->setToolTip(desktop);

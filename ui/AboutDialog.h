@@ -7,10 +7,10 @@
 
 #include "ui/Widgets.h"
 
-class TAboutBox : public QDialog {
+class AboutDialog : public QDialog {
   Q_OBJECT
  public:
-  explicit TAboutBox(QWidget* parent = nullptr);
+  explicit AboutDialog(QWidget* parent = nullptr);
 
   // Controls, in declaration order.
   QFrame* Panel1;
@@ -23,5 +23,3 @@ class TAboutBox : public QDialog {
  protected:
   void showEvent(QShowEvent* e) override;
 };
-
-extern TAboutBox* AboutBox;
