@@ -37,51 +37,51 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("AboutDialog"));
   SetUpWindowFrame(this, QCoreApplication::translate("AboutDialog", "关于"), QSize(341, 294));
 
-  Panel1 = new QFrame(this);
-  Panel1->setObjectName(QStringLiteral("Panel1"));
-  Panel1->setGeometry(8, 8, 321, 241);
+  notesFrame = new QFrame(this);
+  notesFrame->setObjectName(QStringLiteral("notesFrame"));
+  notesFrame->setGeometry(8, 8, 321, 241);
   // etched: lowered outside, raised inside
-  Panel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
-  Panel1->setLineWidth(1);
-  Panel1->setMidLineWidth(0);
+  notesFrame->setFrameStyle(QFrame::Box | QFrame::Sunken);
+  notesFrame->setLineWidth(1);
+  notesFrame->setMidLineWidth(0);
 
-  RzURLLabel1 = new LinkLabel(QCoreApplication::translate("AboutDialog", "意见反馈"), QUrl(QString::fromLatin1(kFeedbackUrl)), this);
-  RzURLLabel1->setObjectName(QStringLiteral("RzURLLabel1"));
+  feedbackLink = new LinkLabel(QCoreApplication::translate("AboutDialog", "意见反馈"), QUrl(QString::fromLatin1(kFeedbackUrl)), this);
+  feedbackLink->setObjectName(QStringLiteral("feedbackLink"));
   QFont tahoma(QStringLiteral("Tahoma"));
   tahoma.setPixelSize(11);
   tahoma.setUnderline(true);
-  RzURLLabel1->setFont(tahoma);
-  RzURLLabel1->setGeometry(12, 264, 216, 13);
+  feedbackLink->setFont(tahoma);
+  feedbackLink->setGeometry(12, 264, 216, 13);
 
-  RzMemo1 = new QPlainTextEdit(Panel1);
-  RzMemo1->setObjectName(QStringLiteral("RzMemo1"));
-  RzMemo1->setGeometry(9, 8, 304, 225);
-  RzMemo1->setReadOnly(true);
-  RzMemo1->setFrameStyle(QFrame::Box | QFrame::Plain);
-  RzMemo1->setLineWidth(1);
-  RzMemo1->setLineWrapMode(QPlainTextEdit::NoWrap);
-  RzMemo1->setTabChangesFocus(true);
-  QPalette pal = RzMemo1->palette();
+  notesView = new QPlainTextEdit(notesFrame);
+  notesView->setObjectName(QStringLiteral("notesView"));
+  notesView->setGeometry(9, 8, 304, 225);
+  notesView->setReadOnly(true);
+  notesView->setFrameStyle(QFrame::Box | QFrame::Plain);
+  notesView->setLineWidth(1);
+  notesView->setLineWrapMode(QPlainTextEdit::NoWrap);
+  notesView->setTabChangesFocus(true);
+  QPalette pal = notesView->palette();
   const QColor inactiveBorder(244, 247, 252);  // clInactiveBorder
   pal.setColor(QPalette::Base, inactiveBorder);
-  RzMemo1->setPalette(pal);
-  RzMemo1->setPlainText(ReleaseNotes().join(QLatin1Char('\n')));
+  notesView->setPalette(pal);
+  notesView->setPlainText(ReleaseNotes().join(QLatin1Char('\n')));
   // Qt's default margin of 4 pixels leaves the longest note a few pixels
   // short of the width beside the vertical scroll bar.
-  RzMemo1->document()->setDocumentMargin(2);
-  RefuseDrops(RzMemo1);
+  notesView->document()->setDocumentMargin(2);
+  RefuseDrops(notesView);
 
-  RzBitBtn1 = new BitmapButton(QCoreApplication::translate("AboutDialog", "确定"), GlyphStrip(Glyph::CheckMark), this);
-  RzBitBtn1->setObjectName(QStringLiteral("RzBitBtn1"));
-  RzBitBtn1->setGeometry(254, 258, 75, 25);
+  okButton = new BitmapButton(QCoreApplication::translate("AboutDialog", "确定"), GlyphStrip(Glyph::CheckMark), this);
+  okButton->setObjectName(QStringLiteral("okButton"));
+  okButton->setGeometry(254, 258, 75, 25);
 
-  setTabOrder(RzMemo1, RzBitBtn1);
-  connect(RzBitBtn1, &QPushButton::clicked, this, [this] { done(1); });
+  setTabOrder(notesView, okButton);
+  connect(okButton, &QPushButton::clicked, this, [this] { done(1); });
 }
 
 void AboutDialog::showEvent(QShowEvent* e) {
   QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
   if (s) move(s->availableGeometry().center() - QPoint(width() / 2, height() / 2));
   QDialog::showEvent(e);
-  RzBitBtn1->setFocus(Qt::OtherFocusReason);
+  okButton->setFocus(Qt::OtherFocusReason);
 }

@@ -13,10 +13,10 @@ class AboutDialog : public QDialog {
   explicit AboutDialog(QWidget* parent = nullptr);
 
   // Controls, in declaration order.
-  QFrame* Panel1;
-  tarvelo::ui::LinkLabel* RzURLLabel1;
-  QPlainTextEdit* RzMemo1;
-  tarvelo::ui::BitmapButton* RzBitBtn1;
+  QFrame* notesFrame;
+  tarvelo::ui::LinkLabel* feedbackLink;
+  QPlainTextEdit* notesView;
+  tarvelo::ui::BitmapButton* okButton;
 
   static QStringList ReleaseNotes();
 

@@ -218,7 +218,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent), projectLevel_(tarvelo
   setObjectName(QStringLiteral("MainWindow"));
   SetUpWindowFrame(this, QStringLiteral("Tarvelo"), QSize(483, 464));
   BuildControls();
-  FormCreate(this);
+  TurnToFirstPages();
 }
 
 void MainWindow::BuildControls() {
@@ -228,9 +228,9 @@ void MainWindow::BuildControls() {
   BuildOtherPage();
   BuildProjectPage();
   BuildLanguagePage();
-  // The form description leaves the third page selected; FormCreate turns
+  // The form description leaves the third page selected; TurnToFirstPages turns
   // to the first.
-  RzPageControl1->setCurrentIndex(2);
+  pages->setCurrentIndex(2);
   BuildTabChain();
   BuildDialogs();
   ConnectHandlers();
@@ -239,56 +239,56 @@ void MainWindow::BuildControls() {
 // The window's own controls and the archive and installer fields above the pages.
 void MainWindow::BuildFrame() {
   MakeControls(this, {
-      {Kind::GroupBox, Into(RzGroupBox1), "RzGroupBox1", {10, 8, 463, 73}, QT_TRANSLATE_NOOP("MainWindow", "基本设置")},
-      {Kind::PageControl, Into(RzPageControl1), "RzPageControl1", {10, 86, 464, 322}},
-      {Kind::Button, Into(BtnSetSilenceInst), "BtnSetSilenceInst", {152, 414, 127, 25}, QT_TRANSLATE_NOOP("MainWindow", "设定静默安装\u3000"), false, {}, "",
+      {Kind::GroupBox, Into(filesGroup), "filesGroup", {10, 8, 463, 73}, QT_TRANSLATE_NOOP("MainWindow", "基本设置")},
+      {Kind::PageControl, Into(pages), "pages", {10, 86, 464, 322}},
+      {Kind::Button, Into(silentButton), "silentButton", {152, 414, 127, 25}, QT_TRANSLATE_NOOP("MainWindow", "设定静默安装\u3000"), false, {}, "",
        Glyph::SilentNote},
-      {Kind::Button, Into(BtnAbout), "BtnAbout", {290, 414, 75, 25}, QT_TRANSLATE_NOOP("MainWindow", "关于"), false, {}, "", Glyph::Info},
-      {Kind::Button, Into(BtnCreate), "BtnCreate", {369, 414, 96, 25}, QT_TRANSLATE_NOOP("MainWindow", "开始创建"), false, {}, "", Glyph::ArrowRight},
-      {Kind::Link, Into(RzURLLabel1), "RzURLLabel1", {10, 420, 126, 24}, QT_TRANSLATE_NOOP("MainWindow", "意见反馈")},
-      {Kind::StatusLine, Into(RzStatusBar1), "RzStatusBar1", {0, 445, 483, 19}},
+      {Kind::Button, Into(aboutButton), "aboutButton", {290, 414, 75, 25}, QT_TRANSLATE_NOOP("MainWindow", "关于"), false, {}, "", Glyph::Info},
+      {Kind::Button, Into(createButton), "createButton", {369, 414, 96, 25}, QT_TRANSLATE_NOOP("MainWindow", "开始创建"), false, {}, "", Glyph::ArrowRight},
+      {Kind::Link, Into(feedbackLink), "feedbackLink", {10, 420, 126, 24}, QT_TRANSLATE_NOOP("MainWindow", "意见反馈")},
+      {Kind::StatusLine, Into(statusLine), "statusLine", {0, 445, 483, 19}},
   });
-  MakeControls(RzGroupBox1, {
-      {Kind::Label, Into(Label1), "Label1", {11, 20, 0, 0}, QT_TRANSLATE_NOOP("MainWindow", "7z压缩文件:")},
-      {Kind::ButtonEdit, Into(Edt7zfilename), "Edt7zfilename", {82, 15, 367, 20}},
-      {Kind::Label, Into(Label3), "Label3", {11, 45, 0, 0}, QT_TRANSLATE_NOOP("MainWindow", "自解压文件:")},
-      {Kind::ButtonEdit, Into(EdtSfxFile), "EdtSfxFile", {82, 40, 367, 20}},
+  MakeControls(filesGroup, {
+      {Kind::Label, Into(archiveLabel), "archiveLabel", {11, 20, 0, 0}, QT_TRANSLATE_NOOP("MainWindow", "7z压缩文件:")},
+      {Kind::ButtonEdit, Into(archiveEdit), "archiveEdit", {82, 15, 367, 20}},
+      {Kind::Label, Into(installerLabel), "installerLabel", {11, 45, 0, 0}, QT_TRANSLATE_NOOP("MainWindow", "自解压文件:")},
+      {Kind::ButtonEdit, Into(installerEdit), "installerEdit", {82, 40, 367, 20}},
   });
 }
 
 void MainWindow::BuildBasicPage() {
-  TabSheet1 = NewPage("TabSheet1");
-  MakeControls(TabSheet1, {
-      {Kind::Label, Into(Label2), "Label2", {9, 12, 0, 0}, QT_TRANSLATE_NOOP("MainWindow", "解压目录:")},
-      {Kind::EditableCombo, Into(EdtExtractDir), "EdtExtractDir", {68, 8, 380, 20}, "", false,
+  basicPage = NewPage("basicPage");
+  MakeControls(basicPage, {
+      {Kind::Label, Into(extractDirLabel), "extractDirLabel", {9, 12, 0, 0}, QT_TRANSLATE_NOOP("MainWindow", "解压目录:")},
+      {Kind::EditableCombo, Into(extractDirEdit), "extractDirEdit", {68, 8, 380, 20}, "", false,
        {QStringLiteral("%SYSTEMDRIVE%\\"), QStringLiteral("%PROGRAMFILES%\\")},
        QT_TRANSLATE_NOOP("MainWindow", "此处如果不填，程序会解压到一个临时目录，然后执行下面框里的程序")},
-      {Kind::Check, Into(CbxDisplay), "CbxDisplay", {9, 34, 115, 17}, QT_TRANSLATE_NOOP("MainWindow", "显示详细解压过程"), true, {}, kSilentHint},
-      {Kind::Check, Into(CbxSelfDelete), "CbxSelfDelete", {207, 34, 180, 17}, QT_TRANSLATE_NOOP("MainWindow", "安装后自动删除安装程序本身"), false},
-      {Kind::Label, Into(TeLabel15), "TeLabel15", {9, 57, 0, 0}, QT_TRANSLATE_NOOP("MainWindow", "安装后执行程序(多个程序请用回车分隔):")},
-      {Kind::Memo, Into(MemoRunProgram), "MemoRunProgram", {10, 75, 438, 70}},
-      {Kind::GroupBox, Into(RzGroupBox2), "RzGroupBox2", {9, 151, 438, 138}, QT_TRANSLATE_NOOP("MainWindow", "界面")},
+      {Kind::Check, Into(showDetailsCheck), "showDetailsCheck", {9, 34, 115, 17}, QT_TRANSLATE_NOOP("MainWindow", "显示详细解压过程"), true, {}, kSilentHint},
+      {Kind::Check, Into(selfDeleteCheck), "selfDeleteCheck", {207, 34, 180, 17}, QT_TRANSLATE_NOOP("MainWindow", "安装后自动删除安装程序本身"), false},
+      {Kind::Label, Into(runProgramsLabel), "runProgramsLabel", {9, 57, 0, 0}, QT_TRANSLATE_NOOP("MainWindow", "安装后执行程序(多个程序请用回车分隔):")},
+      {Kind::Memo, Into(runProgramsMemo), "runProgramsMemo", {10, 75, 438, 70}},
+      {Kind::GroupBox, Into(interfaceGroup), "interfaceGroup", {9, 151, 438, 138}, QT_TRANSLATE_NOOP("MainWindow", "界面")},
   });
-  MakeControls(RzGroupBox2, {
-      {Kind::Label, Into(RzLabel5), "RzLabel5", {12, 20, 0, 0}, QT_TRANSLATE_NOOP("MainWindow", "解压对话框宽度:")},
-      {Kind::NumericEdit, Into(SEdtExtractDlgWidth), "SEdtExtractDlgWidth", {105, 16, 65, 20}},
-      {Kind::Label, Into(RzLabel6), "RzLabel6", {235, 20, 0, 0}, QT_TRANSLATE_NOOP("MainWindow", "路径对话框宽度:")},
-      {Kind::NumericEdit, Into(SEdtPathDlgWidth), "SEdtPathDlgWidth", {328, 16, 65, 20}},
-      {Kind::Check, Into(CbxGuiFlag_4), "CbxGuiFlag_4", {12, 44, 189, 17}, QT_TRANSLATE_NOOP("MainWindow", "进度条下面显示百分比"), true},
-      {Kind::Check, Into(CbxGuiFlag_16), "CbxGuiFlag_16", {235, 44, 178, 17}, QT_TRANSLATE_NOOP("MainWindow", "进度条下面的百分比用粗体字"), true},
-      {Kind::Check, Into(CbxGuiFlag_2), "CbxGuiFlag_2", {12, 67, 189, 17}, QT_TRANSLATE_NOOP("MainWindow", "标题栏不显示解压百分比"), true},
-      {Kind::Check, Into(CbxGuiFlag_32), "CbxGuiFlag_32", {235, 67, 178, 17}, QT_TRANSLATE_NOOP("MainWindow", "解压对话框显示图标"), true},
-      {Kind::Check, Into(CbxGuiFlag_8), "CbxGuiFlag_8", {12, 90, 115, 17}, QT_TRANSLATE_NOOP("MainWindow", "使用XP风格"), true},
-      {Kind::Check, Into(CbxGuiFlag_128), "CbxGuiFlag_128", {235, 90, 150, 17}, QT_TRANSLATE_NOOP("MainWindow", "显示路径选择对话框"), true, {},
+  MakeControls(interfaceGroup, {
+      {Kind::Label, Into(extractDialogWidthLabel), "extractDialogWidthLabel", {12, 20, 0, 0}, QT_TRANSLATE_NOOP("MainWindow", "解压对话框宽度:")},
+      {Kind::NumericEdit, Into(extractDialogWidthEdit), "extractDialogWidthEdit", {105, 16, 65, 20}},
+      {Kind::Label, Into(pathDialogWidthLabel), "pathDialogWidthLabel", {235, 20, 0, 0}, QT_TRANSLATE_NOOP("MainWindow", "路径对话框宽度:")},
+      {Kind::NumericEdit, Into(pathDialogWidthEdit), "pathDialogWidthEdit", {328, 16, 65, 20}},
+      {Kind::Check, Into(percentUnderBarCheck), "percentUnderBarCheck", {12, 44, 189, 17}, QT_TRANSLATE_NOOP("MainWindow", "进度条下面显示百分比"), true},
+      {Kind::Check, Into(boldPercentCheck), "boldPercentCheck", {235, 44, 178, 17}, QT_TRANSLATE_NOOP("MainWindow", "进度条下面的百分比用粗体字"), true},
+      {Kind::Check, Into(noCaptionPercentCheck), "noCaptionPercentCheck", {12, 67, 189, 17}, QT_TRANSLATE_NOOP("MainWindow", "标题栏不显示解压百分比"), true},
+      {Kind::Check, Into(dialogIconCheck), "dialogIconCheck", {235, 67, 178, 17}, QT_TRANSLATE_NOOP("MainWindow", "解压对话框显示图标"), true},
+      {Kind::Check, Into(visualStylesCheck), "visualStylesCheck", {12, 90, 115, 17}, QT_TRANSLATE_NOOP("MainWindow", "使用XP风格"), true},
+      {Kind::Check, Into(pathDialogCheck), "pathDialogCheck", {235, 90, 150, 17}, QT_TRANSLATE_NOOP("MainWindow", "显示路径选择对话框"), true, {},
        kSilentHint},
-      {Kind::Check, Into(CbxGuiFlag_1), "CbxGuiFlag_1", {12, 115, 247, 17}, QT_TRANSLATE_NOOP("MainWindow", "标题栏百分比显示在右边(默认显示在左边)"), true},
+      {Kind::Check, Into(percentRightCheck), "percentRightCheck", {12, 115, 247, 17}, QT_TRANSLATE_NOOP("MainWindow", "标题栏百分比显示在右边(默认显示在左边)"), true},
   });
-  RzPageControl1->addTab(TabSheet1, QCoreApplication::translate("MainWindow", "基本设置"));
+  pages->addTab(basicPage, QCoreApplication::translate("MainWindow", "基本设置"));
 }
 
 // Eleven rows of a label and an edit.
 void MainWindow::BuildTextPage() {
-  TabSheet2 = NewPage("TabSheet2");
+  textsPage = NewPage("textsPage");
   struct Row {
     int top;
     const char* label;
@@ -298,119 +298,111 @@ void MainWindow::BuildTextPage() {
     const char* text;
   };
   const Row rows[] = {
-      {9, "RzLabel2", QT_TRANSLATE_NOOP("MainWindow", "提示对话框标题:"), &EdtTitle, "EdtTitle", tarvelo::defaults::kTitle},
-      {35, "RzLabel3", QT_TRANSLATE_NOOP("MainWindow", "开始提示信息:"), &EdtBeginPrompt, "EdtBeginPrompt", tarvelo::defaults::kBeginPrompt},
-      {61, "TeLabel5", QT_TRANSLATE_NOOP("MainWindow", "解压路径标题:"), &EdtExtractPathTitle, "EdtExtractPathTitle", tarvelo::defaults::kExtractPathTitle},
-      {88, "RzLabel4", QT_TRANSLATE_NOOP("MainWindow", "解压路径提示:"), &EdtExtractPathText, "EdtExtractPathText", tarvelo::defaults::kExtractPathText},
-      {114, "TeLabel2", QT_TRANSLATE_NOOP("MainWindow", "解压对话框标题:"), &EdtExtractTitle, "EdtExtractTitle", tarvelo::defaults::kExtractTitle},
-      {141, "TeLabel6", QT_TRANSLATE_NOOP("MainWindow", "解压对话框文字:"), &EdtExtractDialogText, "EdtExtractDialogText",
+      {9, "titleLabel", QT_TRANSLATE_NOOP("MainWindow", "提示对话框标题:"), &titleEdit, "titleEdit", tarvelo::defaults::kTitle},
+      {35, "beginPromptLabel", QT_TRANSLATE_NOOP("MainWindow", "开始提示信息:"), &beginPromptEdit, "beginPromptEdit", tarvelo::defaults::kBeginPrompt},
+      {61, "extractPathTitleLabel", QT_TRANSLATE_NOOP("MainWindow", "解压路径标题:"), &extractPathTitleEdit, "extractPathTitleEdit", tarvelo::defaults::kExtractPathTitle},
+      {88, "extractPathTextLabel", QT_TRANSLATE_NOOP("MainWindow", "解压路径提示:"), &extractPathTextEdit, "extractPathTextEdit", tarvelo::defaults::kExtractPathText},
+      {114, "extractTitleLabel", QT_TRANSLATE_NOOP("MainWindow", "解压对话框标题:"), &extractTitleEdit, "extractTitleEdit", tarvelo::defaults::kExtractTitle},
+      {141, "extractDialogTextLabel", QT_TRANSLATE_NOOP("MainWindow", "解压对话框文字:"), &extractDialogTextEdit, "extractDialogTextEdit",
        tarvelo::defaults::kExtractDialogText},
-      {167, "TeLabel7", QT_TRANSLATE_NOOP("MainWindow", "解压对话框取消:"), &EdtExtractDialogCancelText, "EdtExtractDialogCancelText", ""},
-      {193, "TeLabel8", QT_TRANSLATE_NOOP("MainWindow", "取消提示信息:"), &EdtCancelPrompt, "EdtCancelPrompt", ""},
-      {220, "TeLabel9", QT_TRANSLATE_NOOP("MainWindow", "出错对话框标题:"), &EdtErrorTitle, "EdtErrorTitle", ""},
-      {246, "TeLabel10", QT_TRANSLATE_NOOP("MainWindow", "安装结束提示:"), &EdtFinishMessage, "EdtFinishMessage", ""},
-      {273, "TeLabel11", QT_TRANSLATE_NOOP("MainWindow", "帮助提示信息:"), &EdtHelpMessage, "EdtHelpMessage", ""},
+      {167, "extractDialogCancelTextLabel", QT_TRANSLATE_NOOP("MainWindow", "解压对话框取消:"), &extractDialogCancelTextEdit, "extractDialogCancelTextEdit", ""},
+      {193, "cancelPromptLabel", QT_TRANSLATE_NOOP("MainWindow", "取消提示信息:"), &cancelPromptEdit, "cancelPromptEdit", ""},
+      {220, "errorTitleLabel", QT_TRANSLATE_NOOP("MainWindow", "出错对话框标题:"), &errorTitleEdit, "errorTitleEdit", ""},
+      {246, "finishMessageLabel", QT_TRANSLATE_NOOP("MainWindow", "安装结束提示:"), &finishMessageEdit, "finishMessageEdit", ""},
+      {273, "helpMessageLabel", QT_TRANSLATE_NOOP("MainWindow", "帮助提示信息:"), &helpMessageEdit, "helpMessageEdit", ""},
   };
   std::vector<Control> page2;
   for (const Row& r : rows) {
     page2.push_back({Kind::Label, {}, r.label, {15, r.top + 4, 0, 0}, r.labelText});
     page2.push_back({Kind::Edit, Into(*r.edit), r.editName, {108, r.top, 336, 20}, r.text});
   }
-  MakeControls(TabSheet2, page2);
-  RzPageControl1->addTab(TabSheet2, QCoreApplication::translate("MainWindow", "文本显示设置"));
+  MakeControls(textsPage, page2);
+  pages->addTab(textsPage, QCoreApplication::translate("MainWindow", "文本显示设置"));
 }
 
 // The installer's own texts (buttons, path and progress windows, errors):
 // all fourteen languages or a list of tags; each user gets the language
 // Windows shows them, else English.
 void MainWindow::BuildLanguagePage() {
-  TabSheetLanguages = NewPage("TabSheetLanguages");
-  MakeControls(TabSheetLanguages, {
-      {Kind::Label, Into(LblLanguages), "LblLanguages", {15, 13, 0, 0}, QT_TRANSLATE_NOOP("MainWindow", "安装程序界面语言:")},
-      {Kind::EditableCombo, Into(CombxLanguages), "CombxLanguages", {130, 9, 314, 20}, "", false,
+  languagesPage = NewPage("languagesPage");
+  MakeControls(languagesPage, {
+      {Kind::Label, Into(languagesLabel), "languagesLabel", {15, 13, 0, 0}, QT_TRANSLATE_NOOP("MainWindow", "安装程序界面语言:")},
+      {Kind::EditableCombo, Into(languagesEdit), "languagesEdit", {130, 9, 314, 20}, "", false,
        {QStringLiteral("all"), QStringLiteral("en"), QStringLiteral("en,zh-Hans,zh-Hant")},
        QT_TRANSLATE_NOOP("MainWindow", "all：全部 14 种语言（安装程序约大 16 KB）；或用逗号分隔的语言标记：en, zh-Hans, zh-Hant, ja, ko, de, fr, es, "
                                      "pt-BR, ru, it, pl, tr, nl。英语总会包含在内。")},
   });
-  RzPageControl1->addTab(TabSheetLanguages, QCoreApplication::translate("MainWindow", "界面语言"));
+  pages->addTab(languagesPage, QCoreApplication::translate("MainWindow", "界面语言"));
 }
 
 // The icon, the editor and the five shortcut pages.
 void MainWindow::BuildOtherPage() {
 
-  TabSheet3 = NewPage("TabSheet3");
-  MakeControls(TabSheet3, {{Kind::GroupBox, Into(RzGroupBox3), "RzGroupBox3", {10, 3, 437, 62}, QT_TRANSLATE_NOOP("MainWindow", "自定义图标")}});
-  MakeControls(RzGroupBox3, {
-      {Kind::Label, Into(RzLabel15), "RzLabel15", {11, 17, 0, 0}, QT_TRANSLATE_NOOP("MainWindow", "选择 Icon 图标文件:")},
-      {Kind::ButtonEdit, Into(EdtIconFileName), "EdtIconFileName", {130, 13, 295, 20}},
-      {Kind::Label, Into(RzLabel42), "RzLabel42", {11, 40, 0, 0}, QT_TRANSLATE_NOOP("MainWindow", "用自己的 ResHacker:")},
-      {Kind::ButtonEdit, Into(EdtResHackerExeFile), "EdtResHackerExeFile", {130, 37, 295, 20}},
+  otherPage = NewPage("otherPage");
+  MakeControls(otherPage, {{Kind::GroupBox, Into(iconGroup), "iconGroup", {10, 3, 437, 62}, QT_TRANSLATE_NOOP("MainWindow", "自定义图标")}});
+  MakeControls(iconGroup, {
+      {Kind::Label, Into(iconLabel), "iconLabel", {11, 17, 0, 0}, QT_TRANSLATE_NOOP("MainWindow", "选择 Icon 图标文件:")},
+      {Kind::ButtonEdit, Into(iconEdit), "iconEdit", {130, 13, 295, 20}},
+      {Kind::Label, Into(editorLabel), "editorLabel", {11, 40, 0, 0}, QT_TRANSLATE_NOOP("MainWindow", "用自己的 ResHacker:")},
+      {Kind::ButtonEdit, Into(editorEdit), "editorEdit", {130, 37, 295, 20}},
   });
   // Left empty, the carried editor is used: show where it is (or will be) unpacked.
   try {
-    EdtResHackerExeFile->setPlaceholderText(QString::fromStdString(AnsiCodePage().ToUtf8(tarvelo::DefaultEditorPath())));
+    editorEdit->setPlaceholderText(QString::fromStdString(AnsiCodePage().ToUtf8(tarvelo::DefaultEditorPath())));
   } catch (const std::exception&) {
   }
-  MakeControls(TabSheet3, {{Kind::PageControl, Into(tabsheet9), "tabsheet9", {10, 71, 440, 222}}});
+  MakeControls(otherPage, {{Kind::PageControl, Into(shortcutPages), "shortcutPages", {10, 71, 440, 222}}});
 
-  // The five shortcut pages: the same controls, named with the slot's number,
-  // but their labels named one by one.
-  const char* const labelNames[5][7] = {
-      {"RzLabel1", "RzLabel7", "RzLabel8", "RzLabel9", "RzLabel10", "RzLabel11", "RzLabel12"},
-      {"RzLabel13", "RzLabel14", "RzLabel16", "RzLabel17", "RzLabel18", "RzLabel19", "RzLabel20"},
-      {"RzLabel21", "RzLabel22", "RzLabel23", "RzLabel24", "RzLabel25", "RzLabel26", "RzLabel27"},
-      {"RzLabel28", "RzLabel29", "RzLabel30", "RzLabel31", "RzLabel32", "RzLabel33", "RzLabel34"},
-      {"RzLabel35", "RzLabel36", "RzLabel37", "RzLabel38", "RzLabel39", "RzLabel40", "RzLabel41"},
-  };
-  const Control labels[7] = {{Kind::Label, {}, "", {11, 28, 0, 0}, QT_TRANSLATE_NOOP("MainWindow", "目标目录:")},  {Kind::Label, {}, "", {11, 54, 0, 0}, QT_TRANSLATE_NOOP("MainWindow", "原文件:")},
-                             {Kind::Label, {}, "", {11, 83, 0, 0}, QT_TRANSLATE_NOOP("MainWindow", "命令行参数:")}, {Kind::Label, {}, "", {250, 28, 0, 0}, QT_TRANSLATE_NOOP("MainWindow", "子目录:")},
-                             {Kind::Label, {}, "", {11, 109, 0, 0}, QT_TRANSLATE_NOOP("MainWindow", "描述:")},      {Kind::Label, {}, "", {11, 136, 0, 0}, QT_TRANSLATE_NOOP("MainWindow", "名称:")},
-                             {Kind::Label, {}, "", {11, 164, 0, 0}, QT_TRANSLATE_NOOP("MainWindow", "工作目录:")}};
-  for (std::size_t i = 0; i < Shortcut.size(); ++i) {
+  // The five shortcut pages: the same controls, named with the slot's number.
+  const Control labels[7] = {{Kind::Label, {}, "shortcutFolderLabel", {11, 28, 0, 0}, QT_TRANSLATE_NOOP("MainWindow", "目标目录:")},  {Kind::Label, {}, "shortcutTargetLabel", {11, 54, 0, 0}, QT_TRANSLATE_NOOP("MainWindow", "原文件:")},
+                             {Kind::Label, {}, "shortcutArgumentsLabel", {11, 83, 0, 0}, QT_TRANSLATE_NOOP("MainWindow", "命令行参数:")}, {Kind::Label, {}, "shortcutSubfolderLabel", {250, 28, 0, 0}, QT_TRANSLATE_NOOP("MainWindow", "子目录:")},
+                             {Kind::Label, {}, "shortcutDescriptionLabel", {11, 109, 0, 0}, QT_TRANSLATE_NOOP("MainWindow", "描述:")},      {Kind::Label, {}, "shortcutNameLabel", {11, 136, 0, 0}, QT_TRANSLATE_NOOP("MainWindow", "名称:")},
+                             {Kind::Label, {}, "shortcutWorkingDirLabel", {11, 164, 0, 0}, QT_TRANSLATE_NOOP("MainWindow", "工作目录:")}};
+  for (std::size_t i = 0; i < shortcuts.size(); ++i) {
     const QString n = QString::number(i + 1);
-    ShortcutPage& s = Shortcut[i];
-    s.TabSheet = new QWidget;
-    s.TabSheet->setObjectName(QStringLiteral("TabSheet") + QString::number(i + 4));
-    s.RzGroupBox = Place(new GroupBox(s.TabSheet), QStringLiteral("RzGroupBox") + QString::number(i + 4), 14, 5, 407, 192);
-    for (int k = 0; k < 7; ++k) Make(s.RzGroupBox, labels[k], QString::fromLatin1(labelNames[i][k]));
-    MakeControls(s.RzGroupBox, {
-        {Kind::DropDown, Into(s.CbxDestDirTYpe), "CbxDestDirTYpe", {70, 24, 93, 20}, "", false,
+    ShortcutControls& s = shortcuts[i];
+    s.page = new QWidget;
+    s.page->setObjectName(QStringLiteral("shortcutPage") + n);
+    s.group = Place(new GroupBox(s.page), QStringLiteral("shortcutGroup") + n, 14, 5, 407, 192);
+    for (const Control& label : labels) Make(s.group, label, QString::fromLatin1(label.name) + n);
+    MakeControls(s.group, {
+        {Kind::DropDown, Into(s.folder), "shortcutFolder", {70, 24, 93, 20}, "", false,
          {QCoreApplication::translate("MainWindow", "桌面"), QCoreApplication::translate("MainWindow", "开始菜单"), QCoreApplication::translate("MainWindow", "开始程序菜单"), QCoreApplication::translate("MainWindow", "开始菜单启动项")}},
-        {Kind::Check, Into(s.CbxDestDirIsAllUser), "CbxDestDirIsAllUser", {173, 26, 70, 17}, QT_TRANSLATE_NOOP("MainWindow", "所有用户"), false},
-        {Kind::EditableCombo, Into(s.CombxSrcFile), "CombxSrcFile", {80, 50, 313, 20}, "", false,
+        {Kind::Check, Into(s.allUsers), "shortcutAllUsers", {173, 26, 70, 17}, QT_TRANSLATE_NOOP("MainWindow", "所有用户"), false},
+        {Kind::EditableCombo, Into(s.target), "shortcutTarget", {80, 50, 313, 20}, "", false,
          {QStringLiteral("%T\\")}, kPercentTHint},
-        {Kind::Edit, Into(s.EdtCmdLine), "EdtCmdLine", {80, 79, 313, 20}},
-        {Kind::Edit, Into(s.EdtDestSubDir), "EdtDestSubDir", {297, 24, 96, 20}},
-        {Kind::Edit, Into(s.EdtDesc), "EdtDesc", {80, 105, 313, 20}},
-        {Kind::Edit, Into(s.EdtName), "EdtName", {80, 132, 313, 20}},
-        {Kind::Edit, Into(s.EdtWorkDir), "EdtWorkDir", {80, 159, 313, 20}, "", false, {}, kPercentTHint},
+        {Kind::Edit, Into(s.arguments), "shortcutArguments", {80, 79, 313, 20}},
+        {Kind::Edit, Into(s.subfolder), "shortcutSubfolder", {297, 24, 96, 20}},
+        {Kind::Edit, Into(s.description), "shortcutDescription", {80, 105, 313, 20}},
+        {Kind::Edit, Into(s.name), "shortcutName", {80, 132, 313, 20}},
+        {Kind::Edit, Into(s.workingDir), "shortcutWorkingDir", {80, 159, 313, 20}, "", false, {}, kPercentTHint},
     }, n);
-    tabsheet9->addTab(s.TabSheet, QCoreApplication::translate("MainWindow", "快捷方式") + n);
+    shortcutPages->addTab(s.page, QCoreApplication::translate("MainWindow", "快捷方式") + n);
   }
-  RzPageControl1->addTab(TabSheet3, QCoreApplication::translate("MainWindow", "其它设置"));
+  pages->addTab(otherPage, QCoreApplication::translate("MainWindow", "其它设置"));
 }
 
 // The project page: a new page after the existing ones, so that they stay as they are.
 void MainWindow::BuildProjectPage() {
-  TabSheetProject = NewPage("TabSheetProject");
-  MakeControls(TabSheetProject, {
-      {Kind::Label, Into(LblProjectFile), "LblProjectFile", {9, 12, 0, 0}, QT_TRANSLATE_NOOP("MainWindow", "项目文件:")},
-      {Kind::Edit, Into(EdtProjectFile), "EdtProjectFile", {110, 8, 338, 20}},
-      {Kind::Label, Into(LblRecentProjects), "LblRecentProjects", {9, 68, 0, 0}, QT_TRANSLATE_NOOP("MainWindow", "最近的项目:")},
-      {Kind::GroupBox, Into(GrpVersion), "GrpVersion", {9, 128, 438, 162}, QT_TRANSLATE_NOOP("MainWindow", "版本信息")},
+  projectPage = NewPage("projectPage");
+  MakeControls(projectPage, {
+      {Kind::Label, Into(projectFileLabel), "projectFileLabel", {9, 12, 0, 0}, QT_TRANSLATE_NOOP("MainWindow", "项目文件:")},
+      {Kind::Edit, Into(projectFileEdit), "projectFileEdit", {110, 8, 338, 20}},
+      {Kind::Label, Into(recentProjectsLabel), "recentProjectsLabel", {9, 68, 0, 0}, QT_TRANSLATE_NOOP("MainWindow", "最近的项目:")},
+      {Kind::GroupBox, Into(versionGroup), "versionGroup", {9, 128, 438, 162}, QT_TRANSLATE_NOOP("MainWindow", "版本信息")},
   });
-  EdtProjectFile->setReadOnly(true);
+  projectFileEdit->setReadOnly(true);
   const std::pair<QPushButton**, const char*> buttons[] = {
-      {&BtnOpenProject, QT_TRANSLATE_NOOP("MainWindow", "打开项目...")},
-      {&BtnSaveProject, QT_TRANSLATE_NOOP("MainWindow", "保存项目")},
-      {&BtnSaveProjectAs, QT_TRANSLATE_NOOP("MainWindow", "另存为...")},
-      {&BtnChooseFolder, QT_TRANSLATE_NOOP("MainWindow", "打包文件夹...")}};
-  const char* const names[] = {"BtnOpenProject", "BtnSaveProject", "BtnSaveProjectAs", "BtnChooseFolder"};
+      {&openProjectButton, QT_TRANSLATE_NOOP("MainWindow", "打开项目...")},
+      {&saveProjectButton, QT_TRANSLATE_NOOP("MainWindow", "保存项目")},
+      {&saveProjectAsButton, QT_TRANSLATE_NOOP("MainWindow", "另存为...")},
+      {&chooseFolderButton, QT_TRANSLATE_NOOP("MainWindow", "打包文件夹...")}};
+  const char* const names[] = {"openProjectButton", "saveProjectButton", "saveProjectAsButton", "chooseFolderButton"};
   for (int i = 0; i < 4; ++i)
-    *buttons[i].first = Place(new QPushButton(QCoreApplication::translate("MainWindow", buttons[i].second), TabSheetProject),
+    *buttons[i].first = Place(new QPushButton(QCoreApplication::translate("MainWindow", buttons[i].second), projectPage),
                               QString::fromLatin1(names[i]), 110 + i * 85, 34, 82, 25);
-  BtnChooseFolder->setToolTip(QCoreApplication::translate("MainWindow", "选择一个文件夹代替 7z 压缩文件，创建时打包"));
-  LstRecentProjects = Place(new QListWidget(TabSheetProject), QStringLiteral("LstRecentProjects"), 110, 66, 338, 56);
+  chooseFolderButton->setToolTip(QCoreApplication::translate("MainWindow", "选择一个文件夹代替 7z 压缩文件，创建时打包"));
+  recentProjectsList = Place(new QListWidget(projectPage), QStringLiteral("recentProjectsList"), 110, 66, 338, 56);
   // The CLI's version fields, in its order.
   static const char* const kVersionLabels[] = {
       QT_TRANSLATE_NOOP("MainWindow", "产品名称:"), QT_TRANSLATE_NOOP("MainWindow", "产品版本:"),
@@ -418,75 +410,75 @@ void MainWindow::BuildProjectPage() {
       QT_TRANSLATE_NOOP("MainWindow", "文件说明:"), QT_TRANSLATE_NOOP("MainWindow", "版权:"),
       QT_TRANSLATE_NOOP("MainWindow", "原始文件名:")};
   static_assert(std::size(kVersionLabels) == std::size(tarvelo::cli::kVersionFields));
-  for (std::size_t i = 0; i < EdtVersion.size(); ++i) {
+  for (std::size_t i = 0; i < versionEdits.size(); ++i) {
     const int y = 18 + static_cast<int>(i) * 20;
     const QString field = QString::fromLatin1(tarvelo::cli::kVersionFields[i].name);
-    MakeLabel(GrpVersion, QStringLiteral("LblVersion") + field, 12, y + 2, QCoreApplication::translate("MainWindow", kVersionLabels[i]));
-    EdtVersion[i] = MakeEdit(GrpVersion, QStringLiteral("Edt") + field, 120, y, 305, 19);
+    MakeLabel(versionGroup, QStringLiteral("version") + field + QStringLiteral("Label"), 12, y + 2, QCoreApplication::translate("MainWindow", kVersionLabels[i]));
+    versionEdits[i] = MakeEdit(versionGroup, QStringLiteral("version") + field, 120, y, 305, 19);
   }
-  RzPageControl1->addTab(TabSheetProject, QCoreApplication::translate("MainWindow", "项目"));
+  pages->addTab(projectPage, QCoreApplication::translate("MainWindow", "项目"));
 
-  TabSheetSigning = NewPage("TabSheetSigning");
-  MakeControls(TabSheetSigning, {
-      {Kind::Label, nullptr, "LblSignPkcs12", {9, 12, 0, 0}, QT_TRANSLATE_NOOP("MainWindow", "证书 (PKCS#12):")},
-      {Kind::ButtonEdit, Into(EdtSignPkcs12), "EdtSignPkcs12", {120, 8, 328, 20}},
-      {Kind::Label, nullptr, "LblSignPasswordFile", {9, 38, 0, 0}, QT_TRANSLATE_NOOP("MainWindow", "密码文件:")},
-      {Kind::ButtonEdit, Into(EdtSignPasswordFile), "EdtSignPasswordFile", {120, 34, 328, 20}, "", false, {},
+  signingPage = NewPage("signingPage");
+  MakeControls(signingPage, {
+      {Kind::Label, nullptr, "certificateLabel", {9, 12, 0, 0}, QT_TRANSLATE_NOOP("MainWindow", "证书 (PKCS#12):")},
+      {Kind::ButtonEdit, Into(certificateEdit), "certificateEdit", {120, 8, 328, 20}},
+      {Kind::Label, nullptr, "passwordFileLabel", {9, 38, 0, 0}, QT_TRANSLATE_NOOP("MainWindow", "密码文件:")},
+      {Kind::ButtonEdit, Into(passwordFileEdit), "passwordFileEdit", {120, 34, 328, 20}, "", false, {},
        QT_TRANSLATE_NOOP("MainWindow", "存放证书密码的文件；密码本身不会写入项目")},
-      {Kind::Label, nullptr, "LblTimestampUrls", {9, 62, 0, 0}, QT_TRANSLATE_NOOP("MainWindow", "时间戳服务器(每行一个):")},
-      {Kind::Memo, Into(MemoTimestampUrls), "MemoTimestampUrls", {10, 80, 438, 60}},
+      {Kind::Label, nullptr, "timestampUrlsLabel", {9, 62, 0, 0}, QT_TRANSLATE_NOOP("MainWindow", "时间戳服务器(每行一个):")},
+      {Kind::Memo, Into(timestampUrlsMemo), "timestampUrlsMemo", {10, 80, 438, 60}},
   });
-  RzPageControl1->addTab(TabSheetSigning, QCoreApplication::translate("MainWindow", "签名"));
+  pages->addTab(signingPage, QCoreApplication::translate("MainWindow", "签名"));
 
   // The run's bar and its cancel button over the status line's right part:
   // seen from every page, and no control of the window moves.
-  PrgRun = Place(new QProgressBar(this), QStringLiteral("PrgRun"), 220, 446, 180, 17);
-  PrgRun->setTextVisible(false);
-  PrgRun->hide();
-  BtnCancelRun = Place(new QPushButton(QCoreApplication::translate("MainWindow", "取消"), this), QStringLiteral("BtnCancelRun"),
+  runProgress = Place(new QProgressBar(this), QStringLiteral("runProgress"), 220, 446, 180, 17);
+  runProgress->setTextVisible(false);
+  runProgress->hide();
+  cancelRunButton = Place(new QPushButton(QCoreApplication::translate("MainWindow", "取消"), this), QStringLiteral("cancelRunButton"),
                        404, 445, 75, 19);
-  BtnCancelRun->hide();
+  cancelRunButton->hide();
 }
 
 void MainWindow::BuildTabChain() {
   // Reading order: top to bottom, left to right within a row, a group's own
   // fields before the controls below it; a page control's tabs before its
   // page; then the buttons left to right.
-  QList<QWidget*> chain = {Edt7zfilename, EdtSfxFile, RzPageControl1->tabBar(),
+  QList<QWidget*> chain = {archiveEdit, installerEdit, pages->tabBar(),
                            // 基本设置
-                           EdtExtractDir, CbxDisplay, CbxSelfDelete, MemoRunProgram,
-                           SEdtExtractDlgWidth, SEdtPathDlgWidth, CbxGuiFlag_4, CbxGuiFlag_16, CbxGuiFlag_2,
-                           CbxGuiFlag_32, CbxGuiFlag_8, CbxGuiFlag_128, CbxGuiFlag_1,
+                           extractDirEdit, showDetailsCheck, selfDeleteCheck, runProgramsMemo,
+                           extractDialogWidthEdit, pathDialogWidthEdit, percentUnderBarCheck, boldPercentCheck, noCaptionPercentCheck,
+                           dialogIconCheck, visualStylesCheck, pathDialogCheck, percentRightCheck,
                            // 文本显示设置
-                           EdtTitle, EdtBeginPrompt, EdtExtractPathTitle, EdtExtractPathText, EdtExtractTitle,
-                           EdtExtractDialogText, EdtExtractDialogCancelText, EdtCancelPrompt, EdtErrorTitle,
-                           EdtFinishMessage, EdtHelpMessage,
+                           titleEdit, beginPromptEdit, extractPathTitleEdit, extractPathTextEdit, extractTitleEdit,
+                           extractDialogTextEdit, extractDialogCancelTextEdit, cancelPromptEdit, errorTitleEdit,
+                           finishMessageEdit, helpMessageEdit,
                            // 其它设置
-                           EdtIconFileName, EdtResHackerExeFile, tabsheet9->tabBar()};
-  for (const ShortcutPage& s : Shortcut)
-    chain << s.CbxDestDirTYpe << s.CbxDestDirIsAllUser << s.EdtDestSubDir << s.CombxSrcFile << s.EdtCmdLine
-          << s.EdtDesc << s.EdtName << s.EdtWorkDir;
+                           iconEdit, editorEdit, shortcutPages->tabBar()};
+  for (const ShortcutControls& s : shortcuts)
+    chain << s.folder << s.allUsers << s.subfolder << s.target << s.arguments
+          << s.description << s.name << s.workingDir;
   // 项目
-  chain << EdtProjectFile << BtnOpenProject << BtnSaveProject << BtnSaveProjectAs << BtnChooseFolder
-        << LstRecentProjects;
-  for (QLineEdit* e : EdtVersion) chain << e;
+  chain << projectFileEdit << openProjectButton << saveProjectButton << saveProjectAsButton << chooseFolderButton
+        << recentProjectsList;
+  for (QLineEdit* e : versionEdits) chain << e;
   // 签名
-  chain << EdtSignPkcs12 << EdtSignPasswordFile << MemoTimestampUrls;
+  chain << certificateEdit << passwordFileEdit << timestampUrlsMemo;
   // 界面语言
-  chain << CombxLanguages;
-  chain << BtnSetSilenceInst << BtnAbout << BtnCreate << BtnCancelRun;
+  chain << languagesEdit;
+  chain << silentButton << aboutButton << createButton << cancelRunButton;
   for (int i = 1; i < chain.size(); ++i) setTabOrder(chain[i - 1], chain[i]);
   tabChain_ = chain;
 }
 
 void MainWindow::BuildDialogs() {
-  OpenDialog1 = MakeFileDialog(this, "OpenDialog1", Filter(QCoreApplication::translate("MainWindow", "7z 文件"), QStringLiteral("*.7z")),
+  archiveDialog = MakeFileDialog(this, "archiveDialog", Filter(QCoreApplication::translate("MainWindow", "7z 文件"), QStringLiteral("*.7z")),
                                QFileDialog::AcceptOpen, QFileDialog::ExistingFile, {});
-  SaveDialog1 = MakeFileDialog(this, "SaveDialog1", Filter(QCoreApplication::translate("MainWindow", "7z SFX 文件"), QStringLiteral("*.exe")),
+  installerDialog = MakeFileDialog(this, "installerDialog", Filter(QCoreApplication::translate("MainWindow", "7z SFX 文件"), QStringLiteral("*.exe")),
                                QFileDialog::AcceptSave, QFileDialog::AnyFile, QDir::home().filePath(QStringLiteral("Test")));
-  OpenDialog2 = MakeFileDialog(this, "OpenDialog2", Filter(QCoreApplication::translate("MainWindow", "图标文件 "), QStringLiteral("*.ico")),
+  iconDialog = MakeFileDialog(this, "iconDialog", Filter(QCoreApplication::translate("MainWindow", "图标文件 "), QStringLiteral("*.ico")),
                                QFileDialog::AcceptOpen, QFileDialog::AnyFile, {});
-  OpenDialog3 = MakeFileDialog(this, "OpenDialog3", Filter(QCoreApplication::translate("MainWindow", "EXE 文件"), QStringLiteral("*.exe")),
+  editorDialog = MakeFileDialog(this, "editorDialog", Filter(QCoreApplication::translate("MainWindow", "EXE 文件"), QStringLiteral("*.exe")),
                                QFileDialog::AcceptOpen, QFileDialog::ExistingFile, {});
 }
 
@@ -495,117 +487,108 @@ void MainWindow::ConnectHandlers() {
   RefuseDrops(this);
   setAcceptDrops(false);
   // Each handler catches its own exceptions: none may cross Qt's event delivery.
-  new FileDropTarget(Edt7zfilename, [this](const QStringList& p) {
-    RunHandler([&] { JvDragDrop7zfilenameDrop(Edt7zfilename, {}, p); });
-  });
-  new FileDropTarget(EdtIconFileName, [this](const QStringList& p) {
-    RunHandler([&] { JvDragDropIconFileDrop(EdtIconFileName, {}, p); });
-  });
-  new FileDropTarget(EdtResHackerExeFile, [this](const QStringList& p) {
-    RunHandler([&] { JvDragDropResHackDrop(EdtResHackerExeFile, {}, p); });
-  });
+  new FileDropTarget(archiveEdit, [this](const QStringList& p) { RunHandler([&] { DropArchive(p); }); });
+  new FileDropTarget(iconEdit, [this](const QStringList& p) { RunHandler([&] { DropIcon(p); }); });
+  new FileDropTarget(editorEdit, [this](const QStringList& p) { RunHandler([&] { DropEditor(p); }); });
 
-  connect(Edt7zfilename, &ButtonEdit::buttonClicked, this, Handler([this] { SpeedButton1Click(Edt7zfilename); }));
-  connect(EdtSfxFile, &ButtonEdit::buttonClicked, this, Handler([this] { SpeedButton2Click(EdtSfxFile); }));
-  connect(EdtIconFileName, &ButtonEdit::buttonClicked, this,
-          Handler([this] { EdtIconFileNameButtonClick(EdtIconFileName); }));
-  connect(EdtResHackerExeFile, &ButtonEdit::buttonClicked, this,
-          Handler([this] { EdtResHackerExeFileButtonClick(EdtResHackerExeFile); }));
-  connect(BtnCreate, &QPushButton::clicked, this, Handler([this] { BtnCreateClick(BtnCreate); }));
-  connect(BtnAbout, &QPushButton::clicked, this, Handler([this] { BtnAboutClick(BtnAbout); }));
-  connect(BtnSetSilenceInst, &QPushButton::clicked, this,
-          Handler([this] { BtnSetSilenceInstClick(BtnSetSilenceInst); }));
+  connect(archiveEdit, &ButtonEdit::buttonClicked, this, Handler([this] { ChooseArchive(); }));
+  connect(installerEdit, &ButtonEdit::buttonClicked, this, Handler([this] { ChooseInstaller(); }));
+  connect(iconEdit, &ButtonEdit::buttonClicked, this, Handler([this] { ChooseIcon(); }));
+  connect(editorEdit, &ButtonEdit::buttonClicked, this, Handler([this] { ChooseEditor(); }));
+  connect(createButton, &QPushButton::clicked, this, Handler([this] { Create(); }));
+  connect(aboutButton, &QPushButton::clicked, this, Handler([this] { ShowAbout(); }));
+  connect(silentButton, &QPushButton::clicked, this, Handler([this] { SetSilentInstallation(); }));
 
   // The project: its page, its shortcuts, a project file dropped on its page.
-  connect(BtnCancelRun, &QPushButton::clicked, this, [this] {
+  connect(cancelRunButton, &QPushButton::clicked, this, [this] {
     cancelRequested_ = true;
-    RzStatusBar1->setText(QCoreApplication::translate("MainWindow", "正在取消..."));
+    statusLine->setText(QCoreApplication::translate("MainWindow", "正在取消..."));
   });
-  connect(BtnOpenProject, &QPushButton::clicked, this, Handler([this] { OpenProjectClick(); }));
-  connect(BtnSaveProject, &QPushButton::clicked, this, Handler([this] { SaveProjectClick(false); }));
-  connect(BtnSaveProjectAs, &QPushButton::clicked, this, Handler([this] { SaveProjectClick(true); }));
-  connect(BtnChooseFolder, &QPushButton::clicked, this, Handler([this] { ChooseFolderClick(); }));
-  for (ButtonEdit* edit : {EdtSignPkcs12, EdtSignPasswordFile})
+  connect(openProjectButton, &QPushButton::clicked, this, Handler([this] { ChooseAndOpenProject(); }));
+  connect(saveProjectButton, &QPushButton::clicked, this, Handler([this] { SaveProjectAsking(false); }));
+  connect(saveProjectAsButton, &QPushButton::clicked, this, Handler([this] { SaveProjectAsking(true); }));
+  connect(chooseFolderButton, &QPushButton::clicked, this, Handler([this] { ChooseFolder(); }));
+  for (ButtonEdit* edit : {certificateEdit, passwordFileEdit})
     connect(edit, &ButtonEdit::buttonClicked, this, Handler([this, edit] {
       std::unique_ptr<QFileDialog> dialog(
           MakeFileDialog(this, "SignFileDialog", QString(), QFileDialog::AcceptOpen, QFileDialog::ExistingFile, edit->text()));
       const QString path = RunFileDialog(dialog.get());
       if (!path.isEmpty()) edit->setText(path);
     }));
-  connect(MemoTimestampUrls, &QPlainTextEdit::textChanged, this, [this] { UpdateTitle(); });
-  connect(LstRecentProjects, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+  connect(timestampUrlsMemo, &QPlainTextEdit::textChanged, this, [this] { UpdateTitle(); });
+  connect(recentProjectsList, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
     RunHandler([&] { OpenProject(item->data(Qt::UserRole).toString()); });
   });
   const std::pair<QKeySequence, std::function<void()>> keys[] = {
-      {QKeySequence(Qt::CTRL | Qt::Key_O), [this] { OpenProjectClick(); }},
-      {QKeySequence(Qt::CTRL | Qt::Key_S), [this] { SaveProjectClick(false); }},
-      {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), [this] { SaveProjectClick(true); }}};
+      {QKeySequence(Qt::CTRL | Qt::Key_O), [this] { ChooseAndOpenProject(); }},
+      {QKeySequence(Qt::CTRL | Qt::Key_S), [this] { SaveProjectAsking(false); }},
+      {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), [this] { SaveProjectAsking(true); }}};
   for (const auto& [key, run] : keys) connect(new QShortcut(key, this), &QShortcut::activated, this, Handler(run));
-  new FileDropTarget(TabSheetProject, [this](const QStringList& p) { RunHandler([&] { OpenProject(p.value(0)); }); });
+  new FileDropTarget(projectPage, [this](const QStringList& p) { RunHandler([&] { OpenProject(p.value(0)); }); });
   // Any change of a value marks the title.
   const auto changed = [this] { UpdateTitle(); };
   for (QLineEdit* e : findChildren<QLineEdit*>())
-    if (e != EdtProjectFile) connect(e, &QLineEdit::textChanged, this, changed);
+    if (e != projectFileEdit) connect(e, &QLineEdit::textChanged, this, changed);
   for (QCheckBox* c : findChildren<QCheckBox*>()) connect(c, &QCheckBox::toggled, this, changed);
   for (QComboBox* c : findChildren<QComboBox*>()) {
     connect(c, &QComboBox::currentIndexChanged, this, changed);
     connect(c, &QComboBox::editTextChanged, this, changed);
   }
-  connect(MemoRunProgram, &QPlainTextEdit::textChanged, this, changed);
+  connect(runProgramsMemo, &QPlainTextEdit::textChanged, this, changed);
   ShowRecent();
 }
 
-void MainWindow::FormCreate(QObject*) {
-  RzPageControl1->setCurrentIndex(0);
-  tabsheet9->setCurrentIndex(0);
+void MainWindow::TurnToFirstPages() {
+  pages->setCurrentIndex(0);
+  shortcutPages->setCurrentIndex(0);
 }
 
 // ---- reading the controls
 
 tarvelo::InstallerSettings MainWindow::ReadSettings() const {
   tarvelo::InstallerSettings s;
-  s.ArchiveFile = AnsiPath(Edt7zfilename->text());
-  s.SfxFile = AnsiPath(EdtSfxFile->text());
-  s.ExtractDir = AnsiText(EdtExtractDir->currentText());
-  s.Display = CbxDisplay->isChecked();
-  s.SelfDelete = CbxSelfDelete->isChecked();
-  for (const QString& line : MemoRunProgram->lines()) s.RunPrograms.push_back(AnsiText(line));
-  s.ExtractDlgWidth = SEdtExtractDlgWidth->intValue();
-  s.PathDlgWidth = SEdtPathDlgWidth->intValue();
-  s.Title = AnsiText(EdtTitle->text());
-  s.BeginPrompt = AnsiText(EdtBeginPrompt->text());
-  s.ExtractPathText = AnsiText(EdtExtractPathText->text());
-  s.ExtractPathTitle = AnsiText(EdtExtractPathTitle->text());
-  s.ExtractTitle = AnsiText(EdtExtractTitle->text());
-  s.ExtractDialogText = AnsiText(EdtExtractDialogText->text());
-  s.ExtractDialogCancelText = AnsiText(EdtExtractDialogCancelText->text());
-  s.CancelPrompt = AnsiText(EdtCancelPrompt->text());
-  s.ErrorTitle = AnsiText(EdtErrorTitle->text());
-  s.FinishMessage = AnsiText(EdtFinishMessage->text());
-  s.HelpMessage = AnsiText(EdtHelpMessage->text());
+  s.ArchiveFile = AnsiPath(archiveEdit->text());
+  s.SfxFile = AnsiPath(installerEdit->text());
+  s.ExtractDir = AnsiText(extractDirEdit->currentText());
+  s.Display = showDetailsCheck->isChecked();
+  s.SelfDelete = selfDeleteCheck->isChecked();
+  for (const QString& line : runProgramsMemo->lines()) s.RunPrograms.push_back(AnsiText(line));
+  s.ExtractDlgWidth = extractDialogWidthEdit->intValue();
+  s.PathDlgWidth = pathDialogWidthEdit->intValue();
+  s.Title = AnsiText(titleEdit->text());
+  s.BeginPrompt = AnsiText(beginPromptEdit->text());
+  s.ExtractPathText = AnsiText(extractPathTextEdit->text());
+  s.ExtractPathTitle = AnsiText(extractPathTitleEdit->text());
+  s.ExtractTitle = AnsiText(extractTitleEdit->text());
+  s.ExtractDialogText = AnsiText(extractDialogTextEdit->text());
+  s.ExtractDialogCancelText = AnsiText(extractDialogCancelTextEdit->text());
+  s.CancelPrompt = AnsiText(cancelPromptEdit->text());
+  s.ErrorTitle = AnsiText(errorTitleEdit->text());
+  s.FinishMessage = AnsiText(finishMessageEdit->text());
+  s.HelpMessage = AnsiText(helpMessageEdit->text());
   const std::pair<const QCheckBox*, std::uint32_t> flags[] = {
-      {CbxGuiFlag_1, sfxcore::kGuiFlagPercentRight},    {CbxGuiFlag_2, sfxcore::kGuiFlagNoCaptionPercent},
-      {CbxGuiFlag_4, sfxcore::kGuiFlagPercentUnderBar}, {CbxGuiFlag_8, sfxcore::kGuiFlagVisualStyles},
-      {CbxGuiFlag_16, sfxcore::kGuiFlagBoldPercent},    {CbxGuiFlag_32, sfxcore::kGuiFlagOwnIcon},
-      {CbxGuiFlag_128, sfxcore::kGuiFlagPathDialog}};
+      {percentRightCheck, sfxcore::kGuiFlagPercentRight},    {noCaptionPercentCheck, sfxcore::kGuiFlagNoCaptionPercent},
+      {percentUnderBarCheck, sfxcore::kGuiFlagPercentUnderBar}, {visualStylesCheck, sfxcore::kGuiFlagVisualStyles},
+      {boldPercentCheck, sfxcore::kGuiFlagBoldPercent},    {dialogIconCheck, sfxcore::kGuiFlagOwnIcon},
+      {pathDialogCheck, sfxcore::kGuiFlagPathDialog}};
   s.GuiFlags = 0;
   for (const auto& [box, bit] : flags)
     if (box->isChecked()) s.GuiFlags += static_cast<std::int32_t>(bit);
-  for (std::size_t i = 0; i < Shortcut.size(); ++i) {
-    const ShortcutPage& p = Shortcut[i];
+  for (std::size_t i = 0; i < shortcuts.size(); ++i) {
+    const ShortcutControls& p = shortcuts[i];
     tarvelo::ShortcutSlot& slot = s.Shortcuts[i];
-    slot.DestDirType = p.CbxDestDirTYpe->currentIndex();
-    slot.DestDirIsAllUser = p.CbxDestDirIsAllUser->isChecked();
-    slot.SrcFile = AnsiText(p.CombxSrcFile->currentText());
-    slot.CmdLine = AnsiText(p.EdtCmdLine->text());
-    slot.DestSubDir = AnsiText(p.EdtDestSubDir->text());
-    slot.Desc = AnsiText(p.EdtDesc->text());
-    slot.Name = AnsiText(p.EdtName->text());
-    slot.WorkDir = AnsiText(p.EdtWorkDir->text());
+    slot.DestDirType = p.folder->currentIndex();
+    slot.DestDirIsAllUser = p.allUsers->isChecked();
+    slot.SrcFile = AnsiText(p.target->currentText());
+    slot.CmdLine = AnsiText(p.arguments->text());
+    slot.DestSubDir = AnsiText(p.subfolder->text());
+    slot.Desc = AnsiText(p.description->text());
+    slot.Name = AnsiText(p.name->text());
+    slot.WorkDir = AnsiText(p.workingDir->text());
   }
-  s.IconFileName = AnsiPath(EdtIconFileName->text());
-  s.ResHackerExeFile = AnsiPath(EdtResHackerExeFile->text());
-  s.Languages = CombxLanguages->currentText().trimmed().toStdString();
+  s.IconFileName = AnsiPath(iconEdit->text());
+  s.ResHackerExeFile = AnsiPath(editorEdit->text());
+  s.Languages = languagesEdit->currentText().trimmed().toStdString();
   return s;
 }
 
@@ -653,38 +636,58 @@ QWidget* MainWindow::FieldOf(const tarvelo::pipeline::Problem& problem) const {
   switch (problem.field) {
     case F::Archive:
     case F::Folder:
-      return Edt7zfilename;
+      return archiveEdit;
     case F::Output:
-      return EdtSfxFile;
+      return installerEdit;
     case F::Icon:
-      return EdtIconFileName;
+      return iconEdit;
     case F::Editor:
-      return EdtResHackerExeFile;
+      return editorEdit;
     case F::Version:
-      return EdtVersion[1];
+      return versionEdits[1];
     case F::Certificate:
-      return EdtSignPkcs12;
+      return certificateEdit;
     case F::PasswordFile:
-      return EdtSignPasswordFile;
+      return passwordFileEdit;
     case F::Settings: {
       const QString name = QString::fromStdString(problem.setting);
       // A shortcut's field: "Shortcuts[n].Name", slot n's control.
       static const QRegularExpression kSlotField(QStringLiteral("^Shortcuts\\[(\\d+)\\]\\.(\\w+)$"));
       if (const QRegularExpressionMatch m = kSlotField.match(name); m.hasMatch()) {
         const std::size_t slot = m.captured(1).toUInt();
-        if (slot >= Shortcut.size()) return nullptr;
-        const ShortcutPage& p = Shortcut[slot];
+        if (slot >= shortcuts.size()) return nullptr;
+        const ShortcutControls& p = shortcuts[slot];
         const std::pair<const char*, QWidget*> controls[] = {
-            {"DestDirType", p.CbxDestDirTYpe}, {"DestDirIsAllUser", p.CbxDestDirIsAllUser}, {"SrcFile", p.CombxSrcFile},
-            {"CmdLine", p.EdtCmdLine},         {"DestSubDir", p.EdtDestSubDir},             {"Desc", p.EdtDesc},
-            {"Name", p.EdtName},               {"WorkDir", p.EdtWorkDir}};
+            {"DestDirType", p.folder},  {"DestDirIsAllUser", p.allUsers}, {"SrcFile", p.target},
+            {"CmdLine", p.arguments},   {"DestSubDir", p.subfolder},      {"Desc", p.description},
+            {"Name", p.name},           {"WorkDir", p.workingDir}};
         for (const auto& [field, control] : controls)
           if (m.captured(2) == QLatin1String(field)) return control;
         return nullptr;
       }
-      // Any other text of the settings: its control is named after the field.
-      for (const char* prefix : {"Edt", "Memo", "Cbx", "SEdt"})
-        if (auto* w = findChild<QWidget*>(QString::fromLatin1(prefix) + name)) return w;
+      // Any other field with a control of its own.
+      const std::pair<const char*, QWidget*> controls[] = {
+          {"SfxFile", installerEdit},
+          {"ExtractDir", extractDirEdit},
+          {"Display", showDetailsCheck},
+          {"SelfDelete", selfDeleteCheck},
+          {"ExtractDlgWidth", extractDialogWidthEdit},
+          {"PathDlgWidth", pathDialogWidthEdit},
+          {"Title", titleEdit},
+          {"BeginPrompt", beginPromptEdit},
+          {"ExtractPathTitle", extractPathTitleEdit},
+          {"ExtractPathText", extractPathTextEdit},
+          {"ExtractTitle", extractTitleEdit},
+          {"ExtractDialogText", extractDialogTextEdit},
+          {"ExtractDialogCancelText", extractDialogCancelTextEdit},
+          {"CancelPrompt", cancelPromptEdit},
+          {"ErrorTitle", errorTitleEdit},
+          {"FinishMessage", finishMessageEdit},
+          {"HelpMessage", helpMessageEdit},
+          {"IconFileName", iconEdit},
+          {"ResHackerExeFile", editorEdit}};
+      for (const auto& [field, control] : controls)
+        if (name == QLatin1String(field)) return control;
       return nullptr;
     }
     default:
@@ -695,8 +698,8 @@ QWidget* MainWindow::FieldOf(const tarvelo::pipeline::Problem& problem) const {
 void MainWindow::FocusField(QWidget* field) {
   // A control on a page that is not shown: its page first.
   for (QWidget* w = field; w && w != this; w = w->parentWidget())
-    if (auto* pages = qobject_cast<QTabWidget*>(w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr))
-      if (pages->indexOf(w) >= 0) pages->setCurrentWidget(w);
+    if (auto* tabs = qobject_cast<QTabWidget*>(w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr))
+      if (tabs->indexOf(w) >= 0) tabs->setCurrentWidget(w);
   field->setFocus(Qt::OtherFocusReason);
 }
 
@@ -708,17 +711,17 @@ tarvelo::pipeline::BuildRequest MainWindow::ReadRequest() const {
                                                                               : tarvelo::Language::Chinese;
   request.pathPage = AnsiCodePage();
   // A folder in the archive field is packed as --from-dir packs it.
-  if (QFileInfo(Edt7zfilename->text()).isDir()) {
+  if (QFileInfo(archiveEdit->text()).isDir()) {
     request.pipeline.FromDir = request.settings.ArchiveFile;
     request.settings.ArchiveFile.clear();
   }
   request.pipeline.Level = projectLevel_;
-  for (std::size_t i = 0; i < EdtVersion.size(); ++i)
-    request.pipeline.Version.*tarvelo::cli::kVersionFields[i].member = EdtVersion[i]->text().toStdString();
+  for (std::size_t i = 0; i < versionEdits.size(); ++i)
+    request.pipeline.Version.*tarvelo::cli::kVersionFields[i].member = versionEdits[i]->text().toStdString();
   // Signing as tarvelo-cli's settings file gives it: with a certificate only.
-  request.pipeline.SignPkcs12 = AnsiPath(EdtSignPkcs12->text());
-  request.pipeline.SignPasswordFile = AnsiPath(EdtSignPasswordFile->text());
-  for (const QString& url : MemoTimestampUrls->lines())
+  request.pipeline.SignPkcs12 = AnsiPath(certificateEdit->text());
+  request.pipeline.SignPasswordFile = AnsiPath(passwordFileEdit->text());
+  for (const QString& url : timestampUrlsMemo->lines())
     if (!url.trimmed().isEmpty()) request.pipeline.TimestampUrls.push_back(url.trimmed().toStdString());
   if (!request.pipeline.SignPkcs12.empty()) {
     tarvelo::pipeline::SignRequest sign;
@@ -752,52 +755,52 @@ std::string MainWindow::ProjectText() const {
 }
 
 void MainWindow::ShowProject(const tarvelo::InstallerSettings& s) {
-  Edt7zfilename->setText(FromAnsi(s.ArchiveFile));
-  EdtSfxFile->setText(FromAnsi(s.SfxFile));
-  EdtExtractDir->setEditText(FromAnsi(s.ExtractDir));
-  CbxDisplay->setChecked(s.Display);
-  CbxSelfDelete->setChecked(s.SelfDelete);
+  archiveEdit->setText(FromAnsi(s.ArchiveFile));
+  installerEdit->setText(FromAnsi(s.SfxFile));
+  extractDirEdit->setEditText(FromAnsi(s.ExtractDir));
+  showDetailsCheck->setChecked(s.Display);
+  selfDeleteCheck->setChecked(s.SelfDelete);
   QStringList lines;
   for (const std::string& line : s.RunPrograms) lines << FromAnsi(line);
-  MemoRunProgram->setPlainText(lines.join(QLatin1Char('\n')));
-  CombxLanguages->setEditText(s.Languages.empty() ? QStringLiteral("all") : QString::fromStdString(s.Languages));
-  SEdtExtractDlgWidth->setIntValue(s.ExtractDlgWidth);
-  SEdtPathDlgWidth->setIntValue(s.PathDlgWidth);
+  runProgramsMemo->setPlainText(lines.join(QLatin1Char('\n')));
+  languagesEdit->setEditText(s.Languages.empty() ? QStringLiteral("all") : QString::fromStdString(s.Languages));
+  extractDialogWidthEdit->setIntValue(s.ExtractDlgWidth);
+  pathDialogWidthEdit->setIntValue(s.PathDlgWidth);
   const std::pair<QLineEdit*, const std::string*> texts[] = {
-      {EdtTitle, &s.Title},
-      {EdtBeginPrompt, &s.BeginPrompt},
-      {EdtExtractPathText, &s.ExtractPathText},
-      {EdtExtractPathTitle, &s.ExtractPathTitle},
-      {EdtExtractTitle, &s.ExtractTitle},
-      {EdtExtractDialogText, &s.ExtractDialogText},
-      {EdtExtractDialogCancelText, &s.ExtractDialogCancelText},
-      {EdtCancelPrompt, &s.CancelPrompt},
-      {EdtErrorTitle, &s.ErrorTitle},
-      {EdtFinishMessage, &s.FinishMessage},
-      {EdtHelpMessage, &s.HelpMessage},
-      {EdtIconFileName, &s.IconFileName},
-      {EdtResHackerExeFile, &s.ResHackerExeFile}};
+      {titleEdit, &s.Title},
+      {beginPromptEdit, &s.BeginPrompt},
+      {extractPathTextEdit, &s.ExtractPathText},
+      {extractPathTitleEdit, &s.ExtractPathTitle},
+      {extractTitleEdit, &s.ExtractTitle},
+      {extractDialogTextEdit, &s.ExtractDialogText},
+      {extractDialogCancelTextEdit, &s.ExtractDialogCancelText},
+      {cancelPromptEdit, &s.CancelPrompt},
+      {errorTitleEdit, &s.ErrorTitle},
+      {finishMessageEdit, &s.FinishMessage},
+      {helpMessageEdit, &s.HelpMessage},
+      {iconEdit, &s.IconFileName},
+      {editorEdit, &s.ResHackerExeFile}};
   for (const auto& [edit, text] : texts) {
     edit->setText(FromAnsi(*text));
     edit->setCursorPosition(0);
   }
   const std::pair<QCheckBox*, std::uint32_t> flags[] = {
-      {CbxGuiFlag_1, sfxcore::kGuiFlagPercentRight},    {CbxGuiFlag_2, sfxcore::kGuiFlagNoCaptionPercent},
-      {CbxGuiFlag_4, sfxcore::kGuiFlagPercentUnderBar}, {CbxGuiFlag_8, sfxcore::kGuiFlagVisualStyles},
-      {CbxGuiFlag_16, sfxcore::kGuiFlagBoldPercent},    {CbxGuiFlag_32, sfxcore::kGuiFlagOwnIcon},
-      {CbxGuiFlag_128, sfxcore::kGuiFlagPathDialog}};
+      {percentRightCheck, sfxcore::kGuiFlagPercentRight},    {noCaptionPercentCheck, sfxcore::kGuiFlagNoCaptionPercent},
+      {percentUnderBarCheck, sfxcore::kGuiFlagPercentUnderBar}, {visualStylesCheck, sfxcore::kGuiFlagVisualStyles},
+      {boldPercentCheck, sfxcore::kGuiFlagBoldPercent},    {dialogIconCheck, sfxcore::kGuiFlagOwnIcon},
+      {pathDialogCheck, sfxcore::kGuiFlagPathDialog}};
   for (const auto& [box, bit] : flags) box->setChecked((static_cast<std::uint32_t>(s.GuiFlags) & bit) != 0);
-  for (std::size_t i = 0; i < Shortcut.size(); ++i) {
-    const ShortcutPage& p = Shortcut[i];
+  for (std::size_t i = 0; i < shortcuts.size(); ++i) {
+    const ShortcutControls& p = shortcuts[i];
     const tarvelo::ShortcutSlot& slot = s.Shortcuts[i];
-    p.CbxDestDirTYpe->setCurrentIndex(slot.DestDirType);
-    p.CbxDestDirIsAllUser->setChecked(slot.DestDirIsAllUser);
-    p.CombxSrcFile->setEditText(FromAnsi(slot.SrcFile));
-    const std::pair<QLineEdit*, const std::string*> slotTexts[] = {{p.EdtCmdLine, &slot.CmdLine},
-                                                                   {p.EdtDestSubDir, &slot.DestSubDir},
-                                                                   {p.EdtDesc, &slot.Desc},
-                                                                   {p.EdtName, &slot.Name},
-                                                                   {p.EdtWorkDir, &slot.WorkDir}};
+    p.folder->setCurrentIndex(slot.DestDirType);
+    p.allUsers->setChecked(slot.DestDirIsAllUser);
+    p.target->setEditText(FromAnsi(slot.SrcFile));
+    const std::pair<QLineEdit*, const std::string*> slotTexts[] = {{p.arguments, &slot.CmdLine},
+                                                                   {p.subfolder, &slot.DestSubDir},
+                                                                   {p.description, &slot.Desc},
+                                                                   {p.name, &slot.Name},
+                                                                   {p.workingDir, &slot.WorkDir}};
     for (const auto& [edit, text] : slotTexts) edit->setText(FromAnsi(*text));
   }
 }
@@ -832,14 +835,14 @@ bool MainWindow::OpenProject(const QString& path) {
     return false;
   }
   ShowProject(p.settings);
-  if (!p.pipeline.FromDir.empty()) Edt7zfilename->setText(FromAnsi(p.pipeline.FromDir));
-  for (std::size_t i = 0; i < EdtVersion.size(); ++i)
-    EdtVersion[i]->setText(QString::fromStdString(p.pipeline.Version.*tarvelo::cli::kVersionFields[i].member));
-  EdtSignPkcs12->setText(FromAnsi(p.pipeline.SignPkcs12));
-  EdtSignPasswordFile->setText(FromAnsi(p.pipeline.SignPasswordFile));
+  if (!p.pipeline.FromDir.empty()) archiveEdit->setText(FromAnsi(p.pipeline.FromDir));
+  for (std::size_t i = 0; i < versionEdits.size(); ++i)
+    versionEdits[i]->setText(QString::fromStdString(p.pipeline.Version.*tarvelo::cli::kVersionFields[i].member));
+  certificateEdit->setText(FromAnsi(p.pipeline.SignPkcs12));
+  passwordFileEdit->setText(FromAnsi(p.pipeline.SignPasswordFile));
   QStringList urls;
   for (const std::string& url : p.pipeline.TimestampUrls) urls << QString::fromStdString(url);
-  MemoTimestampUrls->setPlainText(urls.join(QLatin1Char('\n')));
+  timestampUrlsMemo->setPlainText(urls.join(QLatin1Char('\n')));
   projectLevel_ = p.pipeline.Level;
   unknownKeys_ = p.unknownKeys;
   projectPath_ = QFileInfo(path).absoluteFilePath();
@@ -890,25 +893,25 @@ QFileDialog* ProjectDialog(QWidget* parent, QFileDialog::AcceptMode mode) {
 
 }  // namespace
 
-void MainWindow::OpenProjectClick() {
+void MainWindow::ChooseAndOpenProject() {
   std::unique_ptr<QFileDialog> dialog(ProjectDialog(this, QFileDialog::AcceptOpen));
   if (!projectPath_.isEmpty()) dialog->setProperty(kRememberedName, projectPath_);
   const QString path = RunFileDialog(dialog.get());
   if (!path.isEmpty()) OpenProject(path);
 }
 
-void MainWindow::ChooseFolderClick() {
+void MainWindow::ChooseFolder() {
   std::unique_ptr<QFileDialog> dialog(
       MakeFileDialog(this, "FolderDialog", QString(), QFileDialog::AcceptOpen, QFileDialog::Directory, {}));
   dialog->setOption(QFileDialog::ShowDirsOnly, true);
-  if (QFileInfo(Edt7zfilename->text()).isDir()) dialog->setProperty(kRememberedName, Edt7zfilename->text());
+  if (QFileInfo(archiveEdit->text()).isDir()) dialog->setProperty(kRememberedName, archiveEdit->text());
   const QString path = RunFileDialog(dialog.get());
   if (path.isEmpty()) return;
-  Edt7zfilename->setText(path);
-  EdtSfxFile->setText(ProposeSfxFile(path));
+  archiveEdit->setText(path);
+  installerEdit->setText(ProposeSfxFile(path));
 }
 
-bool MainWindow::SaveProjectClick(bool choose) {
+bool MainWindow::SaveProjectAsking(bool choose) {
   QString path = projectPath_;
   if (choose || path.isEmpty()) {
     std::unique_ptr<QFileDialog> dialog(ProjectDialog(this, QFileDialog::AcceptSave));
@@ -922,7 +925,7 @@ bool MainWindow::SaveProjectClick(bool choose) {
 }
 
 void MainWindow::UpdateTitle() {
-  EdtProjectFile->setText(projectPath_);
+  projectFileEdit->setText(projectPath_);
   if (projectPath_.isEmpty()) {
     setWindowTitle(QStringLiteral("Tarvelo"));
     return;
@@ -959,17 +962,17 @@ void MainWindow::Remember(const QString& path) {
 }
 
 void MainWindow::ShowRecent() {
-  LstRecentProjects->clear();
+  recentProjectsList->clear();
   for (const QString& path : RecentProjects()) {
     auto* item = new QListWidgetItem(QFileInfo(path).fileName() + QStringLiteral("  ") + QFileInfo(path).path(),
-                                     LstRecentProjects);
+                                     recentProjectsList);
     item->setData(Qt::UserRole, path);
     item->setToolTip(path);
   }
 }
 
 void MainWindow::Fail(const QString& text) {
-  RzStatusBar1->setText(QCoreApplication::translate("MainWindow", "创建失败"));
+  statusLine->setText(QCoreApplication::translate("MainWindow", "创建失败"));
   QMessageBox box(QMessageBox::Critical, windowTitle(), text, QMessageBox::Ok, this);
   box.setObjectName(QStringLiteral("ExceptionBox"));
   box.exec();
@@ -992,7 +995,7 @@ bool MainWindow::CreateInstaller() {
   }
   const QString output = FromAnsi(request.settings.SfxFile);
   if (!MayReplace(output)) {
-    RzStatusBar1->setText(QCoreApplication::translate("MainWindow", "未替换原有的文件"));
+    statusLine->setText(QCoreApplication::translate("MainWindow", "未替换原有的文件"));
     return false;
   }
   const QString keep = QFile::exists(output) ? QCoreApplication::translate("MainWindow", "原有的文件保持不变。")
@@ -1005,46 +1008,46 @@ bool MainWindow::CreateInstaller() {
   if (!request.settings.IconFileName.empty()) steps.push_back(Stage::PuttingIcon);
   if (request.pipeline.Version.Any()) steps.push_back(Stage::PuttingVersion);
   if (request.sign) steps.push_back(Stage::Signing);
-  PrgRun->setRange(0, static_cast<int>(steps.size()) * 100);
-  PrgRun->setValue(0);
+  runProgress->setRange(0, static_cast<int>(steps.size()) * 100);
+  runProgress->setValue(0);
   int stepAt = 0;
   tarvelo::pipeline::PipelineView view;
   view.step = [&](Stage stage, const std::string&) {
     const auto at = std::find(steps.begin(), steps.end(), stage);
     stepAt = static_cast<int>(at - steps.begin()) * 100;
-    PrgRun->setValue(stepAt);
+    runProgress->setValue(stepAt);
   };
   // Qt has no call that handles exactly one event; this one handles what is
   // pending and never blocks.
   view.pump = [] { QCoreApplication::processEvents(); };
   view.percent = [&](int percent) {
-    PrgRun->setValue(stepAt + std::clamp(percent, 0, 100));
+    runProgress->setValue(stepAt + std::clamp(percent, 0, 100));
     // Packing reports only its percent: the window answers then too.
     QCoreApplication::processEvents();
   };
-  view.stepDone = [&] { PrgRun->setValue(std::min(stepAt + 100, PrgRun->maximum())); };
-  view.status = [this](const tarvelo::AnsiText& text) { RzStatusBar1->setText(StatusText(FromAnsi(text))); };
+  view.stepDone = [&] { runProgress->setValue(std::min(stepAt + 100, runProgress->maximum())); };
+  view.status = [this](const tarvelo::AnsiText& text) { statusLine->setText(StatusText(FromAnsi(text))); };
   view.cancelled = [this] { return cancelRequested_; };
-  PrgRun->show();
-  BtnCancelRun->show();
-  BtnCancelRun->setEnabled(true);
+  runProgress->show();
+  cancelRunButton->show();
+  cancelRunButton->setEnabled(true);
   struct HideAfterRun {
     MainWindow* w;
     ~HideAfterRun() {
-      w->PrgRun->hide();
-      w->BtnCancelRun->hide();
+      w->runProgress->hide();
+      w->cancelRunButton->hide();
     }
   } hide{this};
   try {
     tarvelo::pipeline::RunPipeline(request, checked, view);
   } catch (const tarvelo::pipeline::Cancelled&) {
-    RzStatusBar1->setText(QCoreApplication::translate("MainWindow", "已取消") + QStringLiteral(" ") + keep);
+    statusLine->setText(QCoreApplication::translate("MainWindow", "已取消") + QStringLiteral(" ") + keep);
     return false;
   } catch (const std::exception& e) {
     Fail(QStringLiteral("%1\n\n%2").arg(QString::fromStdString(e.what()), keep));
     return false;
   }
-  RzStatusBar1->setText(QCoreApplication::translate("MainWindow", "结束生成"));
+  statusLine->setText(QCoreApplication::translate("MainWindow", "结束生成"));
   Windows().finish->SetSfxFileName(FromAnsi(request.settings.SfxFile));
   // A window closed during the copy: the dialog closes again at once.
   if (!closeAfterRequest_) Windows().finish->exec();
@@ -1064,8 +1067,8 @@ bool MainWindow::MayReplace(const QString& output) {
   return true;
 }
 
-void MainWindow::BtnCreateClick(QObject*) {
-  BtnCreate->setEnabled(false);
+void MainWindow::Create() {
+  createButton->setEnabled(false);
   running_ = true;
   cancelRequested_ = false;
   focusAfterRequest_ = nullptr;
@@ -1075,7 +1078,7 @@ void MainWindow::BtnCreateClick(QObject*) {
     Fail(FromAnsi(e.what()));
   }
   running_ = false;
-  BtnCreate->setEnabled(true);
+  createButton->setEnabled(true);
   if (closeAfterRequest_) {
     closeAfterRequest_ = false;
     close();
@@ -1086,7 +1089,7 @@ void MainWindow::BtnCreateClick(QObject*) {
   if (focusAfterRequest_)
     FocusField(focusAfterRequest_);
   else
-    BtnCreate->setFocus(Qt::OtherFocusReason);
+    createButton->setFocus(Qt::OtherFocusReason);
   if (isVisible()) activateWindow();
 }
 
@@ -1116,7 +1119,7 @@ void MainWindow::showEvent(QShowEvent* e) {
     if (QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen())
       move(s->availableGeometry().center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
     // The first control in tab order has the focus when the window opens.
-    Edt7zfilename->setFocus(Qt::ActiveWindowFocusReason);
+    archiveEdit->setFocus(Qt::ActiveWindowFocusReason);
   }
   QWidget::showEvent(e);
 }
@@ -1137,12 +1140,12 @@ bool MainWindow::focusNextPrevChild(bool next) {
   return true;
 }
 
-void MainWindow::BtnSetSilenceInstClick(QObject*) {
-  CbxDisplay->setChecked(false);
-  CbxGuiFlag_128->setChecked(false);
+void MainWindow::SetSilentInstallation() {
+  showDetailsCheck->setChecked(false);
+  pathDialogCheck->setChecked(false);
 }
 
-void MainWindow::BtnAboutClick(QObject*) { Windows().about->exec(); }
+void MainWindow::ShowAbout() { Windows().about->exec(); }
 
 // ---- file choosing
 
@@ -1186,39 +1189,39 @@ QString MainWindow::RunFileDialog(QFileDialog* dialog) {
   return chosen.first();
 }
 
-void MainWindow::SpeedButton1Click(QObject*) {
-  const QString path = RunFileDialog(OpenDialog1);
+void MainWindow::ChooseArchive() {
+  const QString path = RunFileDialog(archiveDialog);
   if (path.isEmpty()) return;
-  Edt7zfilename->setText(path);
-  EdtSfxFile->setText(ProposeSfxFile(path));
+  archiveEdit->setText(path);
+  installerEdit->setText(ProposeSfxFile(path));
 }
 
-void MainWindow::SpeedButton2Click(QObject*) {
-  const QString path = RunFileDialog(SaveDialog1);
-  if (!path.isEmpty()) EdtSfxFile->setText(path);
+void MainWindow::ChooseInstaller() {
+  const QString path = RunFileDialog(installerDialog);
+  if (!path.isEmpty()) installerEdit->setText(path);
 }
 
-void MainWindow::EdtIconFileNameButtonClick(QObject*) {
-  const QString path = RunFileDialog(OpenDialog2);
-  if (!path.isEmpty()) EdtIconFileName->setText(path);
+void MainWindow::ChooseIcon() {
+  const QString path = RunFileDialog(iconDialog);
+  if (!path.isEmpty()) iconEdit->setText(path);
 }
 
-void MainWindow::EdtResHackerExeFileButtonClick(QObject*) {
-  const QString path = RunFileDialog(OpenDialog3);
-  if (!path.isEmpty()) EdtResHackerExeFile->setText(path);
+void MainWindow::ChooseEditor() {
+  const QString path = RunFileDialog(editorDialog);
+  if (!path.isEmpty()) editorEdit->setText(path);
 }
 
 // ---- drops: only the first path counts
 
-void MainWindow::JvDragDrop7zfilenameDrop(QObject*, const QPoint&, const QStringList& Value) {
-  Edt7zfilename->setText(Value.value(0));
-  EdtSfxFile->setText(ProposeSfxFile(Value.value(0)));
+void MainWindow::DropArchive(const QStringList& paths) {
+  archiveEdit->setText(paths.value(0));
+  installerEdit->setText(ProposeSfxFile(paths.value(0)));
 }
 
-void MainWindow::JvDragDropIconFileDrop(QObject*, const QPoint&, const QStringList& Value) {
-  EdtIconFileName->setText(Value.value(0));
+void MainWindow::DropIcon(const QStringList& paths) {
+  iconEdit->setText(paths.value(0));
 }
 
-void MainWindow::JvDragDropResHackDrop(QObject*, const QPoint&, const QStringList& Value) {
-  EdtResHackerExeFile->setText(Value.value(0));
+void MainWindow::DropEditor(const QStringList& paths) {
+  editorEdit->setText(paths.value(0));
 }

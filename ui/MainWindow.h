@@ -33,18 +33,20 @@ class MainWindow : public QWidget {
  public:
   explicit MainWindow(QWidget* parent = nullptr);
 
-  // Event handlers; the sender is not used.
-  void SpeedButton1Click(QObject* Sender);
-  void SpeedButton2Click(QObject* Sender);
-  void BtnCreateClick(QObject* Sender);
-  void FormCreate(QObject* Sender);
-  void EdtIconFileNameButtonClick(QObject* Sender);
-  void JvDragDrop7zfilenameDrop(QObject* Sender, const QPoint& Pos, const QStringList& Value);
-  void JvDragDropIconFileDrop(QObject* Sender, const QPoint& Pos, const QStringList& Value);
-  void BtnAboutClick(QObject* Sender);
-  void BtnSetSilenceInstClick(QObject* Sender);
-  void JvDragDropResHackDrop(QObject* Sender, const QPoint& Pos, const QStringList& Value);
-  void EdtResHackerExeFileButtonClick(QObject* Sender);
+  // What the buttons, the fields' browse buttons and the drops do. A drop
+  // takes only its first path.
+  void ChooseArchive();
+  void ChooseInstaller();
+  void ChooseIcon();
+  void ChooseEditor();
+  void DropArchive(const QStringList& paths);
+  void DropIcon(const QStringList& paths);
+  void DropEditor(const QStringList& paths);
+  // The create command: every step of the request, then the finish dialog.
+  void Create();
+  void ShowAbout();
+  // Unchecks the two boxes that show windows while the installer runs.
+  void SetSilentInstallation();
 
   // The archive path with ".exe" in place of its last three characters; a
   // folder's path with ".exe" added.
@@ -76,106 +78,106 @@ class MainWindow : public QWidget {
   QWidget* FieldOf(const tarvelo::pipeline::Problem& problem) const;
 
   // Controls. Top level.
-  QGroupBox* RzGroupBox1;
-  tarvelo::ui::PageControl* RzPageControl1;
-  tarvelo::ui::BitmapButton* BtnCreate;
-  tarvelo::ui::StatusLine* RzStatusBar1;
-  tarvelo::ui::BitmapButton* BtnAbout;
-  tarvelo::ui::BitmapButton* BtnSetSilenceInst;
-  tarvelo::ui::LinkLabel* RzURLLabel1;
-  // RzGroupBox1
-  QLabel* Label1;
-  tarvelo::ui::ButtonEdit* Edt7zfilename;
-  QLabel* Label3;
-  tarvelo::ui::ButtonEdit* EdtSfxFile;
-  // TabSheet1
-  QWidget* TabSheet1;
-  QLabel* Label2;
-  QComboBox* EdtExtractDir;
-  QCheckBox* CbxDisplay;
-  QCheckBox* CbxSelfDelete;
-  QLabel* TeLabel15;
-  tarvelo::ui::Memo* MemoRunProgram;
-  QGroupBox* RzGroupBox2;
-  QLabel* RzLabel5;
-  tarvelo::ui::NumericEdit* SEdtExtractDlgWidth;
-  QLabel* RzLabel6;
-  tarvelo::ui::NumericEdit* SEdtPathDlgWidth;
-  QCheckBox* CbxGuiFlag_1;
-  QCheckBox* CbxGuiFlag_2;
-  QCheckBox* CbxGuiFlag_4;
-  QCheckBox* CbxGuiFlag_8;
-  QCheckBox* CbxGuiFlag_16;
-  QCheckBox* CbxGuiFlag_32;
-  QCheckBox* CbxGuiFlag_128;
-  // TabSheet2
-  QWidget* TabSheet2;
-  QLineEdit* EdtTitle;
-  QLineEdit* EdtBeginPrompt;
-  QLineEdit* EdtExtractPathTitle;
-  QLineEdit* EdtExtractPathText;
-  QLineEdit* EdtExtractTitle;
-  QLineEdit* EdtExtractDialogText;
-  QLineEdit* EdtExtractDialogCancelText;
-  QLineEdit* EdtCancelPrompt;
-  QLineEdit* EdtErrorTitle;
-  QLineEdit* EdtFinishMessage;
-  QLineEdit* EdtHelpMessage;
-  // TabSheet3
-  QWidget* TabSheet3;
-  QGroupBox* RzGroupBox3;
-  QLabel* RzLabel15;
-  tarvelo::ui::ButtonEdit* EdtIconFileName;
-  QLabel* RzLabel42;
-  tarvelo::ui::ButtonEdit* EdtResHackerExeFile;
-  tarvelo::ui::PageControl* tabsheet9;
+  QGroupBox* filesGroup;
+  tarvelo::ui::PageControl* pages;
+  tarvelo::ui::BitmapButton* createButton;
+  tarvelo::ui::StatusLine* statusLine;
+  tarvelo::ui::BitmapButton* aboutButton;
+  tarvelo::ui::BitmapButton* silentButton;
+  tarvelo::ui::LinkLabel* feedbackLink;
+  // In filesGroup: the archive (or folder) and the installer.
+  QLabel* archiveLabel;
+  tarvelo::ui::ButtonEdit* archiveEdit;
+  QLabel* installerLabel;
+  tarvelo::ui::ButtonEdit* installerEdit;
+  // The basic settings page.
+  QWidget* basicPage;
+  QLabel* extractDirLabel;
+  QComboBox* extractDirEdit;
+  QCheckBox* showDetailsCheck;
+  QCheckBox* selfDeleteCheck;
+  QLabel* runProgramsLabel;
+  tarvelo::ui::Memo* runProgramsMemo;
+  QGroupBox* interfaceGroup;
+  QLabel* extractDialogWidthLabel;
+  tarvelo::ui::NumericEdit* extractDialogWidthEdit;
+  QLabel* pathDialogWidthLabel;
+  tarvelo::ui::NumericEdit* pathDialogWidthEdit;
+  QCheckBox* percentRightCheck;
+  QCheckBox* noCaptionPercentCheck;
+  QCheckBox* percentUnderBarCheck;
+  QCheckBox* visualStylesCheck;
+  QCheckBox* boldPercentCheck;
+  QCheckBox* dialogIconCheck;
+  QCheckBox* pathDialogCheck;
+  // The page of the installer's texts.
+  QWidget* textsPage;
+  QLineEdit* titleEdit;
+  QLineEdit* beginPromptEdit;
+  QLineEdit* extractPathTitleEdit;
+  QLineEdit* extractPathTextEdit;
+  QLineEdit* extractTitleEdit;
+  QLineEdit* extractDialogTextEdit;
+  QLineEdit* extractDialogCancelTextEdit;
+  QLineEdit* cancelPromptEdit;
+  QLineEdit* errorTitleEdit;
+  QLineEdit* finishMessageEdit;
+  QLineEdit* helpMessageEdit;
+  // The other settings: icon, resource editor, shortcuts.
+  QWidget* otherPage;
+  QGroupBox* iconGroup;
+  QLabel* iconLabel;
+  tarvelo::ui::ButtonEdit* iconEdit;
+  QLabel* editorLabel;
+  tarvelo::ui::ButtonEdit* editorEdit;
+  tarvelo::ui::PageControl* shortcutPages;
   // The languages page: which of the module's languages the installer carries.
-  QWidget* TabSheetLanguages;
-  QLabel* LblLanguages;
-  QComboBox* CombxLanguages;
-  // The five shortcut pages (TabSheet4 to TabSheet8), index = slot - 1.
-  struct ShortcutPage {
-    QWidget* TabSheet;
-    QGroupBox* RzGroupBox;
-    QComboBox* CbxDestDirTYpe;
-    QCheckBox* CbxDestDirIsAllUser;
-    QComboBox* CombxSrcFile;
-    QLineEdit* EdtCmdLine;
-    QLineEdit* EdtDestSubDir;
-    QLineEdit* EdtDesc;
-    QLineEdit* EdtName;
-    QLineEdit* EdtWorkDir;
+  QWidget* languagesPage;
+  QLabel* languagesLabel;
+  QComboBox* languagesEdit;
+  // The five shortcut pages, index = slot - 1; their object names end in the slot's number.
+  struct ShortcutControls {
+    QWidget* page;
+    QGroupBox* group;
+    QComboBox* folder;  // where the shortcut goes: desktop, start menu, programs, start-up
+    QCheckBox* allUsers;
+    QComboBox* target;
+    QLineEdit* arguments;
+    QLineEdit* subfolder;
+    QLineEdit* description;
+    QLineEdit* name;
+    QLineEdit* workingDir;
   };
-  std::array<ShortcutPage, tarvelo::kShortcutSlotCount> Shortcut{};
+  std::array<ShortcutControls, tarvelo::kShortcutSlotCount> shortcuts{};
 
   // Shown over the status line while a request runs, whichever page is open.
-  QProgressBar* PrgRun;
-  QPushButton* BtnCancelRun;
-  // TabSheetProject: the project file and the version information.
-  QWidget* TabSheetProject;
-  QLabel* LblProjectFile;
-  QLineEdit* EdtProjectFile;
-  QPushButton* BtnOpenProject;
-  QPushButton* BtnSaveProject;
-  QPushButton* BtnSaveProjectAs;
-  QPushButton* BtnChooseFolder;  // a folder to pack, in the archive field
-  QLabel* LblRecentProjects;
-  QListWidget* LstRecentProjects;
-  QGroupBox* GrpVersion;
+  QProgressBar* runProgress;
+  QPushButton* cancelRunButton;
+  // The project page: the project file and the version information.
+  QWidget* projectPage;
+  QLabel* projectFileLabel;
+  QLineEdit* projectFileEdit;
+  QPushButton* openProjectButton;
+  QPushButton* saveProjectButton;
+  QPushButton* saveProjectAsButton;
+  QPushButton* chooseFolderButton;  // a folder to pack, in the archive field
+  QLabel* recentProjectsLabel;
+  QListWidget* recentProjectsList;
+  QGroupBox* versionGroup;
   // One per version field, in the CLI's order.
-  std::array<QLineEdit*, 7> EdtVersion{};
+  std::array<QLineEdit*, 7> versionEdits{};
 
-  // TabSheetSigning: the certificate, its password file (never the password) and the time-stamp authorities.
-  QWidget* TabSheetSigning;
-  tarvelo::ui::ButtonEdit* EdtSignPkcs12;
-  tarvelo::ui::ButtonEdit* EdtSignPasswordFile;
-  tarvelo::ui::Memo* MemoTimestampUrls;
+  // The signing page: the certificate, its password file (never the password) and the time-stamp authorities.
+  QWidget* signingPage;
+  tarvelo::ui::ButtonEdit* certificateEdit;
+  tarvelo::ui::ButtonEdit* passwordFileEdit;
+  tarvelo::ui::Memo* timestampUrlsMemo;
 
   // The four file dialogs.
-  QFileDialog* OpenDialog1;
-  QFileDialog* SaveDialog1;
-  QFileDialog* OpenDialog2;
-  QFileDialog* OpenDialog3;
+  QFileDialog* archiveDialog;
+  QFileDialog* installerDialog;
+  QFileDialog* iconDialog;
+  QFileDialog* editorDialog;
 
  protected:
   void closeEvent(QCloseEvent* e) override;
@@ -197,9 +199,11 @@ class MainWindow : public QWidget {
   void BuildDialogs();
   void ConnectHandlers();
   void BuildProjectPage();
-  void OpenProjectClick();
-  void ChooseFolderClick();
-  bool SaveProjectClick(bool choose);
+  // The form's pages as the window opens: the first of each.
+  void TurnToFirstPages();
+  void ChooseAndOpenProject();
+  void ChooseFolder();
+  bool SaveProjectAsking(bool choose);
   // The controls set from a project's records.
   void ShowProject(const tarvelo::InstallerSettings& s);
   // The title: the project's name, marked while the controls differ from the file.

@@ -53,14 +53,14 @@ class FinishCloser : public QObject {
 };
 
 double TimeWindow(const QString& archive, const QString& out, long& statusTexts) {
-  Windows().main->Edt7zfilename->setText(archive);
-  Windows().main->EdtSfxFile->setText(out);
+  Windows().main->archiveEdit->setText(archive);
+  Windows().main->installerEdit->setText(out);
   statusTexts = 0;
-  auto c = QObject::connect(Windows().main->RzStatusBar1, &StatusLine::textSet, [&] { ++statusTexts; });
+  auto c = QObject::connect(Windows().main->statusLine, &StatusLine::textSet, [&] { ++statusTexts; });
   FinishCloser closer;
   Windows().finish->installEventFilter(&closer);
   closer.clock.start();
-  Windows().main->BtnCreate->click();
+  Windows().main->createButton->click();
   Windows().finish->removeEventFilter(&closer);
   QObject::disconnect(c);
   return closer.seconds;
@@ -85,7 +85,7 @@ Overhead MeasureOverhead(long n) {
   const tarvelo::CodePage& page = tarvelo::AnsiCodePage();
   const std::string prefix = page.FromUtf8Lossy("已转换");
   auto sink = [&](long i) {
-    Windows().main->RzStatusBar1->setText(QString::fromStdString(page.ToUtf8(prefix + std::to_string(i * 131) + "K")));
+    Windows().main->statusLine->setText(QString::fromStdString(page.ToUtf8(prefix + std::to_string(i * 131) + "K")));
   };
   Overhead o{};
   QElapsedTimer t;

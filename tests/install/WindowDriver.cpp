@@ -1,9 +1,9 @@
 // Drives an installed tarvelo from inside, loaded with LD_PRELOAD: once the
 // main window shows, it fills the archive, installer and icon fields from
-// TARVELO_DRIVE_ARCHIVE, _SFX and _ICON, presses BtnCreate, presses 关闭 in
+// TARVELO_DRIVE_ARCHIVE, _SFX and _ICON, presses createButton, presses 关闭 in
 // the finish dialog and closes the window. It prints what the window showed:
-//   editor-placeholder <EdtResHackerExeFile's placeholder>
-//   finish <the path the finish dialog shows (LblSfxFileName's tooltip: its text may be elided)>
+//   editor-placeholder <editorEdit's placeholder>
+//   finish <the path the finish dialog shows (installerLabel's tooltip: its text may be elided)>
 #include <stdlib.h>
 
 #include <QApplication>
@@ -47,11 +47,11 @@ class Driver : public QObject {
       QWidget* main = Shown("MainWindow");
       if (!main) return;
       std::printf("editor-placeholder %s\n",
-                  main->findChild<QLineEdit*>("EdtResHackerExeFile")->placeholderText().toLocal8Bit().constData());
-      main->findChild<QLineEdit*>("Edt7zfilename")->setText(Env("TARVELO_DRIVE_ARCHIVE"));
-      main->findChild<QLineEdit*>("EdtSfxFile")->setText(Env("TARVELO_DRIVE_SFX"));
-      main->findChild<QLineEdit*>("EdtIconFileName")->setText(Env("TARVELO_DRIVE_ICON"));
-      ClickLater(main->findChild<QPushButton*>("BtnCreate"));
+                  main->findChild<QLineEdit*>("editorEdit")->placeholderText().toLocal8Bit().constData());
+      main->findChild<QLineEdit*>("archiveEdit")->setText(Env("TARVELO_DRIVE_ARCHIVE"));
+      main->findChild<QLineEdit*>("installerEdit")->setText(Env("TARVELO_DRIVE_SFX"));
+      main->findChild<QLineEdit*>("iconEdit")->setText(Env("TARVELO_DRIVE_ICON"));
+      ClickLater(main->findChild<QPushButton*>("createButton"));
       stage_ = 1;
     } else if (stage_ == 1) {
       // A box instead of the finish dialog: say what it says rather than wait forever.
@@ -64,8 +64,8 @@ class Driver : public QObject {
         }
       QWidget* finish = Shown("FinishDialog");
       if (!finish) return;
-      std::printf("finish %s\n", finish->findChild<QLabel*>("LblSfxFileName")->toolTip().toLocal8Bit().constData());
-      ClickLater(finish->findChild<QPushButton*>("BtnClose"));
+      std::printf("finish %s\n", finish->findChild<QLabel*>("installerLabel")->toolTip().toLocal8Bit().constData());
+      ClickLater(finish->findChild<QPushButton*>("closeButton"));
       stage_ = 2;
     } else if (stage_ == 2 && !Shown("FinishDialog")) {
       std::fflush(stdout);

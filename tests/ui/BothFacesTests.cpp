@@ -111,10 +111,10 @@ TEST_F(WindowTest, EveryFailureKeepsThePreviousInstallerThroughBothFaces) {
     EXPECT_EQ(Snapshot(dir.path().string()), before) << said;
 
     if (c.windowSays.isEmpty()) continue;
-    Main()->Edt7zfilename->setText(Q(c.archive));
-    Main()->EdtSfxFile->setText(Q(c.output));
-    Main()->EdtIconFileName->setText(Q(c.icon));
-    Main()->EdtResHackerExeFile->setText(Q(c.editor));
+    Main()->archiveEdit->setText(Q(c.archive));
+    Main()->installerEdit->setText(Q(c.output));
+    Main()->iconEdit->setText(Q(c.icon));
+    Main()->editorEdit->setText(Q(c.editor));
     struct rlimit old {};
     getrlimit(RLIMIT_FSIZE, &old);
     auto* oldHandler = signal(SIGXFSZ, SIG_IGN);
@@ -144,10 +144,10 @@ TEST_F(WindowTest, EveryFailureKeepsThePreviousInstallerThroughBothFaces) {
   EXPECT_EQ(testkit::ReadFile(cli), program);
   const std::string self = fs::read_symlink("/proc/self/exe").string();
   const std::string test = testkit::ReadFile(self);
-  Main()->Edt7zfilename->setText(Q(archive));
-  Main()->EdtSfxFile->setText(Q(self));
-  Main()->EdtIconFileName->clear();
-  Main()->EdtResHackerExeFile->clear();
+  Main()->archiveEdit->setText(Q(archive));
+  Main()->installerEdit->setText(Q(self));
+  Main()->iconEdit->clear();
+  Main()->editorEdit->clear();
   const QString box = WindowRefusal();
   EXPECT_TRUE(box.contains(QStringLiteral("不能覆盖创建时要读取的文件（本程序）"))) << box.toStdString();
   EXPECT_EQ(testkit::ReadFile(self), test);
@@ -184,9 +184,9 @@ TEST_F(WindowTest, AFolderWithEveryProblemIsToldCompletelyInOneRun) {
   EXPECT_EQ(Snapshot(dir.path().string()), before);
 
   // The window's request with the same folder: one box with all of it.
-  Main()->EdtSfxFile->setText(Q(dir / "setup.exe"));
-  Main()->EdtIconFileName->setText(Q(png));
-  Main()->EdtTitle->setText(QStringLiteral("安装\r\nRunProgram=\"calc.exe"));
+  Main()->installerEdit->setText(Q(dir / "setup.exe"));
+  Main()->iconEdit->setText(Q(png));
+  Main()->titleEdit->setText(QStringLiteral("安装\r\nRunProgram=\"calc.exe"));
   tarvelo::pipeline::BuildRequest request = Main()->ReadRequest();
   request.pipeline.FromDir = app.string();
   const tarvelo::pipeline::PreflightResult checked = tarvelo::pipeline::Preflight(request);
@@ -221,7 +221,7 @@ TEST_F(WindowTest, ARunStoppedWhilePackingLeavesNothing) {
   EXPECT_EQ(Snapshot(dir.path().string()), before);
 
   // The window's request: cancelled at the first percent of the packing.
-  Main()->EdtSfxFile->setText(Q(dir / "setup.exe"));
+  Main()->installerEdit->setText(Q(dir / "setup.exe"));
   tarvelo::pipeline::BuildRequest request = Main()->ReadRequest();
   request.pipeline.FromDir = app.string();
   request.pipeline.Level = 9;

@@ -30,9 +30,9 @@ struct StatusLog {
   QStringList texts;
   QList<bool> buttonEnabled;
   void Attach() {
-    QObject::connect(Main()->RzStatusBar1, &tarvelo::ui::StatusLine::textSet, Main(), [this](const QString& t) {
+    QObject::connect(Main()->statusLine, &tarvelo::ui::StatusLine::textSet, Main(), [this](const QString& t) {
       texts << t;
-      buttonEnabled << Main()->BtnCreate->isEnabled();
+      buttonEnabled << Main()->createButton->isEnabled();
     });
   }
 };
@@ -43,9 +43,9 @@ TEST_F(WindowTest, CreateWritesTheInstallerAndShowsItsPath) {
   const QString archive = MakeArchive(dir_.path(), QStringLiteral("app.7z"), 700 * 1024);
   const QString installer = TempPath(QStringLiteral("out dir/安装 程序.exe"));
   QDir().mkpath(QFileInfo(installer).path());
-  Main()->Edt7zfilename->setText(archive);
-  Main()->EdtSfxFile->setText(installer);
-  Main()->EdtTitle->setText(QStringLiteral("我的安装"));
+  Main()->archiveEdit->setText(archive);
+  Main()->installerEdit->setText(installer);
+  Main()->titleEdit->setText(QStringLiteral("我的安装"));
   StatusLog log;
   log.Attach();
 
@@ -55,18 +55,18 @@ TEST_F(WindowTest, CreateWritesTheInstallerAndShowsItsPath) {
   ModalDriver finish(
       [&](QWidget*) {
         shownPath = Finish()->SfxFileName();
-        buttonWhileOpen = Main()->BtnCreate->isEnabled();
+        buttonWhileOpen = Main()->createButton->isEnabled();
         focused = Finish()->focusWidget();
-        QTest::mouseClick(Finish()->BtnClose, Qt::LeftButton);
+        QTest::mouseClick(Finish()->closeButton, Qt::LeftButton);
       },
       IsFinish);
-  QTest::mouseClick(Main()->BtnCreate, Qt::LeftButton);
+  QTest::mouseClick(Main()->createButton, Qt::LeftButton);
 
   ASSERT_TRUE(finish.handled());
   EXPECT_EQ(shownPath, installer);
   EXPECT_FALSE(buttonWhileOpen);
-  EXPECT_EQ(focused, Finish()->BtnClose);
-  EXPECT_TRUE(Main()->BtnCreate->isEnabled());
+  EXPECT_EQ(focused, Finish()->closeButton);
+  EXPECT_TRUE(Main()->createButton->isEnabled());
   EXPECT_FALSE(Finish()->isVisible());
 
   // status texts in order: start, one per chunk with the running total, the end
@@ -81,7 +81,7 @@ TEST_F(WindowTest, CreateWritesTheInstallerAndShowsItsPath) {
     EXPECT_EQ(log.texts[i], QStringLiteral("已转换%1K").arg(done / 1000));
   }
   for (bool enabled : log.buttonEnabled) EXPECT_FALSE(enabled);
-  EXPECT_EQ(Main()->RzStatusBar1->text(), QStringLiteral("结束生成"));
+  EXPECT_EQ(Main()->statusLine->text(), QStringLiteral("结束生成"));
 
   // the file: module, block, archive, back to back
   const QByteArray out = ReadAll(installer);
@@ -100,20 +100,20 @@ TEST_F(WindowTest, ValuesChangedDuringTheCopyWaitForTheNextRequest) {
   const QString archive = MakeArchive(dir_.path(), QStringLiteral("a.7z"), 400 * 1024);
   const QString first = TempPath(QStringLiteral("first.exe"));
   const QString second = TempPath(QStringLiteral("second.exe"));
-  Main()->Edt7zfilename->setText(archive);
-  Main()->EdtSfxFile->setText(first);
-  QTimer::singleShot(0, Main(), [&] { Main()->EdtSfxFile->setText(second); });
+  Main()->archiveEdit->setText(archive);
+  Main()->installerEdit->setText(first);
+  QTimer::singleShot(0, Main(), [&] { Main()->installerEdit->setText(second); });
   QString shown;
   ModalDriver finish([&](QWidget*) { shown = Finish()->SfxFileName(); Finish()->reject(); }, IsFinish);
-  Main()->BtnCreate->click();
+  Main()->createButton->click();
   EXPECT_EQ(shown, first);
   EXPECT_TRUE(QFileInfo::exists(first));
   EXPECT_FALSE(QFileInfo::exists(second));
   // closed by the title bar's box: the command still ends normally
-  EXPECT_TRUE(Main()->BtnCreate->isEnabled());
+  EXPECT_TRUE(Main()->createButton->isEnabled());
 
-  ModalDriver again([&](QWidget*) { shown = Finish()->SfxFileName(); Finish()->BtnClose->click(); }, IsFinish);
-  Main()->BtnCreate->click();
+  ModalDriver again([&](QWidget*) { shown = Finish()->SfxFileName(); Finish()->closeButton->click(); }, IsFinish);
+  Main()->createButton->click();
   EXPECT_EQ(shown, second);
   EXPECT_TRUE(QFileInfo::exists(second));
 }
@@ -130,7 +130,7 @@ TEST_F(WindowTest, AnInstallerTheModuleCouldNotRunIsRefusedInTheErrorBox) {
     QString archive;
     std::function<void()> edit;
     QString says;
-    std::function<QWidget*()> field = [] { return Main()->Edt7zfilename; };  // where the focus goes
+    std::function<QWidget*()> field = [] { return Main()->archiveEdit; };  // where the focus goes
   } cases[] = {
       {fifo, [] {}, QStringLiteral("7z 压缩文件不是普通文件：") + fifo},
       // A folder is packed as a folder: one that holds the installer is refused.
@@ -140,17 +140,17 @@ TEST_F(WindowTest, AnInstallerTheModuleCouldNotRunIsRefusedInTheErrorBox) {
       {MakeArchive(dir_.path(), QStringLiteral("aes.7z"), 20000, {QStringLiteral("-pX"), QStringLiteral("-mhe=on")}), [] {},
        QStringLiteral("7zAES")},
       {dotdot, [] {}, QStringLiteral("evil.txt")},
-      {good, [] { Main()->EdtTitle->setText(QStringLiteral("安装\r\nRunProgram=\"calc.exe")); },
-       QStringLiteral("设置项 Title：其中换行后跟着 Name=\""), [] { return Main()->EdtTitle; }},
-      {good, [] { QTest::keyClicks(Main()->EdtFinishMessage, QStringLiteral("Done;!@InstallEnd@!")); },
-       QStringLiteral("设置项 FinishMessage：其中有配置块的结束标记"), [] { return Main()->EdtFinishMessage; }},
+      {good, [] { Main()->titleEdit->setText(QStringLiteral("安装\r\nRunProgram=\"calc.exe")); },
+       QStringLiteral("设置项 Title：其中换行后跟着 Name=\""), [] { return Main()->titleEdit; }},
+      {good, [] { QTest::keyClicks(Main()->finishMessageEdit, QStringLiteral("Done;!@InstallEnd@!")); },
+       QStringLiteral("设置项 FinishMessage：其中有配置块的结束标记"), [] { return Main()->finishMessageEdit; }},
       {good,
        [] {
-         Main()->Shortcut[1].CombxSrcFile->setEditText(QStringLiteral("%T\\a.exe"));
-         Main()->Shortcut[1].EdtCmdLine->setText(QStringLiteral("50%%"));
+         Main()->shortcuts[1].target->setEditText(QStringLiteral("%T\\a.exe"));
+         Main()->shortcuts[1].arguments->setText(QStringLiteral("50%%"));
        },
        QStringLiteral("设置项 Shortcuts[1].CmdLine：其中有两个连续的百分号"),
-       [] { return static_cast<QWidget*>(Main()->Shortcut[1].EdtCmdLine); }},
+       [] { return static_cast<QWidget*>(Main()->shortcuts[1].arguments); }},
   };
   const QString installer = TempPath(QStringLiteral("setup.exe"));
   WriteFile(installer, 64, 7);
@@ -159,10 +159,10 @@ TEST_F(WindowTest, AnInstallerTheModuleCouldNotRunIsRefusedInTheErrorBox) {
     SCOPED_TRACE(c.says.toStdString());
     WindowTest::TearDown();  // every case from a fresh window
     WindowTest::SetUp();
-    Main()->Edt7zfilename->setText(c.archive);
-    Main()->EdtSfxFile->setText(installer);
+    Main()->archiveEdit->setText(c.archive);
+    Main()->installerEdit->setText(installer);
     c.edit();
-    Main()->RzStatusBar1->setText(QStringLiteral("上次的文字"));
+    Main()->statusLine->setText(QStringLiteral("上次的文字"));
     QString shown;
     ModalDriver box(
         [&](QWidget* w) {
@@ -170,17 +170,17 @@ TEST_F(WindowTest, AnInstallerTheModuleCouldNotRunIsRefusedInTheErrorBox) {
           shown = b->text();
           EXPECT_EQ(b->icon(), QMessageBox::Critical);
           EXPECT_EQ(b->windowTitle(), QStringLiteral("Tarvelo"));
-          EXPECT_FALSE(Main()->BtnCreate->isEnabled());
+          EXPECT_FALSE(Main()->createButton->isEnabled());
           QTest::mouseClick(b->button(QMessageBox::Ok), Qt::LeftButton);
         },
         [](QWidget* w) { return w->objectName() == QStringLiteral("ExceptionBox"); });
     ModalDriver finish([](QWidget*) { ADD_FAILURE() << "the finish dialog showed"; Finish()->reject(); }, IsFinish);
-    QTest::mouseClick(Main()->BtnCreate, Qt::LeftButton);
+    QTest::mouseClick(Main()->createButton, Qt::LeftButton);
     ASSERT_TRUE(box.handled());
     EXPECT_TRUE(shown.contains(c.says)) << shown.toStdString();
     EXPECT_EQ(ReadAll(installer), before);
-    EXPECT_TRUE(Main()->BtnCreate->isEnabled());
-    EXPECT_EQ(Main()->RzStatusBar1->text(), QStringLiteral("创建失败"));
+    EXPECT_TRUE(Main()->createButton->isEnabled());
+    EXPECT_EQ(Main()->statusLine->text(), QStringLiteral("创建失败"));
     // The field to mend, shown on its page.
     EXPECT_EQ(Main()->focusWidget(), c.field());
     EXPECT_TRUE(c.field()->isVisible());
@@ -190,18 +190,18 @@ TEST_F(WindowTest, AnInstallerTheModuleCouldNotRunIsRefusedInTheErrorBox) {
 TEST_F(WindowTest, InstallerOverItsOwnArchiveIsRefusedAndTheArchiveKept) {
   const QString archive = MakeArchive(dir_.path(), QStringLiteral("same.7z"), 10 * 1024);
   const QByteArray before = ReadAll(archive);
-  Main()->Edt7zfilename->setText(archive);
-  Main()->EdtSfxFile->setText(archive);
+  Main()->archiveEdit->setText(archive);
+  Main()->installerEdit->setText(archive);
   QString said;
   ModalDriver box([&](QWidget* w) {
     EXPECT_EQ(w->objectName(), QStringLiteral("ExceptionBox"));
     if (auto* b = qobject_cast<QMessageBox*>(w)) said = b->text();
     if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
   });
-  Main()->BtnCreate->click();
+  Main()->createButton->click();
   EXPECT_TRUE(said.contains(QStringLiteral("不能覆盖创建时要读取的文件"))) << said.toStdString();
   EXPECT_EQ(ReadAll(archive), before);
-  EXPECT_TRUE(Main()->BtnCreate->isEnabled());
+  EXPECT_TRUE(Main()->createButton->isEnabled());
 }
 
 // Closed during a run, the window asks: cancelled, nothing is written and the
@@ -217,8 +217,8 @@ TEST_F(WindowTest, ClosingTheWindowDuringARunAsksWhetherToCancel) {
     QStringList expected = names();
     if (!cancel) expected << QFileInfo(installer).fileName();
     expected.sort();
-    Main()->Edt7zfilename->setText(archive);
-    Main()->EdtSfxFile->setText(installer);
+    Main()->archiveEdit->setText(archive);
+    Main()->installerEdit->setText(installer);
     bool finishShown = false;
     QString asked;
     ModalDriver question(
@@ -231,7 +231,7 @@ TEST_F(WindowTest, ClosingTheWindowDuringARunAsksWhetherToCancel) {
     ModalDriver finish([&](QWidget*) { finishShown = true; Finish()->reject(); }, IsFinish);
     // the close arrives in the first pump of the copy
     QTimer::singleShot(0, Main(), [] { Main()->close(); });
-    Main()->BtnCreate->click();
+    Main()->createButton->click();
     EXPECT_TRUE(question.handled());
     EXPECT_TRUE(asked.contains(QStringLiteral("要取消创建并关闭窗口吗"))) << asked.toStdString();
     EXPECT_EQ(finishShown, !cancel);
@@ -239,7 +239,7 @@ TEST_F(WindowTest, ClosingTheWindowDuringARunAsksWhetherToCancel) {
     EXPECT_EQ(names(), expected);
     EXPECT_EQ(Main()->isVisible(), !cancel);
     if (!cancel) EXPECT_TRUE(ReadAll(installer).endsWith(ReadAll(archive)));
-    EXPECT_FALSE(Main()->PrgRun->isVisible());
+    EXPECT_FALSE(Main()->runProgress->isVisible());
     QFile::remove(installer);
   }
 }
@@ -247,18 +247,18 @@ TEST_F(WindowTest, ClosingTheWindowDuringARunAsksWhetherToCancel) {
 TEST_F(WindowTest, AboutBoxOpenedDuringTheCopyHoldsItUntilClosed) {
   const QString archive = MakeArchive(dir_.path(), QStringLiteral("held.7z"), 500 * 1024);
   const QString installer = TempPath(QStringLiteral("held.exe"));
-  Main()->Edt7zfilename->setText(archive);
-  Main()->EdtSfxFile->setText(installer);
+  Main()->archiveEdit->setText(archive);
+  Main()->installerEdit->setText(installer);
   QString statusWhileAbout;
   ModalDriver about(
       [&](QWidget*) {
-        statusWhileAbout = Main()->RzStatusBar1->text();
-        About()->RzBitBtn1->click();
+        statusWhileAbout = Main()->statusLine->text();
+        About()->okButton->click();
       },
       [](QWidget* w) { return w == About(); });
-  ModalDriver finish([&](QWidget*) { Finish()->BtnClose->click(); }, IsFinish);
-  QTimer::singleShot(0, Main(), [] { Main()->BtnAbout->click(); });
-  Main()->BtnCreate->click();
+  ModalDriver finish([&](QWidget*) { Finish()->closeButton->click(); }, IsFinish);
+  QTimer::singleShot(0, Main(), [] { Main()->aboutButton->click(); });
+  Main()->createButton->click();
   EXPECT_TRUE(about.handled());
   EXPECT_TRUE(statusWhileAbout.startsWith(QStringLiteral("已转换")));
   EXPECT_TRUE(finish.handled());
@@ -284,16 +284,16 @@ TEST_F(WindowTest, AnIconFileRunsTheUsersResourceEditorOnTheNewInstaller) {
   const QString icon = TempPath(QStringLiteral("app icon.ico"));
   WriteIcon(icon);
   const QString installer = TempPath(QStringLiteral("setup 1.exe"));
-  Main()->Edt7zfilename->setText(archive);
-  Main()->EdtSfxFile->setText(installer);
-  Main()->EdtIconFileName->setText(icon);
-  Main()->EdtResHackerExeFile->setText(editor);
+  Main()->archiveEdit->setText(archive);
+  Main()->installerEdit->setText(installer);
+  Main()->iconEdit->setText(icon);
+  Main()->editorEdit->setText(editor);
   QString statusWhileOpen;
   ModalDriver finish([&](QWidget*) {
-    statusWhileOpen = Main()->RzStatusBar1->text();
-    Finish()->BtnClose->click();
+    statusWhileOpen = Main()->statusLine->text();
+    Finish()->closeButton->click();
   }, [](QWidget* w) { return w == Finish(); });
-  Main()->BtnCreate->click();
+  Main()->createButton->click();
   ASSERT_TRUE(finish.handled());
   EXPECT_EQ(statusWhileOpen, QStringLiteral("结束生成"));
   for (int waited = 0; waited < 5000 && !ReadAll(log).endsWith('\n'); waited += 20) QTest::qWait(20);
@@ -326,12 +326,12 @@ TEST(WholeProgram, ClosingDuringTheCopyAndCancellingEndsTheProgram) {
       [](QWidget* w) { return w->objectName() == QStringLiteral("CloseWhileRunningBox"); });
   const int rc = tarvelo::ui::Run(App(), [&] {
     tarvelo::ui::CreateWindows();
-    Main()->Edt7zfilename->setText(archive);
-    Main()->EdtSfxFile->setText(installer);
-    QObject::connect(Main()->RzStatusBar1, &tarvelo::ui::StatusLine::textSet, Main(), [](const QString& t) {
+    Main()->archiveEdit->setText(archive);
+    Main()->installerEdit->setText(installer);
+    QObject::connect(Main()->statusLine, &tarvelo::ui::StatusLine::textSet, Main(), [](const QString& t) {
       if (t.startsWith(QStringLiteral("已转换"))) Main()->close();  // the user closes the window mid-copy
     });
-    QTimer::singleShot(0, Main(), [] { Main()->BtnCreate->click(); });
+    QTimer::singleShot(0, Main(), [] { Main()->createButton->click(); });
   });
   EXPECT_EQ(rc, 0);
   EXPECT_TRUE(asked);

@@ -91,20 +91,20 @@ QList<QWidget*> Everything() {
 }
 
 TEST_F(WindowTest, EnglishLocaleShowsTheWindowInEnglish) {
-  EXPECT_EQ(Main()->RzGroupBox1->title(), QStringLiteral("Basic settings"));
-  EXPECT_EQ(Main()->Label1->text(), QStringLiteral("7z archive:"));
-  EXPECT_EQ(Main()->BtnCreate->text(), QStringLiteral("Create"));
-  EXPECT_EQ(Main()->CbxDisplay->text(), QStringLiteral("Show progress"));
-  EXPECT_EQ(Main()->RzPageControl1->tabText(1), QStringLiteral("Texts"));
-  EXPECT_EQ(Main()->tabsheet9->tabText(1), QStringLiteral("Shortcut 2"));
-  EXPECT_EQ(Main()->Shortcut[0].CbxDestDirTYpe->itemText(3), QStringLiteral("Startup"));
+  EXPECT_EQ(Main()->filesGroup->title(), QStringLiteral("Basic settings"));
+  EXPECT_EQ(Main()->archiveLabel->text(), QStringLiteral("7z archive:"));
+  EXPECT_EQ(Main()->createButton->text(), QStringLiteral("Create"));
+  EXPECT_EQ(Main()->showDetailsCheck->text(), QStringLiteral("Show progress"));
+  EXPECT_EQ(Main()->pages->tabText(1), QStringLiteral("Texts"));
+  EXPECT_EQ(Main()->shortcutPages->tabText(1), QStringLiteral("Shortcut 2"));
+  EXPECT_EQ(Main()->shortcuts[0].folder->itemText(3), QStringLiteral("Startup"));
   EXPECT_EQ(Finish()->windowTitle(), QStringLiteral("Installer created"));
-  EXPECT_EQ(Finish()->BtnTest->text(), QStringLiteral("Test"));
-  EXPECT_EQ(About()->RzBitBtn1->text(), QStringLiteral("OK"));
+  EXPECT_EQ(Finish()->testButton->text(), QStringLiteral("Test"));
+  EXPECT_EQ(About()->okButton->text(), QStringLiteral("OK"));
   // messages too
   // messages too: the pre-flight speaks the window's language
-  Main()->Edt7zfilename->setText(QStringLiteral("/nonexistent/a.7z"));
-  Main()->EdtSfxFile->setText(QStringLiteral("/nonexistent/a.exe"));
+  Main()->archiveEdit->setText(QStringLiteral("/nonexistent/a.7z"));
+  Main()->installerEdit->setText(QStringLiteral("/nonexistent/a.exe"));
   const QString box = MainWindow::ProblemText(tarvelo::pipeline::Preflight(Main()->ReadRequest()).problems);
   EXPECT_TRUE(box.contains(QStringLiteral("/nonexistent/a.7z"))) << box.toStdString();
   EXPECT_TRUE(box.endsWith(QStringLiteral("No file was written."))) << box.toStdString();
@@ -139,13 +139,13 @@ TEST_F(WindowTest, EnglishTextsFitTheirPlaces) {
               << sibling->objectName().toStdString();
     }
   }
-  for (const auto& s : Main()->Shortcut)
-    for (int i = 0; i < s.CbxDestDirTYpe->count(); ++i)
-      EXPECT_LE(QFontMetrics(s.CbxDestDirTYpe->font()).horizontalAdvance(s.CbxDestDirTYpe->itemText(i)) + 20,
-                s.CbxDestDirTYpe->width())
-          << s.CbxDestDirTYpe->itemText(i).toStdString();
+  for (const auto& s : Main()->shortcuts)
+    for (int i = 0; i < s.folder->count(); ++i)
+      EXPECT_LE(QFontMetrics(s.folder->font()).horizontalAdvance(s.folder->itemText(i)) + 20,
+                s.folder->width())
+          << s.folder->itemText(i).toStdString();
   for (const QString& line : AboutDialog::ReleaseNotes())
-    EXPECT_LT(QFontMetrics(About()->RzMemo1->font()).horizontalAdvance(line), About()->RzMemo1->viewport()->width())
+    EXPECT_LT(QFontMetrics(About()->notesView->font()).horizontalAdvance(line), About()->notesView->viewport()->width())
         << line.toStdString();
 }
 

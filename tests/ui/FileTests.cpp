@@ -55,16 +55,16 @@ bool DropFiles(QWidget* target, const QStringList& paths) {
 }
 
 TEST_F(WindowTest, ArchiveDropTakesTheFirstPathAndProposesTheInstaller) {
-  EXPECT_TRUE(DropFiles(Main()->Edt7zfilename, {"/data/pack/one.7z", "/data/pack/two.7z", "/data/three.7z"}));
-  EXPECT_EQ(Main()->Edt7zfilename->text(), QStringLiteral("/data/pack/one.7z"));
-  EXPECT_EQ(Main()->EdtSfxFile->text(), QStringLiteral("/data/pack/one.exe"));
+  EXPECT_TRUE(DropFiles(Main()->archiveEdit, {"/data/pack/one.7z", "/data/pack/two.7z", "/data/three.7z"}));
+  EXPECT_EQ(Main()->archiveEdit->text(), QStringLiteral("/data/pack/one.7z"));
+  EXPECT_EQ(Main()->installerEdit->text(), QStringLiteral("/data/pack/one.exe"));
   // a folder or another kind of file is taken like any path
-  EXPECT_TRUE(DropFiles(Main()->Edt7zfilename, {"/data/pack"}));
-  EXPECT_EQ(Main()->EdtSfxFile->text(), QStringLiteral("/data/p.exe"));
+  EXPECT_TRUE(DropFiles(Main()->archiveEdit, {"/data/pack"}));
+  EXPECT_EQ(Main()->installerEdit->text(), QStringLiteral("/data/p.exe"));
   // onto the "..." button of the field as well
-  EXPECT_TRUE(DropFiles(Main()->Edt7zfilename->button(), {"/data/data.zip"}));
-  EXPECT_EQ(Main()->Edt7zfilename->text(), QStringLiteral("/data/data.zip"));
-  EXPECT_EQ(Main()->EdtSfxFile->text(), QStringLiteral("/data/data..exe"));
+  EXPECT_TRUE(DropFiles(Main()->archiveEdit->button(), {"/data/data.zip"}));
+  EXPECT_EQ(Main()->archiveEdit->text(), QStringLiteral("/data/data.zip"));
+  EXPECT_EQ(Main()->installerEdit->text(), QStringLiteral("/data/data..exe"));
 }
 
 TEST_F(WindowTest, AProjectDroppedOnTheProjectPageOpens) {
@@ -73,27 +73,27 @@ TEST_F(WindowTest, AProjectDroppedOnTheProjectPageOpens) {
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.write(R"({"Title": "dropped", "Display": false})");
   f.close();
-  Main()->RzPageControl1->setCurrentWidget(Main()->TabSheetProject);
-  EXPECT_TRUE(DropFiles(Main()->LstRecentProjects->viewport(), {project}));
-  EXPECT_EQ(Main()->EdtTitle->text(), QStringLiteral("dropped"));
-  EXPECT_FALSE(Main()->CbxDisplay->isChecked());
+  Main()->pages->setCurrentWidget(Main()->projectPage);
+  EXPECT_TRUE(DropFiles(Main()->recentProjectsList->viewport(), {project}));
+  EXPECT_EQ(Main()->titleEdit->text(), QStringLiteral("dropped"));
+  EXPECT_FALSE(Main()->showDetailsCheck->isChecked());
   EXPECT_EQ(Main()->ProjectPath(), project);
   EXPECT_EQ(Main()->windowTitle(), QStringLiteral("dropped.json[*] - Tarvelo"));
 }
 
 TEST_F(WindowTest, IconAndEditorDropsTakeTheFirstPathOnly) {
-  EXPECT_TRUE(DropFiles(Main()->EdtIconFileName, {"/i/a.ico", "/i/b.ico"}));
-  EXPECT_EQ(Main()->EdtIconFileName->text(), QStringLiteral("/i/a.ico"));
-  EXPECT_TRUE(DropFiles(Main()->EdtResHackerExeFile, {"/r/ResHacker.exe", "/r/x.exe"}));
-  EXPECT_EQ(Main()->EdtResHackerExeFile->text(), QStringLiteral("/r/ResHacker.exe"));
-  EXPECT_EQ(Main()->EdtSfxFile->text(), QString());
-  EXPECT_EQ(Main()->Edt7zfilename->text(), QString());
+  EXPECT_TRUE(DropFiles(Main()->iconEdit, {"/i/a.ico", "/i/b.ico"}));
+  EXPECT_EQ(Main()->iconEdit->text(), QStringLiteral("/i/a.ico"));
+  EXPECT_TRUE(DropFiles(Main()->editorEdit, {"/r/ResHacker.exe", "/r/x.exe"}));
+  EXPECT_EQ(Main()->editorEdit->text(), QStringLiteral("/r/ResHacker.exe"));
+  EXPECT_EQ(Main()->installerEdit->text(), QString());
+  EXPECT_EQ(Main()->archiveEdit->text(), QString());
 }
 
 TEST_F(WindowTest, EveryOtherPlaceRefusesDrops) {
   // The project page takes a dropped project file.
-  const QList<QWidget*> takers = {Main()->Edt7zfilename, Main()->EdtIconFileName, Main()->EdtResHackerExeFile,
-                                  Main()->TabSheetProject};
+  const QList<QWidget*> takers = {Main()->archiveEdit, Main()->iconEdit, Main()->editorEdit,
+                                  Main()->projectPage};
   auto takes = [&](QWidget* w) {
     for (QWidget* t : takers)
       if (w == t || t->isAncestorOf(w)) return true;
@@ -109,17 +109,17 @@ TEST_F(WindowTest, EveryOtherPlaceRefusesDrops) {
   }
   EXPECT_GT(refused, 100);
   // and a real drop is not delivered there
-  for (QWidget* w : {static_cast<QWidget*>(Main()->EdtSfxFile), static_cast<QWidget*>(Main()->EdtTitle),
-                     static_cast<QWidget*>(Main()->MemoRunProgram->viewport()), static_cast<QWidget*>(Main())}) {
+  for (QWidget* w : {static_cast<QWidget*>(Main()->installerEdit), static_cast<QWidget*>(Main()->titleEdit),
+                     static_cast<QWidget*>(Main()->runProgramsMemo->viewport()), static_cast<QWidget*>(Main())}) {
     EXPECT_FALSE(DropFiles(w, {"/data/x.7z"})) << w->objectName().toStdString();
   }
-  EXPECT_EQ(Main()->EdtSfxFile->text(), QString());
-  EXPECT_EQ(Main()->MemoRunProgram->toPlainText(), QString());
+  EXPECT_EQ(Main()->installerEdit->text(), QString());
+  EXPECT_EQ(Main()->runProgramsMemo->toPlainText(), QString());
   // the drop fields take files, not dragged text
   QMimeData text;
   text.setText(QStringLiteral("/data/y.7z"));
-  EXPECT_FALSE(Drop(Main()->Edt7zfilename, &text));
-  EXPECT_EQ(Main()->Edt7zfilename->text(), QString());
+  EXPECT_FALSE(Drop(Main()->archiveEdit, &text));
+  EXPECT_EQ(Main()->archiveEdit->text(), QString());
 }
 
 QFileDialog* AsFileDialog(QWidget* w) { return qobject_cast<QFileDialog*>(w); }
@@ -134,10 +134,10 @@ struct DialogCase {
 
 TEST_F(WindowTest, FileDialogsCarryTheirFiltersAndOptions) {
   const DialogCase cases[] = {
-      {"OpenDialog1", QStringLiteral("7z 文件 (*.7z)"), QFileDialog::ExistingFile, QFileDialog::AcceptOpen},
-      {"SaveDialog1", QStringLiteral("7z SFX 文件 (*.exe)"), QFileDialog::AnyFile, QFileDialog::AcceptSave},
-      {"OpenDialog2", QStringLiteral("图标文件 (*.ico)"), QFileDialog::AnyFile, QFileDialog::AcceptOpen},
-      {"OpenDialog3", QStringLiteral("EXE 文件 (*.exe)"), QFileDialog::ExistingFile, QFileDialog::AcceptOpen},
+      {"archiveDialog", QStringLiteral("7z 文件 (*.7z)"), QFileDialog::ExistingFile, QFileDialog::AcceptOpen},
+      {"installerDialog", QStringLiteral("7z SFX 文件 (*.exe)"), QFileDialog::AnyFile, QFileDialog::AcceptSave},
+      {"iconDialog", QStringLiteral("图标文件 (*.ico)"), QFileDialog::AnyFile, QFileDialog::AcceptOpen},
+      {"editorDialog", QStringLiteral("EXE 文件 (*.exe)"), QFileDialog::ExistingFile, QFileDialog::AcceptOpen},
   };
   for (const DialogCase& c : cases) {
     auto* d = Main()->findChild<QFileDialog*>(QString::fromLatin1(c.name));
@@ -153,7 +153,7 @@ TEST_F(WindowTest, FileDialogsCarryTheirFiltersAndOptions) {
 TEST_F(WindowTest, ArchiveDialogFillsBothFieldsAndRemembersTheChoice) {
   const QString archive = TempPath(QStringLiteral("app.7z"));
   WriteFile(archive, 10);
-  Main()->EdtSfxFile->setText(QStringLiteral("/typed/before.exe"));
+  Main()->installerEdit->setText(QStringLiteral("/typed/before.exe"));
   QString title;
   ModalDriver pick(
       [&](QWidget* w) {
@@ -161,14 +161,14 @@ TEST_F(WindowTest, ArchiveDialogFillsBothFieldsAndRemembersTheChoice) {
         TypeAndAccept(w, archive);
       },
       IsFileDialog);
-  QTest::mouseClick(Main()->Edt7zfilename->button(), Qt::LeftButton);
+  QTest::mouseClick(Main()->archiveEdit->button(), Qt::LeftButton);
   ASSERT_TRUE(pick.handled());
-  EXPECT_EQ(Main()->Edt7zfilename->text(), archive);
-  EXPECT_EQ(Main()->EdtSfxFile->text(), TempPath(QStringLiteral("app.exe")));
+  EXPECT_EQ(Main()->archiveEdit->text(), archive);
+  EXPECT_EQ(Main()->installerEdit->text(), TempPath(QStringLiteral("app.exe")));
   EXPECT_EQ(title, QStringLiteral("打开"));  // Qt's own texts in Chinese
 
   // F4 opens it again, starting from the last choice; cancel changes nothing
-  Main()->EdtSfxFile->setText(QStringLiteral("/typed/after.exe"));
+  Main()->installerEdit->setText(QStringLiteral("/typed/after.exe"));
   QString proposed;
   ModalDriver cancel(
       [&](QWidget* w) {
@@ -176,12 +176,12 @@ TEST_F(WindowTest, ArchiveDialogFillsBothFieldsAndRemembersTheChoice) {
         AsFileDialog(w)->reject();
       },
       IsFileDialog);
-  Main()->Edt7zfilename->setFocus();
-  QTest::keyClick(Main()->Edt7zfilename, Qt::Key_F4);
+  Main()->archiveEdit->setFocus();
+  QTest::keyClick(Main()->archiveEdit, Qt::Key_F4);
   ASSERT_TRUE(cancel.handled());
   EXPECT_EQ(proposed, archive);
-  EXPECT_EQ(Main()->Edt7zfilename->text(), archive);
-  EXPECT_EQ(Main()->EdtSfxFile->text(), QStringLiteral("/typed/after.exe"));
+  EXPECT_EQ(Main()->archiveEdit->text(), archive);
+  EXPECT_EQ(Main()->installerEdit->text(), QStringLiteral("/typed/after.exe"));
 }
 
 TEST_F(WindowTest, ArchiveDialogRefusesAMissingFile) {
@@ -196,10 +196,10 @@ TEST_F(WindowTest, ArchiveDialogRefusesAMissingFile) {
         AsFileDialog(w)->reject();
       },
       IsFileDialog);
-  Main()->SpeedButton1Click(nullptr);
+  Main()->ChooseArchive();
   EXPECT_TRUE(stillOpen);
-  EXPECT_EQ(Main()->Edt7zfilename->text(), QString());
-  EXPECT_EQ(Main()->EdtSfxFile->text(), QString());
+  EXPECT_EQ(Main()->archiveEdit->text(), QString());
+  EXPECT_EQ(Main()->installerEdit->text(), QString());
 }
 
 TEST_F(WindowTest, SaveDialogProposesTestInHomeAndAddsNoSuffix) {
@@ -213,9 +213,9 @@ TEST_F(WindowTest, SaveDialogProposesTestInHomeAndAddsNoSuffix) {
         TypeAndAccept(w, QStringLiteral("setup"));
       },
       IsFileDialog);
-  Main()->SpeedButton2Click(nullptr);
+  Main()->ChooseInstaller();
   EXPECT_EQ(proposed, QDir::home().filePath(QStringLiteral("Test")));
-  EXPECT_EQ(Main()->EdtSfxFile->text(), TempPath(QStringLiteral("setup")));
+  EXPECT_EQ(Main()->installerEdit->text(), TempPath(QStringLiteral("setup")));
 
   // an existing file is taken without a question
   ModalDriver overwrite(
@@ -228,9 +228,9 @@ TEST_F(WindowTest, SaveDialogProposesTestInHomeAndAddsNoSuffix) {
     ADD_FAILURE() << "asked before overwriting";
     qobject_cast<QDialog*>(w)->accept();
   }, [](QWidget* w) { return qobject_cast<QMessageBox*>(w) != nullptr; });
-  Main()->SpeedButton2Click(nullptr);
+  Main()->ChooseInstaller();
   EXPECT_EQ(proposed, TempPath(QStringLiteral("setup")));
-  EXPECT_EQ(Main()->EdtSfxFile->text(), existing);
+  EXPECT_EQ(Main()->installerEdit->text(), existing);
   EXPECT_EQ(ReadAll(existing).size(), 3);
 }
 
@@ -241,8 +241,8 @@ TEST_F(WindowTest, IconDialogTakesANameThatDoesNotExist) {
         TypeAndAccept(w, icon);
       },
       IsFileDialog);
-  QTest::mouseClick(Main()->EdtIconFileName->button(), Qt::LeftButton);
-  EXPECT_EQ(Main()->EdtIconFileName->text(), icon);
+  QTest::mouseClick(Main()->iconEdit->button(), Qt::LeftButton);
+  EXPECT_EQ(Main()->iconEdit->text(), icon);
   EXPECT_FALSE(QFileInfo::exists(icon));
 }
 
@@ -250,16 +250,16 @@ TEST_F(WindowTest, EditorDialogSetsItsFieldOnlyWhenAccepted) {
   const QString editor = TempPath(QStringLiteral("rh.exe"));
   WriteFile(editor, 2);
   ModalDriver cancel([](QWidget* w) { AsFileDialog(w)->reject(); }, IsFileDialog);
-  Main()->EdtResHackerExeFileButtonClick(nullptr);
+  Main()->ChooseEditor();
   EXPECT_TRUE(cancel.handled());
-  EXPECT_EQ(Main()->EdtResHackerExeFile->text(), QString());
+  EXPECT_EQ(Main()->editorEdit->text(), QString());
   ModalDriver pick(
       [&](QWidget* w) {
         TypeAndAccept(w, editor);
       },
       IsFileDialog);
-  Main()->EdtResHackerExeFileButtonClick(nullptr);
-  EXPECT_EQ(Main()->EdtResHackerExeFile->text(), editor);
+  Main()->ChooseEditor();
+  EXPECT_EQ(Main()->editorEdit->text(), editor);
 }
 
 }  // namespace

@@ -171,10 +171,10 @@ TEST_F(WindowTest, WithoutWineTheTestButtonSaysHowToGetIt) {
     said = qobject_cast<QMessageBox*>(w)->text();
     qobject_cast<QDialog*>(w)->accept();
   }, [](QWidget* w) { return w->objectName() == QStringLiteral("NoWineBox"); });
-  Finish()->BtnTestClick(nullptr);
+  Finish()->TestInstaller();
   ModalDriver finish([&](QWidget*) {
-    tip = Finish()->BtnTest->toolTip();
-    Finish()->BtnClose->click();
+    tip = Finish()->testButton->toolTip();
+    Finish()->closeButton->click();
   }, [](QWidget* w) { return w == Finish(); });
   Finish()->exec();
   EXPECT_TRUE(said.contains(QStringLiteral("apt install wine64"))) << said.toStdString();
@@ -185,8 +185,8 @@ TEST_F(WindowTest, TheFileDialogsCompletionListClosesWithEnter) {
   const QString folder = TempPath(QStringLiteral("pick"));
   QDir().mkpath(folder);
   for (const char* name : {"alpha.7z", "alpine.7z", "beta.7z"}) WriteFile(folder + QLatin1Char('/') + name, 10);
-  Main()->OpenDialog1->setDirectory(folder);
-  Main()->OpenDialog1->setProperty("tarveloFileName", folder + QStringLiteral("/beta.7z"));
+  Main()->archiveDialog->setDirectory(folder);
+  Main()->archiveDialog->setProperty("tarveloFileName", folder + QStringLiteral("/beta.7z"));
   QPointer<QAbstractItemView> popup;
   bool shown = false;
   ModalDriver dialog([&](QWidget* w) {
@@ -202,13 +202,13 @@ TEST_F(WindowTest, TheFileDialogsCompletionListClosesWithEnter) {
     // the whole name, whatever the list put in meanwhile
     edit->setText(QStringLiteral("alpha.7z"));
     QTest::keyClick(edit, Qt::Key_Return);
-  }, [](QWidget* w) { return w == Main()->OpenDialog1; });
-  QTest::mouseClick(Main()->Edt7zfilename->button(), Qt::LeftButton);
+  }, [](QWidget* w) { return w == Main()->archiveDialog; });
+  QTest::mouseClick(Main()->archiveEdit->button(), Qt::LeftButton);
   ASSERT_TRUE(dialog.handled());
   const bool left = popup && popup->isVisible();
   if (popup) popup->hide();  // a list left standing would hold the input of the tests after this one
   if (!shown) GTEST_SKIP() << "the completion list never showed";
-  EXPECT_EQ(Main()->Edt7zfilename->text(), folder + QStringLiteral("/alpha.7z"));
+  EXPECT_EQ(Main()->archiveEdit->text(), folder + QStringLiteral("/alpha.7z"));
   EXPECT_FALSE(left);
 }
 
@@ -216,12 +216,12 @@ TEST_F(WindowTest, AboutBoxNeedsNoHorizontalScrollBar) {
   bool fits = false;
   int longest = 0, room = 0;
   ModalDriver look([&](QWidget*) {
-    QPlainTextEdit* memo = About()->RzMemo1;
+    QPlainTextEdit* memo = About()->notesView;
     const QFontMetrics fm(memo->font());
     for (const QString& line : AboutDialog::ReleaseNotes()) longest = qMax(longest, fm.horizontalAdvance(line));
     room = memo->viewport()->width();
     fits = memo->horizontalScrollBar()->maximum() == 0 && !memo->horizontalScrollBar()->isVisible();
-    About()->RzBitBtn1->click();
+    About()->okButton->click();
   }, [](QWidget* w) { return w == About(); });
   About()->exec();
   EXPECT_TRUE(fits) << "longest line " << longest << " px in " << room << " px";

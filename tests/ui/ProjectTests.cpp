@@ -45,17 +45,17 @@ TEST_F(WindowTest, AProjectReopensAsItWasSavedWithItsUnknownKeys) {
   "FutureOption": {"nested": [1, 2, 3]}
 })");
   ASSERT_TRUE(Main()->OpenProject(Q(first)));
-  EXPECT_EQ(Main()->EdtTitle->text(), QStringLiteral("安装 App"));
-  EXPECT_EQ(Main()->MemoRunProgram->lines(), (QStringList{QStringLiteral("setup.exe /quiet"), QStringLiteral("readme.txt")}));
-  EXPECT_TRUE(Main()->CbxGuiFlag_1->isChecked());
-  EXPECT_TRUE(Main()->CbxGuiFlag_8->isChecked());
-  EXPECT_FALSE(Main()->CbxGuiFlag_128->isChecked());
-  EXPECT_EQ(Main()->Shortcut[0].EdtName->text(), QStringLiteral("App"));
-  EXPECT_EQ(Main()->findChild<QLineEdit*>(QStringLiteral("EdtProductVersion"))->text(), QStringLiteral("1.2.3"));
+  EXPECT_EQ(Main()->titleEdit->text(), QStringLiteral("安装 App"));
+  EXPECT_EQ(Main()->runProgramsMemo->lines(), (QStringList{QStringLiteral("setup.exe /quiet"), QStringLiteral("readme.txt")}));
+  EXPECT_TRUE(Main()->percentRightCheck->isChecked());
+  EXPECT_TRUE(Main()->visualStylesCheck->isChecked());
+  EXPECT_FALSE(Main()->pathDialogCheck->isChecked());
+  EXPECT_EQ(Main()->shortcuts[0].name->text(), QStringLiteral("App"));
+  EXPECT_EQ(Main()->findChild<QLineEdit*>(QStringLiteral("versionProductVersion"))->text(), QStringLiteral("1.2.3"));
   // The title: the project's name, no mark until a value changes.
   EXPECT_EQ(Main()->windowTitle(), QStringLiteral("app.tarvelo.json[*] - Tarvelo"));
   EXPECT_FALSE(Main()->isWindowModified());
-  Main()->EdtFinishMessage->setText(QStringLiteral("完成"));
+  Main()->finishMessageEdit->setText(QStringLiteral("完成"));
   EXPECT_TRUE(Main()->isWindowModified());
 
   const std::string second = dir / "copy.json";
@@ -77,8 +77,8 @@ TEST_F(WindowTest, AProjectReopensAsItWasSavedWithItsUnknownKeys) {
   tarvelo::ui::CreateWindows();
   Main()->show();
   ASSERT_TRUE(Main()->OpenProject(Q(second)));
-  EXPECT_EQ(Main()->EdtFinishMessage->text(), QStringLiteral("完成"));
-  EXPECT_EQ(Main()->CombxLanguages->currentText(), QStringLiteral("en,ja"));
+  EXPECT_EQ(Main()->finishMessageEdit->text(), QStringLiteral("完成"));
+  EXPECT_EQ(Main()->languagesEdit->currentText(), QStringLiteral("en,ja"));
   const std::string third = dir / "again.json";
   ASSERT_TRUE(Main()->SaveProject(Q(third)));
   EXPECT_EQ(testkit::ReadFile(third), testkit::ReadFile(second));
@@ -86,7 +86,7 @@ TEST_F(WindowTest, AProjectReopensAsItWasSavedWithItsUnknownKeys) {
   const QStringList recent = MainWindow::RecentProjects();
   ASSERT_GE(recent.size(), 3);
   EXPECT_EQ(recent.mid(0, 3), (QStringList{Q(third), Q(second), Q(first)}));
-  EXPECT_EQ(Main()->LstRecentProjects->count(), recent.size());
+  EXPECT_EQ(Main()->recentProjectsList->count(), recent.size());
 }
 
 TEST_F(WindowTest, AProjectThatCannotBeReadChangesNothing) {
@@ -103,7 +103,7 @@ TEST_F(WindowTest, AProjectThatCannotBeReadChangesNothing) {
       {"a key twice", R"({"Title": "a", "Title": "b"})", "given twice"},
       {"a key twice beside an unknown one", R"({"Future": 1, "Title": "a", "Title": "b"})", "given twice"},
   };
-  Main()->EdtTitle->setText(QStringLiteral("unchanged"));
+  Main()->titleEdit->setText(QStringLiteral("unchanged"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string path = dir / "bad.json";
@@ -115,7 +115,7 @@ TEST_F(WindowTest, AProjectThatCannotBeReadChangesNothing) {
     });
     EXPECT_FALSE(Main()->OpenProject(Q(path)));
     EXPECT_TRUE(said.contains(QLatin1String(c.says))) << said.toStdString();
-    EXPECT_EQ(Main()->EdtTitle->text(), QStringLiteral("unchanged"));
+    EXPECT_EQ(Main()->titleEdit->text(), QStringLiteral("unchanged"));
     EXPECT_TRUE(Main()->ProjectPath().isEmpty());
   }
 }
@@ -126,14 +126,14 @@ TEST_F(WindowTest, AProjectSavedByTheWindowBuildsTheSameInstallerWithTheCli) {
   testkit::ScratchDir dir;
   FixedEpoch epoch;
   const std::string archive = testkit::Make7z(dir, "app.7z", {{"a.txt", "hello"}});
-  Main()->Edt7zfilename->setText(Q(archive));
-  Main()->EdtSfxFile->setText(Q(dir / "window.exe"));
-  Main()->EdtTitle->setText(QStringLiteral("安装 App"));
-  Main()->CbxSelfDelete->setChecked(true);
-  Main()->Shortcut[1].EdtName->setText(QStringLiteral("App"));
-  Main()->findChild<QLineEdit*>(QStringLiteral("EdtProductVersion"))->setText(QStringLiteral("1.2.3"));
-  Main()->findChild<QLineEdit*>(QStringLiteral("EdtProductName"))->setText(QStringLiteral("App"));
-  Main()->CombxLanguages->setEditText(QStringLiteral("ko,de"));
+  Main()->archiveEdit->setText(Q(archive));
+  Main()->installerEdit->setText(Q(dir / "window.exe"));
+  Main()->titleEdit->setText(QStringLiteral("安装 App"));
+  Main()->selfDeleteCheck->setChecked(true);
+  Main()->shortcuts[1].name->setText(QStringLiteral("App"));
+  Main()->findChild<QLineEdit*>(QStringLiteral("versionProductVersion"))->setText(QStringLiteral("1.2.3"));
+  Main()->findChild<QLineEdit*>(QStringLiteral("versionProductName"))->setText(QStringLiteral("App"));
+  Main()->languagesEdit->setEditText(QStringLiteral("ko,de"));
   ASSERT_TRUE(Main()->SaveProject(Q(dir / "app.json")));
   ASSERT_EQ(WindowRefusal(), QString());
   const std::string window = testkit::ReadFile(dir / "window.exe");
@@ -160,13 +160,13 @@ TEST_F(WindowTest, AFolderPackedByTheWindowEqualsTheCliFromDir) {
   // folder's path with ".exe".
   ModalDriver chooser([&](QWidget* w) { TypeAndAccept(w, Q(app.string())); },
                       [](QWidget* w) { return w->objectName() == QStringLiteral("FolderDialog"); });
-  Main()->BtnChooseFolder->click();
+  Main()->chooseFolderButton->click();
   EXPECT_TRUE(chooser.handled());
-  EXPECT_EQ(Main()->Edt7zfilename->text(), Q(app.string()));
-  EXPECT_EQ(Main()->EdtSfxFile->text(), Q((app.string() + ".exe")));
-  Main()->JvDragDrop7zfilenameDrop(Main()->Edt7zfilename, {}, {Q((app / "").string())});
-  EXPECT_EQ(Main()->EdtSfxFile->text(), Q((app.string() + ".exe")));
-  Main()->EdtSfxFile->setText(Q(dir / "window.exe"));
+  EXPECT_EQ(Main()->archiveEdit->text(), Q(app.string()));
+  EXPECT_EQ(Main()->installerEdit->text(), Q((app.string() + ".exe")));
+  Main()->DropArchive({Q((app / "").string())});
+  EXPECT_EQ(Main()->installerEdit->text(), Q((app.string() + ".exe")));
+  Main()->installerEdit->setText(Q(dir / "window.exe"));
   ASSERT_EQ(WindowRefusal(), QString());
   const std::string window = testkit::ReadFile(dir / "window.exe");
   ASSERT_FALSE(window.empty());
@@ -199,17 +199,17 @@ TEST_F(WindowTest, SigningFieldsAreCheckedByThePreflightAndSavedAsPaths) {
   testkit::ScratchDir dir;
   const std::string archive = testkit::Make7z(dir, "app.7z", {{"a.txt", "hello"}});
   testkit::WriteFile(dir / "pass.txt", "secret\n");
-  Main()->Edt7zfilename->setText(Q(archive));
-  Main()->EdtSfxFile->setText(Q(dir / "setup.exe"));
-  Main()->EdtSignPkcs12->setText(Q(dir / "none.p12"));
-  Main()->EdtSignPasswordFile->setText(Q(dir / "pass.txt"));
-  Main()->MemoTimestampUrls->setPlainText(QStringLiteral("http://ts.example/a\nhttp://ts.example/b\n"));
+  Main()->archiveEdit->setText(Q(archive));
+  Main()->installerEdit->setText(Q(dir / "setup.exe"));
+  Main()->certificateEdit->setText(Q(dir / "none.p12"));
+  Main()->passwordFileEdit->setText(Q(dir / "pass.txt"));
+  Main()->timestampUrlsMemo->setPlainText(QStringLiteral("http://ts.example/a\nhttp://ts.example/b\n"));
   const tarvelo::pipeline::BuildRequest request = Main()->ReadRequest();
   ASSERT_TRUE(request.sign.has_value());
   EXPECT_EQ(request.sign->timestampUrls, (std::vector<std::string>{"http://ts.example/a", "http://ts.example/b"}));
   const tarvelo::pipeline::PreflightResult checked = tarvelo::pipeline::Preflight(request);
   ASSERT_FALSE(checked.problems.Empty());
-  EXPECT_EQ(Main()->FieldOf(checked.problems.List().front()), Main()->EdtSignPkcs12);
+  EXPECT_EQ(Main()->FieldOf(checked.problems.List().front()), Main()->certificateEdit);
   EXPECT_TRUE(MainWindow::ProblemText(checked.problems).contains(QStringLiteral("none.p12")));
 
   ASSERT_TRUE(Main()->SaveProject(Q(dir / "signed.json")));
@@ -224,10 +224,10 @@ TEST_F(WindowTest, SigningFieldsAreCheckedByThePreflightAndSavedAsPaths) {
   EXPECT_NE(r.code, 0);
   EXPECT_NE(r.err.find("none.p12 does not exist"), std::string::npos) << r.err;
   // Reopened: the same fields.
-  Main()->EdtSignPkcs12->clear();
+  Main()->certificateEdit->clear();
   ASSERT_TRUE(Main()->OpenProject(Q(dir / "signed.json")));
-  EXPECT_EQ(Main()->EdtSignPkcs12->text(), Q(dir / "none.p12"));
-  EXPECT_EQ(Main()->MemoTimestampUrls->lines().size(), 2);
+  EXPECT_EQ(Main()->certificateEdit->text(), Q(dir / "none.p12"));
+  EXPECT_EQ(Main()->timestampUrlsMemo->lines().size(), 2);
 }
 
 }  // namespace

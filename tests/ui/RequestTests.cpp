@@ -39,13 +39,13 @@ QString CreateAndReadTheBox() {
         text = b->text();
         EXPECT_EQ(b->icon(), QMessageBox::Critical);
         EXPECT_EQ(b->windowTitle(), Main()->windowTitle());
-        EXPECT_EQ(Main()->RzStatusBar1->text(), QStringLiteral("创建失败"));  // said before the box is read
+        EXPECT_EQ(Main()->statusLine->text(), QStringLiteral("创建失败"));  // said before the box is read
         QTest::keyClick(b, Qt::Key_Return);
       },
       IsBox);
   ModalDriver finish([](QWidget*) { ADD_FAILURE() << "the finish dialog showed"; Finish()->reject(); }, IsFinish);
-  Main()->BtnCreate->setFocus();
-  QTest::keyClick(Main()->BtnCreate, Qt::Key_Return);
+  Main()->createButton->setFocus();
+  QTest::keyClick(Main()->createButton, Qt::Key_Return);
   EXPECT_TRUE(box.handled()) << "no error box";
   return text;
 }
@@ -74,9 +74,9 @@ TEST_F(WindowTest, EveryRefusedRequestSaysWhyAndTouchesNoFile) {
     QStringList says;  // the reason and the file it names
     QWidget* field;    // where the focus goes: the field to mend
   };
-  QWidget* const archiveField = Main()->Edt7zfilename;
-  QWidget* const output = Main()->EdtSfxFile;
-  QWidget* const iconField = Main()->EdtIconFileName;
+  QWidget* const archiveField = Main()->archiveEdit;
+  QWidget* const output = Main()->installerEdit;
+  QWidget* const iconField = Main()->iconEdit;
   const QString missing = work + QStringLiteral("/mistyped.7z");
   const QList<Case> cases = {
       {"a mistyped archive", missing, installer, {}, {}, {QStringLiteral("7z 压缩文件不存在"), missing}, archiveField},
@@ -93,7 +93,7 @@ TEST_F(WindowTest, EveryRefusedRequestSaysWhyAndTouchesNoFile) {
        {QStringLiteral("图标文件不存在"), work + QStringLiteral("/gone.ico")}, iconField},
       {"a file that is no icon", archive, installer, notIcon, {}, {QStringLiteral("不是图标文件"), notIcon}, iconField},
       {"a named editor that is not there", archive, installer, icon, work + QStringLiteral("/ResHacker.exe"),
-       {QStringLiteral("ResHacker不存在"), work + QStringLiteral("/ResHacker.exe")}, Main()->EdtResHackerExeFile},
+       {QStringLiteral("ResHacker不存在"), work + QStringLiteral("/ResHacker.exe")}, Main()->editorEdit},
   };
   QList<Case> all = cases;
   if (!root) {
@@ -106,16 +106,16 @@ TEST_F(WindowTest, EveryRefusedRequestSaysWhyAndTouchesNoFile) {
     SCOPED_TRACE(c.what);
     const auto before = Snapshot(work);
     const auto beforeReadOnly = Snapshot(readOnly);
-    Main()->Edt7zfilename->setText(c.archive);
-    Main()->EdtSfxFile->setText(c.installer);
-    Main()->EdtIconFileName->setText(c.icon);
-    Main()->EdtResHackerExeFile->setText(c.editor);
+    Main()->archiveEdit->setText(c.archive);
+    Main()->installerEdit->setText(c.installer);
+    Main()->iconEdit->setText(c.icon);
+    Main()->editorEdit->setText(c.editor);
     const QString said = CreateAndReadTheBox();
     for (const QString& s : c.says) EXPECT_TRUE(said.contains(s)) << said.toStdString() << "\n lacks " << s.toStdString();
     EXPECT_EQ(Snapshot(work), before);
     EXPECT_EQ(Snapshot(readOnly), beforeReadOnly);
-    EXPECT_EQ(Main()->RzStatusBar1->text(), QStringLiteral("创建失败"));
-    EXPECT_TRUE(Main()->BtnCreate->isEnabled());
+    EXPECT_EQ(Main()->statusLine->text(), QStringLiteral("创建失败"));
+    EXPECT_TRUE(Main()->createButton->isEnabled());
     EXPECT_EQ(Main()->focusWidget(), c.field) << Main()->focusWidget()->objectName().toStdString();
     EXPECT_FALSE(said.contains(QRegularExpression(QStringLiteral("[A-Za-z]{3,} [a-z]{2,}")))) << said.toStdString();
   }
@@ -130,8 +130,8 @@ TEST_F(WindowTest, AFailureWhileWritingLeavesThePreviousInstallerAsItWas) {
   const QString installer = TempPath(QStringLiteral("setup.exe"));
   WriteFile(installer, 96611, 9);
   const auto before = Snapshot(dir_.path());
-  Main()->Edt7zfilename->setText(archive);
-  Main()->EdtSfxFile->setText(installer);
+  Main()->archiveEdit->setText(archive);
+  Main()->installerEdit->setText(installer);
 
   struct rlimit old;
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
@@ -147,7 +147,7 @@ TEST_F(WindowTest, AFailureWhileWritingLeavesThePreviousInstallerAsItWas) {
   EXPECT_TRUE(said.contains(installer)) << said.toStdString();
   EXPECT_TRUE(said.contains(QStringLiteral("原有的文件保持不变"))) << said.toStdString();
   EXPECT_EQ(Snapshot(dir_.path()), before);  // nor is a temporary file left
-  EXPECT_EQ(Main()->RzStatusBar1->text(), QStringLiteral("创建失败"));
+  EXPECT_EQ(Main()->statusLine->text(), QStringLiteral("创建失败"));
 }
 
 // An editor that writes what it was given and ends as told.
@@ -168,13 +168,13 @@ TEST_F(WindowTest, AnEditorThatFailsIsReportedAndNothingIsReplaced) {
   const QString installer = TempPath(QStringLiteral("setup.exe"));
   WriteFile(installer, 1000, 5);
   const QString log = TempPath(QStringLiteral("editor.log"));
-  Main()->Edt7zfilename->setText(archive);
-  Main()->EdtSfxFile->setText(installer);
-  Main()->EdtIconFileName->setText(icon);
+  Main()->archiveEdit->setText(archive);
+  Main()->installerEdit->setText(installer);
+  Main()->iconEdit->setText(icon);
   for (const QString& end : {QStringLiteral("exit 3"), QStringLiteral("kill -9 $$")}) {
     SCOPED_TRACE(end.toStdString());
     QFile::remove(log);
-    Main()->EdtResHackerExeFile->setText(WriteEditor(TempPath(QStringLiteral("editor")), log, end));
+    Main()->editorEdit->setText(WriteEditor(TempPath(QStringLiteral("editor")), log, end));
     const auto before = Snapshot(dir_.path());
     const QString said = CreateAndReadTheBox();
     EXPECT_TRUE(QFileInfo::exists(log)) << "the editor did not run";
@@ -186,13 +186,13 @@ TEST_F(WindowTest, AnEditorThatFailsIsReportedAndNothingIsReplaced) {
     auto was = before;
     was.remove(QStringLiteral("editor.log"));
     EXPECT_EQ(after, was);
-    EXPECT_EQ(Main()->RzStatusBar1->text(), QStringLiteral("创建失败"));
+    EXPECT_EQ(Main()->statusLine->text(), QStringLiteral("创建失败"));
   }
   // one that succeeds: the finish dialog, and the status says it is done
-  Main()->EdtResHackerExeFile->setText(WriteEditor(TempPath(QStringLiteral("editor")), log, QStringLiteral("exit 0")));
+  Main()->editorEdit->setText(WriteEditor(TempPath(QStringLiteral("editor")), log, QStringLiteral("exit 0")));
   QString status;
-  ModalDriver finish([&](QWidget*) { status = Main()->RzStatusBar1->text(); Finish()->BtnClose->click(); }, IsFinish);
-  Main()->BtnCreate->click();
+  ModalDriver finish([&](QWidget*) { status = Main()->statusLine->text(); Finish()->closeButton->click(); }, IsFinish);
+  Main()->createButton->click();
   EXPECT_TRUE(finish.handled());
   EXPECT_EQ(status, QStringLiteral("结束生成"));
   EXPECT_TRUE(ReadAll(installer).endsWith(ReadAll(archive)));
@@ -204,19 +204,19 @@ TEST_F(WindowTest, AfterARunEnterCreatesAgain) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(Main()));
   const QString archive = MakeArchive(dir_.path(), QStringLiteral("e.7z"), 300 * 1024);
   const QString installer = TempPath(QStringLiteral("e.exe"));
-  Main()->Edt7zfilename->setText(archive);
-  Main()->EdtSfxFile->setText(installer);
+  Main()->archiveEdit->setText(archive);
+  Main()->installerEdit->setText(installer);
   int finished = 0;
-  Main()->BtnCreate->setFocus();
+  Main()->createButton->setFocus();
   for (int run = 0; run < 2; ++run) {
-    ModalDriver finish([&](QWidget*) { ++finished; QTest::keyClick(Finish()->BtnClose, Qt::Key_Return); }, IsFinish);
+    ModalDriver finish([&](QWidget*) { ++finished; QTest::keyClick(Finish()->closeButton, Qt::Key_Return); }, IsFinish);
     ModalDriver about([](QWidget*) { ADD_FAILURE() << "the About box opened"; About()->reject(); },
                       [](QWidget* w) { return w == About(); });
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     // the window system gives the main window back its activation
     QTest::qWaitFor([] { return QApplication::activeWindow() == Main(); }, 2000);
     QWidget* f = QApplication::focusWidget();
-    EXPECT_EQ(f, Main()->BtnCreate) << "after run " << run << ": " << (f ? f->objectName().toStdString() : "none")
+    EXPECT_EQ(f, Main()->createButton) << "after run " << run << ": " << (f ? f->objectName().toStdString() : "none")
                                      << " in " << (f ? f->window()->objectName().toStdString() : "");
   }
   EXPECT_EQ(finished, 1 + 1);

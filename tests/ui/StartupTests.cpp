@@ -71,8 +71,8 @@ TEST_F(WindowTest, AnExceptionLeavingAHandlerIsShownAndTheProgramGoesOn) {
   ModalDriver again([](QWidget* w) { qobject_cast<QMessageBox*>(w)->accept(); }, IsMessageBox);
   QTest::mouseClick(&button, Qt::LeftButton);
   EXPECT_EQ(calls, 2);
-  QTest::mouseClick(Main()->BtnSetSilenceInst, Qt::LeftButton);
-  EXPECT_FALSE(Main()->CbxDisplay->isChecked());
+  QTest::mouseClick(Main()->silentButton, Qt::LeftButton);
+  EXPECT_FALSE(Main()->showDetailsCheck->isChecked());
 }
 
 TEST_F(WindowTest, ASilentAbortShowsNothing) {

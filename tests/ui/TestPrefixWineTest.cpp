@@ -114,10 +114,10 @@ class TestPrefixWine : public ::testing::Test {
     FinishDialog finish;
     ASSERT_FALSE(finish.WineLoader.isEmpty());
     finish.SetSfxFileName(installer_);
-    finish.BtnTestClick(&finish);
+    finish.TestInstaller();
     // shown once the installer has been started (after setting up the prefix)
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !finish.LblTestShortcuts->isHidden(); }, 600000));
-    shortcutsSaid_ = finish.LblTestShortcuts->toolTip();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !finish.testShortcutsLabel->isHidden(); }, 600000));
+    shortcutsSaid_ = finish.testShortcutsLabel->toolTip();
     WaitForWine();
   }
 

@@ -147,6 +147,6 @@ QString WindowRefusal() {
       },
       [](QWidget* w) { return w->objectName() == QStringLiteral("ExceptionBox"); });
   ModalDriver finish([](QWidget*) { Finish()->reject(); }, [](QWidget* w) { return w == Finish(); });
-  Main()->BtnCreate->click();
+  Main()->createButton->click();
   return text;
 }

@@ -71,49 +71,49 @@ int main(int argc, char** argv) {
   bool ok = true;
   QTimer::singleShot(200, [&] {
     const QString home = QDir::homePath();
-    Windows().main->Edt7zfilename->setText(home + QStringLiteral("/发布/app-1.0.7z"));
-    Windows().main->EdtSfxFile->setText(MainWindow::ProposeSfxFile(Windows().main->Edt7zfilename->text()));
-    Windows().main->RzStatusBar1->setText(QCoreApplication::translate("MainWindow", "已转换") + QStringLiteral("52428K"));
+    Windows().main->archiveEdit->setText(home + QStringLiteral("/发布/app-1.0.7z"));
+    Windows().main->installerEdit->setText(MainWindow::ProposeSfxFile(Windows().main->archiveEdit->text()));
+    Windows().main->statusLine->setText(QCoreApplication::translate("MainWindow", "已转换") + QStringLiteral("52428K"));
     ok &= Save(Windows().main, out, "main-basic.png");
-    Windows().main->RzPageControl1->setCurrentIndex(1);
+    Windows().main->pages->setCurrentIndex(1);
     ok &= Save(Windows().main, out, "main-texts.png");
-    Windows().main->RzPageControl1->setCurrentIndex(2);
+    Windows().main->pages->setCurrentIndex(2);
     ok &= Save(Windows().main, out, "main-other.png");
-    auto& slot = Windows().main->Shortcut[1];
-    Windows().main->tabsheet9->setCurrentIndex(1);
-    slot.CbxDestDirTYpe->setCurrentIndex(3);  // the longest item, 开始菜单启动项
-    slot.CombxSrcFile->setEditText(QStringLiteral("%T\\app.exe"));
-    slot.EdtDestSubDir->setText(QStringLiteral("我的程序"));
-    slot.EdtName->setText(QStringLiteral("我的程序"));
-    slot.EdtWorkDir->setText(QStringLiteral("%T"));
+    auto& slot = Windows().main->shortcuts[1];
+    Windows().main->shortcutPages->setCurrentIndex(1);
+    slot.folder->setCurrentIndex(3);  // the longest item, 开始菜单启动项
+    slot.target->setEditText(QStringLiteral("%T\\app.exe"));
+    slot.subfolder->setText(QStringLiteral("我的程序"));
+    slot.name->setText(QStringLiteral("我的程序"));
+    slot.workingDir->setText(QStringLiteral("%T"));
     ok &= Save(Windows().main, out, "main-shortcut2.png");
 
     // The project page with a saved project, a version, a changed field.
     const char* const version[] = {"App", "1.0.7", "1.0.7.0", "示例公司", "App 安装程序", "© 2026 示例公司", "app-1.0-setup.exe"};
-    for (std::size_t i = 0; i < Windows().main->EdtVersion.size(); ++i) Windows().main->EdtVersion[i]->setText(QString::fromUtf8(version[i]));
+    for (std::size_t i = 0; i < Windows().main->versionEdits.size(); ++i) Windows().main->versionEdits[i]->setText(QString::fromUtf8(version[i]));
     Windows().main->SaveProject(scratch.filePath(QStringLiteral("app.tarvelo.json")));
-    Windows().main->EdtSignPkcs12->setText(home + QStringLiteral("/keys/release.p12"));
-    Windows().main->EdtSignPasswordFile->setText(home + QStringLiteral("/keys/release.pass"));
-    Windows().main->MemoTimestampUrls->setPlainText(QStringLiteral("http://timestamp.digicert.com\nhttp://timestamp.sectigo.com"));
-    Windows().main->RzPageControl1->setCurrentWidget(Windows().main->TabSheetProject);
+    Windows().main->certificateEdit->setText(home + QStringLiteral("/keys/release.p12"));
+    Windows().main->passwordFileEdit->setText(home + QStringLiteral("/keys/release.pass"));
+    Windows().main->timestampUrlsMemo->setPlainText(QStringLiteral("http://timestamp.digicert.com\nhttp://timestamp.sectigo.com"));
+    Windows().main->pages->setCurrentWidget(Windows().main->projectPage);
     ok &= SaveWithTitle(Windows().main, out, "main-project.png");
-    Windows().main->RzPageControl1->setCurrentWidget(Windows().main->TabSheetSigning);
+    Windows().main->pages->setCurrentWidget(Windows().main->signingPage);
     ok &= SaveWithTitle(Windows().main, out, "main-signing.png");
     // A run: the bar across its steps (here halfway through packing a folder) and 取消.
-    Windows().main->RzPageControl1->setCurrentIndex(0);
-    Windows().main->PrgRun->setRange(0, 300);
-    Windows().main->PrgRun->setValue(50);
-    Windows().main->PrgRun->show();
-    Windows().main->BtnCancelRun->show();
-    Windows().main->BtnCreate->setEnabled(false);
-    Windows().main->RzStatusBar1->setText(QCoreApplication::translate("MainWindow", "已转换") + QStringLiteral("52428K"));
+    Windows().main->pages->setCurrentIndex(0);
+    Windows().main->runProgress->setRange(0, 300);
+    Windows().main->runProgress->setValue(50);
+    Windows().main->runProgress->show();
+    Windows().main->cancelRunButton->show();
+    Windows().main->createButton->setEnabled(false);
+    Windows().main->statusLine->setText(QCoreApplication::translate("MainWindow", "已转换") + QStringLiteral("52428K"));
     ok &= SaveWithTitle(Windows().main, out, "main-progress.png");
-    Windows().main->PrgRun->hide();
-    Windows().main->BtnCancelRun->hide();
-    Windows().main->BtnCreate->setEnabled(true);
-    Windows().main->RzPageControl1->setCurrentIndex(0);
+    Windows().main->runProgress->hide();
+    Windows().main->cancelRunButton->hide();
+    Windows().main->createButton->setEnabled(true);
+    Windows().main->pages->setCurrentIndex(0);
 
-    Windows().finish->SetSfxFileName(Windows().main->EdtSfxFile->text());
+    Windows().finish->SetSfxFileName(Windows().main->installerEdit->text());
     Windows().finish->show();
     ok &= Save(Windows().finish, out, "finish.png");
     // a path wider than the box loses its middle, never the file name
