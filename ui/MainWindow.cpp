@@ -68,17 +68,12 @@ W* Place(W* w, const QString& name, int x, int y, int width, int height) {
   return w;
 }
 
-QLineEdit* MakeEdit(QWidget* parent, const QString& name, int x, int y, int w, int h, const QString& text = {}) {
-  auto* e = Place(new QLineEdit(parent), name, x, y, w, h);
-  e->setText(text);
-  e->setCursorPosition(0);
-  return e;
+QLineEdit* MakeEdit(QWidget* parent, const QString& name, int x, int y, int w, int h) {
+  return Place(new QLineEdit(parent), name, x, y, w, h);
 }
 
-QCheckBox* MakeCheck(QWidget* parent, const QString& name, int x, int y, int w, int h, const QString& text,
-                     bool checked) {
+QCheckBox* MakeCheck(QWidget* parent, const QString& name, int x, int y, int w, int h, const QString& text) {
   auto* c = Place(new QCheckBox(text, parent), name, x, y, w, h);
-  c->setChecked(checked);
   c->setAttribute(Qt::WA_Hover);  // highlighted while the mouse is over it
   return c;
 }
@@ -116,11 +111,11 @@ QString Filter(const QString& description, const QString& pattern) {
 // What a row of a control table makes.
 enum class Kind {
   Label,          // sized to its text: only the place's corner counts
-  Edit,           // holding `text`, the cursor at its start
+  Edit,
   ButtonEdit,
   NumericEdit,
   Memo,
-  Check,          // captioned `text`, `checked`
+  Check,          // captioned `text`
   EditableCombo,  // `items` proposed, the text left empty
   DropDown,       // `items`, the first one chosen
   GroupBox,       // captioned `text`
@@ -138,7 +133,6 @@ struct Control {
   const char* name;
   QRect place;
   const char* text = "";
-  bool checked = false;
   QStringList items = {};
   const char* tip = "";
   Glyph glyph = Glyph::Info;
@@ -156,7 +150,7 @@ QWidget* Make(QWidget* parent, const Control& c, const QString& name) {
     case Kind::Label:
       return MakeLabel(parent, name, r.x(), r.y(), text);
     case Kind::Edit:
-      return MakeEdit(parent, name, r.x(), r.y(), r.width(), r.height(), text);
+      return MakeEdit(parent, name, r.x(), r.y(), r.width(), r.height());
     case Kind::ButtonEdit:
       return Place(new ButtonEdit(parent), name, r.x(), r.y(), r.width(), r.height());
     case Kind::NumericEdit:
@@ -164,7 +158,7 @@ QWidget* Make(QWidget* parent, const Control& c, const QString& name) {
     case Kind::Memo:
       return Place(new Memo(parent), name, r.x(), r.y(), r.width(), r.height());
     case Kind::Check:
-      return MakeCheck(parent, name, r.x(), r.y(), r.width(), r.height(), text, c.checked);
+      return MakeCheck(parent, name, r.x(), r.y(), r.width(), r.height(), text);
     case Kind::EditableCombo:
       return MakeEditableCombo(parent, name, r.x(), r.y(), r.width(), r.height(), c.items);
     case Kind::DropDown: {
@@ -228,6 +222,9 @@ void MainWindow::BuildControls() {
   BuildOtherPage();
   BuildProjectPage();
   BuildLanguagePage();
+  // The defaults' own texts, whatever the ANSI code page can hold: reading
+  // them converts as it does for typed text.
+  ShowSettings(tarvelo::DefaultInstallerSettings(tarvelo::CodePage::Utf8()), tarvelo::CodePage::Utf8());
   // The form description leaves the third page selected; TurnToFirstPages turns
   // to the first.
   pages->setCurrentIndex(2);
@@ -241,10 +238,10 @@ void MainWindow::BuildFrame() {
   MakeControls(this, {
       {Kind::GroupBox, Into(filesGroup), "filesGroup", {10, 8, 463, 73}, QT_TRANSLATE_NOOP("MainWindow", "基本设置")},
       {Kind::PageControl, Into(pages), "pages", {10, 86, 464, 322}},
-      {Kind::Button, Into(silentButton), "silentButton", {152, 414, 127, 25}, QT_TRANSLATE_NOOP("MainWindow", "设定静默安装\u3000"), false, {}, "",
+      {Kind::Button, Into(silentButton), "silentButton", {152, 414, 127, 25}, QT_TRANSLATE_NOOP("MainWindow", "设定静默安装\u3000"), {}, "",
        Glyph::SilentNote},
-      {Kind::Button, Into(aboutButton), "aboutButton", {290, 414, 75, 25}, QT_TRANSLATE_NOOP("MainWindow", "关于"), false, {}, "", Glyph::Info},
-      {Kind::Button, Into(createButton), "createButton", {369, 414, 96, 25}, QT_TRANSLATE_NOOP("MainWindow", "开始创建"), false, {}, "", Glyph::ArrowRight},
+      {Kind::Button, Into(aboutButton), "aboutButton", {290, 414, 75, 25}, QT_TRANSLATE_NOOP("MainWindow", "关于"), {}, "", Glyph::Info},
+      {Kind::Button, Into(createButton), "createButton", {369, 414, 96, 25}, QT_TRANSLATE_NOOP("MainWindow", "开始创建"), {}, "", Glyph::ArrowRight},
       {Kind::Link, Into(feedbackLink), "feedbackLink", {10, 420, 126, 24}, QT_TRANSLATE_NOOP("MainWindow", "意见反馈")},
       {Kind::StatusLine, Into(statusLine), "statusLine", {0, 445, 483, 19}},
   });
@@ -260,11 +257,11 @@ void MainWindow::BuildBasicPage() {
   basicPage = NewPage("basicPage");
   MakeControls(basicPage, {
       {Kind::Label, Into(extractDirLabel), "extractDirLabel", {9, 12, 0, 0}, QT_TRANSLATE_NOOP("MainWindow", "解压目录:")},
-      {Kind::EditableCombo, Into(extractDirEdit), "extractDirEdit", {68, 8, 380, 20}, "", false,
+      {Kind::EditableCombo, Into(extractDirEdit), "extractDirEdit", {68, 8, 380, 20}, "",
        {QStringLiteral("%SYSTEMDRIVE%\\"), QStringLiteral("%PROGRAMFILES%\\")},
        QT_TRANSLATE_NOOP("MainWindow", "此处如果不填，程序会解压到一个临时目录，然后执行下面框里的程序")},
-      {Kind::Check, Into(showDetailsCheck), "showDetailsCheck", {9, 34, 115, 17}, QT_TRANSLATE_NOOP("MainWindow", "显示详细解压过程"), true, {}, kSilentHint},
-      {Kind::Check, Into(selfDeleteCheck), "selfDeleteCheck", {207, 34, 180, 17}, QT_TRANSLATE_NOOP("MainWindow", "安装后自动删除安装程序本身"), false},
+      {Kind::Check, Into(showDetailsCheck), "showDetailsCheck", {9, 34, 115, 17}, QT_TRANSLATE_NOOP("MainWindow", "显示详细解压过程"), {}, kSilentHint},
+      {Kind::Check, Into(selfDeleteCheck), "selfDeleteCheck", {207, 34, 180, 17}, QT_TRANSLATE_NOOP("MainWindow", "安装后自动删除安装程序本身")},
       {Kind::Label, Into(runProgramsLabel), "runProgramsLabel", {9, 57, 0, 0}, QT_TRANSLATE_NOOP("MainWindow", "安装后执行程序(多个程序请用回车分隔):")},
       {Kind::Memo, Into(runProgramsMemo), "runProgramsMemo", {10, 75, 438, 70}},
       {Kind::GroupBox, Into(interfaceGroup), "interfaceGroup", {9, 151, 438, 138}, QT_TRANSLATE_NOOP("MainWindow", "界面")},
@@ -274,14 +271,14 @@ void MainWindow::BuildBasicPage() {
       {Kind::NumericEdit, Into(extractDialogWidthEdit), "extractDialogWidthEdit", {105, 16, 65, 20}},
       {Kind::Label, Into(pathDialogWidthLabel), "pathDialogWidthLabel", {235, 20, 0, 0}, QT_TRANSLATE_NOOP("MainWindow", "路径对话框宽度:")},
       {Kind::NumericEdit, Into(pathDialogWidthEdit), "pathDialogWidthEdit", {328, 16, 65, 20}},
-      {Kind::Check, Into(percentUnderBarCheck), "percentUnderBarCheck", {12, 44, 189, 17}, QT_TRANSLATE_NOOP("MainWindow", "进度条下面显示百分比"), true},
-      {Kind::Check, Into(boldPercentCheck), "boldPercentCheck", {235, 44, 178, 17}, QT_TRANSLATE_NOOP("MainWindow", "进度条下面的百分比用粗体字"), true},
-      {Kind::Check, Into(noCaptionPercentCheck), "noCaptionPercentCheck", {12, 67, 189, 17}, QT_TRANSLATE_NOOP("MainWindow", "标题栏不显示解压百分比"), true},
-      {Kind::Check, Into(dialogIconCheck), "dialogIconCheck", {235, 67, 178, 17}, QT_TRANSLATE_NOOP("MainWindow", "解压对话框显示图标"), true},
-      {Kind::Check, Into(visualStylesCheck), "visualStylesCheck", {12, 90, 115, 17}, QT_TRANSLATE_NOOP("MainWindow", "使用XP风格"), true},
-      {Kind::Check, Into(pathDialogCheck), "pathDialogCheck", {235, 90, 150, 17}, QT_TRANSLATE_NOOP("MainWindow", "显示路径选择对话框"), true, {},
+      {Kind::Check, Into(percentUnderBarCheck), "percentUnderBarCheck", {12, 44, 189, 17}, QT_TRANSLATE_NOOP("MainWindow", "进度条下面显示百分比")},
+      {Kind::Check, Into(boldPercentCheck), "boldPercentCheck", {235, 44, 178, 17}, QT_TRANSLATE_NOOP("MainWindow", "进度条下面的百分比用粗体字")},
+      {Kind::Check, Into(noCaptionPercentCheck), "noCaptionPercentCheck", {12, 67, 189, 17}, QT_TRANSLATE_NOOP("MainWindow", "标题栏不显示解压百分比")},
+      {Kind::Check, Into(dialogIconCheck), "dialogIconCheck", {235, 67, 178, 17}, QT_TRANSLATE_NOOP("MainWindow", "解压对话框显示图标")},
+      {Kind::Check, Into(visualStylesCheck), "visualStylesCheck", {12, 90, 115, 17}, QT_TRANSLATE_NOOP("MainWindow", "使用XP风格")},
+      {Kind::Check, Into(pathDialogCheck), "pathDialogCheck", {235, 90, 150, 17}, QT_TRANSLATE_NOOP("MainWindow", "显示路径选择对话框"), {},
        kSilentHint},
-      {Kind::Check, Into(percentRightCheck), "percentRightCheck", {12, 115, 247, 17}, QT_TRANSLATE_NOOP("MainWindow", "标题栏百分比显示在右边(默认显示在左边)"), true},
+      {Kind::Check, Into(percentRightCheck), "percentRightCheck", {12, 115, 247, 17}, QT_TRANSLATE_NOOP("MainWindow", "标题栏百分比显示在右边(默认显示在左边)")},
   });
   pages->addTab(basicPage, QCoreApplication::translate("MainWindow", "基本设置"));
 }
@@ -295,26 +292,24 @@ void MainWindow::BuildTextPage() {
     const char* labelText;
     QLineEdit** edit;
     const char* editName;
-    const char* text;
   };
   const Row rows[] = {
-      {9, "titleLabel", QT_TRANSLATE_NOOP("MainWindow", "提示对话框标题:"), &titleEdit, "titleEdit", tarvelo::defaults::kTitle},
-      {35, "beginPromptLabel", QT_TRANSLATE_NOOP("MainWindow", "开始提示信息:"), &beginPromptEdit, "beginPromptEdit", tarvelo::defaults::kBeginPrompt},
-      {61, "extractPathTitleLabel", QT_TRANSLATE_NOOP("MainWindow", "解压路径标题:"), &extractPathTitleEdit, "extractPathTitleEdit", tarvelo::defaults::kExtractPathTitle},
-      {88, "extractPathTextLabel", QT_TRANSLATE_NOOP("MainWindow", "解压路径提示:"), &extractPathTextEdit, "extractPathTextEdit", tarvelo::defaults::kExtractPathText},
-      {114, "extractTitleLabel", QT_TRANSLATE_NOOP("MainWindow", "解压对话框标题:"), &extractTitleEdit, "extractTitleEdit", tarvelo::defaults::kExtractTitle},
-      {141, "extractDialogTextLabel", QT_TRANSLATE_NOOP("MainWindow", "解压对话框文字:"), &extractDialogTextEdit, "extractDialogTextEdit",
-       tarvelo::defaults::kExtractDialogText},
-      {167, "extractDialogCancelTextLabel", QT_TRANSLATE_NOOP("MainWindow", "解压对话框取消:"), &extractDialogCancelTextEdit, "extractDialogCancelTextEdit", ""},
-      {193, "cancelPromptLabel", QT_TRANSLATE_NOOP("MainWindow", "取消提示信息:"), &cancelPromptEdit, "cancelPromptEdit", ""},
-      {220, "errorTitleLabel", QT_TRANSLATE_NOOP("MainWindow", "出错对话框标题:"), &errorTitleEdit, "errorTitleEdit", ""},
-      {246, "finishMessageLabel", QT_TRANSLATE_NOOP("MainWindow", "安装结束提示:"), &finishMessageEdit, "finishMessageEdit", ""},
-      {273, "helpMessageLabel", QT_TRANSLATE_NOOP("MainWindow", "帮助提示信息:"), &helpMessageEdit, "helpMessageEdit", ""},
+      {9, "titleLabel", QT_TRANSLATE_NOOP("MainWindow", "提示对话框标题:"), &titleEdit, "titleEdit"},
+      {35, "beginPromptLabel", QT_TRANSLATE_NOOP("MainWindow", "开始提示信息:"), &beginPromptEdit, "beginPromptEdit"},
+      {61, "extractPathTitleLabel", QT_TRANSLATE_NOOP("MainWindow", "解压路径标题:"), &extractPathTitleEdit, "extractPathTitleEdit"},
+      {88, "extractPathTextLabel", QT_TRANSLATE_NOOP("MainWindow", "解压路径提示:"), &extractPathTextEdit, "extractPathTextEdit"},
+      {114, "extractTitleLabel", QT_TRANSLATE_NOOP("MainWindow", "解压对话框标题:"), &extractTitleEdit, "extractTitleEdit"},
+      {141, "extractDialogTextLabel", QT_TRANSLATE_NOOP("MainWindow", "解压对话框文字:"), &extractDialogTextEdit, "extractDialogTextEdit"},
+      {167, "extractDialogCancelTextLabel", QT_TRANSLATE_NOOP("MainWindow", "解压对话框取消:"), &extractDialogCancelTextEdit, "extractDialogCancelTextEdit"},
+      {193, "cancelPromptLabel", QT_TRANSLATE_NOOP("MainWindow", "取消提示信息:"), &cancelPromptEdit, "cancelPromptEdit"},
+      {220, "errorTitleLabel", QT_TRANSLATE_NOOP("MainWindow", "出错对话框标题:"), &errorTitleEdit, "errorTitleEdit"},
+      {246, "finishMessageLabel", QT_TRANSLATE_NOOP("MainWindow", "安装结束提示:"), &finishMessageEdit, "finishMessageEdit"},
+      {273, "helpMessageLabel", QT_TRANSLATE_NOOP("MainWindow", "帮助提示信息:"), &helpMessageEdit, "helpMessageEdit"},
   };
   std::vector<Control> page2;
   for (const Row& r : rows) {
     page2.push_back({Kind::Label, {}, r.label, {15, r.top + 4, 0, 0}, r.labelText});
-    page2.push_back({Kind::Edit, Into(*r.edit), r.editName, {108, r.top, 336, 20}, r.text});
+    page2.push_back({Kind::Edit, Into(*r.edit), r.editName, {108, r.top, 336, 20}});
   }
   MakeControls(textsPage, page2);
   pages->addTab(textsPage, QCoreApplication::translate("MainWindow", "文本显示设置"));
@@ -327,7 +322,7 @@ void MainWindow::BuildLanguagePage() {
   languagesPage = NewPage("languagesPage");
   MakeControls(languagesPage, {
       {Kind::Label, Into(languagesLabel), "languagesLabel", {15, 13, 0, 0}, QT_TRANSLATE_NOOP("MainWindow", "安装程序界面语言:")},
-      {Kind::EditableCombo, Into(languagesEdit), "languagesEdit", {130, 9, 314, 20}, "", false,
+      {Kind::EditableCombo, Into(languagesEdit), "languagesEdit", {130, 9, 314, 20}, "",
        {QStringLiteral("all"), QStringLiteral("en"), QStringLiteral("en,zh-Hans,zh-Hant")},
        QT_TRANSLATE_NOOP("MainWindow", "all：全部 14 种语言（安装程序约大 16 KB）；或用逗号分隔的语言标记：en, zh-Hans, zh-Hant, ja, ko, de, fr, es, "
                                      "pt-BR, ru, it, pl, tr, nl。英语总会包含在内。")},
@@ -366,16 +361,16 @@ void MainWindow::BuildOtherPage() {
     s.group = Place(new GroupBox(s.page), QStringLiteral("shortcutGroup") + n, 14, 5, 407, 192);
     for (const Control& label : labels) Make(s.group, label, QString::fromLatin1(label.name) + n);
     MakeControls(s.group, {
-        {Kind::DropDown, Into(s.folder), "shortcutFolder", {70, 24, 93, 20}, "", false,
+        {Kind::DropDown, Into(s.folder), "shortcutFolder", {70, 24, 93, 20}, "",
          {QCoreApplication::translate("MainWindow", "桌面"), QCoreApplication::translate("MainWindow", "开始菜单"), QCoreApplication::translate("MainWindow", "开始程序菜单"), QCoreApplication::translate("MainWindow", "开始菜单启动项")}},
-        {Kind::Check, Into(s.allUsers), "shortcutAllUsers", {173, 26, 70, 17}, QT_TRANSLATE_NOOP("MainWindow", "所有用户"), false},
-        {Kind::EditableCombo, Into(s.target), "shortcutTarget", {80, 50, 313, 20}, "", false,
+        {Kind::Check, Into(s.allUsers), "shortcutAllUsers", {173, 26, 70, 17}, QT_TRANSLATE_NOOP("MainWindow", "所有用户")},
+        {Kind::EditableCombo, Into(s.target), "shortcutTarget", {80, 50, 313, 20}, "",
          {QStringLiteral("%T\\")}, kPercentTHint},
         {Kind::Edit, Into(s.arguments), "shortcutArguments", {80, 79, 313, 20}},
         {Kind::Edit, Into(s.subfolder), "shortcutSubfolder", {297, 24, 96, 20}},
         {Kind::Edit, Into(s.description), "shortcutDescription", {80, 105, 313, 20}},
         {Kind::Edit, Into(s.name), "shortcutName", {80, 132, 313, 20}},
-        {Kind::Edit, Into(s.workingDir), "shortcutWorkingDir", {80, 159, 313, 20}, "", false, {}, kPercentTHint},
+        {Kind::Edit, Into(s.workingDir), "shortcutWorkingDir", {80, 159, 313, 20}, "", {}, kPercentTHint},
     }, n);
     shortcutPages->addTab(s.page, QCoreApplication::translate("MainWindow", "快捷方式") + n);
   }
@@ -423,7 +418,7 @@ void MainWindow::BuildProjectPage() {
       {Kind::Label, nullptr, "certificateLabel", {9, 12, 0, 0}, QT_TRANSLATE_NOOP("MainWindow", "证书 (PKCS#12):")},
       {Kind::ButtonEdit, Into(certificateEdit), "certificateEdit", {120, 8, 328, 20}},
       {Kind::Label, nullptr, "passwordFileLabel", {9, 38, 0, 0}, QT_TRANSLATE_NOOP("MainWindow", "密码文件:")},
-      {Kind::ButtonEdit, Into(passwordFileEdit), "passwordFileEdit", {120, 34, 328, 20}, "", false, {},
+      {Kind::ButtonEdit, Into(passwordFileEdit), "passwordFileEdit", {120, 34, 328, 20}, "", {},
        QT_TRANSLATE_NOOP("MainWindow", "存放证书密码的文件；密码本身不会写入项目")},
       {Kind::Label, nullptr, "timestampUrlsLabel", {9, 62, 0, 0}, QT_TRANSLATE_NOOP("MainWindow", "时间戳服务器(每行一个):")},
       {Kind::Memo, Into(timestampUrlsMemo), "timestampUrlsMemo", {10, 80, 438, 60}},
@@ -545,6 +540,16 @@ void MainWindow::TurnToFirstPages() {
 
 // ---- reading the controls
 
+std::array<std::pair<QCheckBox*, std::uint32_t>, 7> MainWindow::FlagBoxes() const {
+  return {{{percentRightCheck, sfxcore::kGuiFlagPercentRight},
+           {noCaptionPercentCheck, sfxcore::kGuiFlagNoCaptionPercent},
+           {percentUnderBarCheck, sfxcore::kGuiFlagPercentUnderBar},
+           {visualStylesCheck, sfxcore::kGuiFlagVisualStyles},
+           {boldPercentCheck, sfxcore::kGuiFlagBoldPercent},
+           {dialogIconCheck, sfxcore::kGuiFlagOwnIcon},
+           {pathDialogCheck, sfxcore::kGuiFlagPathDialog}}};
+}
+
 tarvelo::InstallerSettings MainWindow::ReadSettings() const {
   tarvelo::InstallerSettings s;
   s.ArchiveFile = AnsiPath(archiveEdit->text());
@@ -566,13 +571,8 @@ tarvelo::InstallerSettings MainWindow::ReadSettings() const {
   s.ErrorTitle = AnsiText(errorTitleEdit->text());
   s.FinishMessage = AnsiText(finishMessageEdit->text());
   s.HelpMessage = AnsiText(helpMessageEdit->text());
-  const std::pair<const QCheckBox*, std::uint32_t> flags[] = {
-      {percentRightCheck, sfxcore::kGuiFlagPercentRight},    {noCaptionPercentCheck, sfxcore::kGuiFlagNoCaptionPercent},
-      {percentUnderBarCheck, sfxcore::kGuiFlagPercentUnderBar}, {visualStylesCheck, sfxcore::kGuiFlagVisualStyles},
-      {boldPercentCheck, sfxcore::kGuiFlagBoldPercent},    {dialogIconCheck, sfxcore::kGuiFlagOwnIcon},
-      {pathDialogCheck, sfxcore::kGuiFlagPathDialog}};
   s.GuiFlags = 0;
-  for (const auto& [box, bit] : flags)
+  for (const auto& [box, bit] : FlagBoxes())
     if (box->isChecked()) s.GuiFlags += static_cast<std::int32_t>(bit);
   for (std::size_t i = 0; i < shortcuts.size(); ++i) {
     const ShortcutControls& p = shortcuts[i];
@@ -596,13 +596,15 @@ tarvelo::InstallerSettings MainWindow::ReadSettings() const {
 
 namespace {
 
-QString FromAnsi(const std::string& text) {
+QString FromPage(const std::string& text, const tarvelo::CodePage& page) {
   try {
-    return QString::fromStdString(AnsiCodePage().ToUtf8(text));
+    return QString::fromStdString(page.ToUtf8(text));
   } catch (const std::exception&) {
     return QString::fromLatin1(text);
   }
 }
+
+QString FromAnsi(const std::string& text) { return FromPage(text, AnsiCodePage()); }
 
 // The core reports its steps in Chinese words, the count after the first.
 QString StatusText(const QString& core) {
@@ -754,16 +756,17 @@ std::string MainWindow::ProjectText() const {
   return tarvelo::ui::WriteProject(p, AnsiCodePage(), AnsiCodePage());
 }
 
-void MainWindow::ShowProject(const tarvelo::InstallerSettings& s) {
-  archiveEdit->setText(FromAnsi(s.ArchiveFile));
-  installerEdit->setText(FromAnsi(s.SfxFile));
-  extractDirEdit->setEditText(FromAnsi(s.ExtractDir));
+void MainWindow::ShowSettings(const tarvelo::InstallerSettings& s, const tarvelo::CodePage& page) {
+  const auto shown = [&page](const std::string& text) { return FromPage(text, page); };
+  archiveEdit->setText(shown(s.ArchiveFile));
+  installerEdit->setText(shown(s.SfxFile));
+  extractDirEdit->setEditText(shown(s.ExtractDir));
   showDetailsCheck->setChecked(s.Display);
   selfDeleteCheck->setChecked(s.SelfDelete);
   QStringList lines;
-  for (const std::string& line : s.RunPrograms) lines << FromAnsi(line);
+  for (const std::string& line : s.RunPrograms) lines << shown(line);
   runProgramsMemo->setPlainText(lines.join(QLatin1Char('\n')));
-  languagesEdit->setEditText(s.Languages.empty() ? QStringLiteral("all") : QString::fromStdString(s.Languages));
+  languagesEdit->setEditText(QString::fromStdString(s.Languages));
   extractDialogWidthEdit->setIntValue(s.ExtractDlgWidth);
   pathDialogWidthEdit->setIntValue(s.PathDlgWidth);
   const std::pair<QLineEdit*, const std::string*> texts[] = {
@@ -781,27 +784,22 @@ void MainWindow::ShowProject(const tarvelo::InstallerSettings& s) {
       {iconEdit, &s.IconFileName},
       {editorEdit, &s.ResHackerExeFile}};
   for (const auto& [edit, text] : texts) {
-    edit->setText(FromAnsi(*text));
+    edit->setText(shown(*text));
     edit->setCursorPosition(0);
   }
-  const std::pair<QCheckBox*, std::uint32_t> flags[] = {
-      {percentRightCheck, sfxcore::kGuiFlagPercentRight},    {noCaptionPercentCheck, sfxcore::kGuiFlagNoCaptionPercent},
-      {percentUnderBarCheck, sfxcore::kGuiFlagPercentUnderBar}, {visualStylesCheck, sfxcore::kGuiFlagVisualStyles},
-      {boldPercentCheck, sfxcore::kGuiFlagBoldPercent},    {dialogIconCheck, sfxcore::kGuiFlagOwnIcon},
-      {pathDialogCheck, sfxcore::kGuiFlagPathDialog}};
-  for (const auto& [box, bit] : flags) box->setChecked((static_cast<std::uint32_t>(s.GuiFlags) & bit) != 0);
+  for (const auto& [box, bit] : FlagBoxes()) box->setChecked((static_cast<std::uint32_t>(s.GuiFlags) & bit) != 0);
   for (std::size_t i = 0; i < shortcuts.size(); ++i) {
     const ShortcutControls& p = shortcuts[i];
     const tarvelo::ShortcutSlot& slot = s.Shortcuts[i];
     p.folder->setCurrentIndex(slot.DestDirType);
     p.allUsers->setChecked(slot.DestDirIsAllUser);
-    p.target->setEditText(FromAnsi(slot.SrcFile));
+    p.target->setEditText(shown(slot.SrcFile));
     const std::pair<QLineEdit*, const std::string*> slotTexts[] = {{p.arguments, &slot.CmdLine},
                                                                    {p.subfolder, &slot.DestSubDir},
                                                                    {p.description, &slot.Desc},
                                                                    {p.name, &slot.Name},
                                                                    {p.workingDir, &slot.WorkDir}};
-    for (const auto& [edit, text] : slotTexts) edit->setText(FromAnsi(*text));
+    for (const auto& [edit, text] : slotTexts) edit->setText(shown(*text));
   }
 }
 
@@ -834,7 +832,9 @@ bool MainWindow::OpenProject(const QString& path) {
     box.exec();
     return false;
   }
-  ShowProject(p.settings);
+  ShowSettings(p.settings, AnsiCodePage());
+  // A project without languages carries all of them: said in the field.
+  if (p.settings.Languages.empty()) languagesEdit->setEditText(QStringLiteral("all"));
   if (!p.pipeline.FromDir.empty()) archiveEdit->setText(FromAnsi(p.pipeline.FromDir));
   for (std::size_t i = 0; i < versionEdits.size(); ++i)
     versionEdits[i]->setText(QString::fromStdString(p.pipeline.Version.*tarvelo::cli::kVersionFields[i].member));

@@ -15,8 +15,11 @@
 #include <QStringList>
 #include <QWidget>
 #include <array>
+#include <cstdint>
 #include <string>
+#include <utility>
 
+#include "config/CodePage.h"
 #include "config/InstallerSettings.h"
 #include "ui/Widgets.h"
 
@@ -204,8 +207,10 @@ class MainWindow : public QWidget {
   void ChooseAndOpenProject();
   void ChooseFolder();
   bool SaveProjectAsking(bool choose);
-  // The controls set from a project's records.
-  void ShowProject(const tarvelo::InstallerSettings& s);
+  // The interface flags' boxes, each with its bit.
+  std::array<std::pair<QCheckBox*, std::uint32_t>, 7> FlagBoxes() const;
+  // Every control of the record set from it, its texts in `page`.
+  void ShowSettings(const tarvelo::InstallerSettings& s, const tarvelo::CodePage& page);
   // The title: the project's name, marked while the controls differ from the file.
   void UpdateTitle();
   void Remember(const QString& path);
