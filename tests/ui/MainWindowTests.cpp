@@ -56,16 +56,16 @@ struct Placed {
 
 TEST_F(WindowTest, ControlsStandWhereTheFormPutsThem) {
   const Placed table[] = {
-      {"filesGroup", {10, 8, 463, 73}},         {"pages", {10, 86, 464, 322}},
-      {"silentButton", {152, 414, 127, 25}}, {"aboutButton", {290, 414, 75, 25}},
-      {"createButton", {369, 414, 96, 25}},          {"feedbackLink", {10, 420, 126, 24}},
-      {"statusLine", {0, 445, 483, 19}},        {"archiveEdit", {82, 15, 367, 20}},
-      {"installerEdit", {82, 40, 367, 20}},          {"extractDirEdit", {68, 8, 380, 20}},
-      {"showDetailsCheck", {9, 34, 115, 17}},           {"runProgramsMemo", {10, 75, 438, 70}},
-      {"pathDialogWidthEdit", {328, 16, 65, 20}},    {"percentRightCheck", {12, 115, 247, 17}},
+      {"filesGroup", {10, 8, 463, 73}},            {"pages", {10, 86, 464, 322}},
+      {"silentButton", {152, 414, 127, 25}},       {"aboutButton", {290, 414, 75, 25}},
+      {"createButton", {369, 414, 96, 25}},        {"feedbackLink", {10, 420, 126, 24}},
+      {"statusLine", {0, 445, 483, 19}},           {"archiveEdit", {82, 15, 367, 20}},
+      {"installerEdit", {82, 40, 367, 20}},        {"extractDirEdit", {68, 8, 380, 20}},
+      {"showDetailsCheck", {9, 34, 115, 17}},      {"runProgramsMemo", {10, 75, 438, 70}},
+      {"pathDialogWidthEdit", {328, 16, 65, 20}},  {"percentRightCheck", {12, 115, 247, 17}},
       {"helpMessageEdit", {108, 273, 336, 20}},    {"iconEdit", {130, 13, 295, 20}},
-      {"shortcutPages", {10, 71, 440, 222}},          {"shortcutTarget3", {80, 50, 313, 20}},
-      {"shortcutSubfolder5", {297, 24, 96, 20}},      {"shortcutGroup5", {14, 5, 407, 192}},
+      {"shortcutPages", {10, 71, 440, 222}},       {"shortcutTarget3", {80, 50, 313, 20}},
+      {"shortcutSubfolder5", {297, 24, 96, 20}},   {"shortcutGroup5", {14, 5, 407, 192}},
   };
   for (const Placed& p : table) {
     QWidget* w = Find(p.name);
