@@ -68,8 +68,13 @@ class Driver : public QObject {
       ClickLater(finish->findChild<QPushButton*>("closeButton"));
       stage_ = 2;
     } else if (stage_ == 2 && !Shown("FinishDialog")) {
+      // The dialog hides before its loop returns; the create command has
+      // returned once its button is enabled again. Closed earlier, the window
+      // would ask whether to cancel a run.
+      QWidget* main = Shown("MainWindow");
+      if (main && !main->findChild<QPushButton*>("createButton")->isEnabled()) return;
       std::fflush(stdout);
-      if (QWidget* main = Shown("MainWindow")) main->close();
+      if (main) main->close();
       stage_ = 3;
     }
   }
