@@ -8,18 +8,18 @@
 
 #include "TarveloVersion.h"
 #include "config/CodePage.h"
-#include "ui/ABOUT.h"
+#include "ui/AboutDialog.h"
 #include "ui/Artwork.h"
-#include "ui/CodeFrmFinish.h"
-#include "ui/CodeFrmMain.h"
+#include "ui/FinishDialog.h"
+#include "ui/MainWindow.h"
 #include "ui/Widgets.h"
 #include "ui/WindowLanguage.h"
 
 namespace tarvelo::ui {
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
 
-void TApplication::Initialize() {
+void Application::Initialize() {
   setApplicationVersion(QStringLiteral(TARVELO_VERSION));
   setWindowIcon(AppIcon());
   setFont(FormFont());
@@ -47,7 +47,7 @@ void TApplication::Initialize() {
   QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
 }
 
-QString TApplication::Title(const QString& executablePath) {
+QString Application::Title(const QString& executablePath) {
   QString name = QFileInfo(executablePath).fileName();
   int dot = name.indexOf(QLatin1Char('.'));
   if (dot >= 0) name.truncate(dot);
@@ -55,29 +55,29 @@ QString TApplication::Title(const QString& executablePath) {
   return name;
 }
 
-QString TApplication::Title() const { return Title(applicationFilePath()); }
+QString Application::Title() const { return Title(applicationFilePath()); }
 
-QString TApplication::ErrorText(const QString& message) {
+QString Application::ErrorText(const QString& message) {
   if (!message.isEmpty() && message.back() > QLatin1Char('.')) return message + QLatin1Char('.');
   return message;
 }
 
-void TApplication::ShowException(const QString& message) {
+void Application::ShowException(const QString& message) {
   // Titled as the window the user sees, once there is one.
-  QMessageBox box(QMessageBox::Critical, FrmMain ? FrmMain->windowTitle() : Title(), ErrorText(message), QMessageBox::Ok,
+  QMessageBox box(QMessageBox::Critical, Windows().main ? Windows().main->windowTitle() : Title(), ErrorText(message), QMessageBox::Ok,
                   activeWindow());
   box.setObjectName(QStringLiteral("ExceptionBox"));
   box.exec();
 }
 
-void TApplication::ShowException(const std::exception& e) {
+void Application::ShowException(const std::exception& e) {
   if (dynamic_cast<const Abort*>(&e)) return;
   // Messages are ANSI texts, as every text of the program.
   ShowException(QString::fromStdString(AnsiCodePage().ToUtf8(e.what())));
 }
 
 void RunHandler(const std::function<void()>& handler) {
-  auto* app = qobject_cast<TApplication*>(QCoreApplication::instance());
+  auto* app = qobject_cast<Application*>(QCoreApplication::instance());
   try {
     handler();
   } catch (const std::exception& e) {
@@ -87,28 +87,35 @@ void RunHandler(const std::function<void()>& handler) {
   }
 }
 
-void CreateForms() {
-  FrmMain = new TFrmMain;
-  AboutBox = new TAboutBox;
-  FrmFinish = new TFrmFinish(FrmMain);
+WindowSet& Windows() {
+  static WindowSet windows;
+  return windows;
 }
 
-void DestroyForms() {
+void CreateWindows() {
+  WindowSet& w = Windows();
+  w.main = new MainWindow;
+  w.about = new AboutDialog;
+  w.finish = new FinishDialog(w.main);
+}
+
+void DestroyWindows() {
   // The finish dialog is a child of the main window and goes with it.
-  delete AboutBox;
-  AboutBox = nullptr;
-  delete FrmMain;
-  FrmMain = nullptr;
-  FrmFinish = nullptr;
+  WindowSet& w = Windows();
+  delete w.about;
+  w.about = nullptr;
+  delete w.main;
+  w.main = nullptr;
+  w.finish = nullptr;
 }
 
-int Run(TApplication& app, const std::function<void()>& createForms) {
+int Run(Application& app, const std::function<void()>& createForms) {
   try {
     try {
       app.Initialize();
       createForms();
-      if (FrmMain) {
-        FrmMain->show();
+      if (Windows().main) {
+        Windows().main->show();
         app.exec();
       }
     } catch (const std::exception& e) {
@@ -119,7 +126,7 @@ int Run(TApplication& app, const std::function<void()>& createForms) {
     }
   } catch (...) {
   }
-  DestroyForms();
+  DestroyWindows();
   return 0;
 }
 

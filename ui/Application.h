@@ -6,6 +6,10 @@
 #include <exception>
 #include <functional>
 
+class MainWindow;
+class AboutDialog;
+class FinishDialog;
+
 namespace tarvelo::ui {
 
 // Thrown to leave a handler without any message.
@@ -14,10 +18,10 @@ class Abort : public std::exception {
   const char* what() const noexcept override { return "Abort"; }
 };
 
-class TApplication : public QApplication {
+class Application : public QApplication {
   Q_OBJECT
  public:
-  TApplication(int& argc, char** argv);
+  Application(int& argc, char** argv);
 
   // Loads Qt's Chinese texts, sets the icon, the version and the font.
   void Initialize();
@@ -46,12 +50,21 @@ auto Handler(F handler) {
   return [handler = std::move(handler)] { RunHandler(handler); };
 }
 
-// Creates FrmMain, AboutBox and FrmFinish in that order.
-void CreateForms();
-void DestroyForms();
+// The program's three windows: made by CreateWindows, null before it and
+// after DestroyWindows.
+struct WindowSet {
+  ::MainWindow* main = nullptr;
+  ::AboutDialog* about = nullptr;
+  ::FinishDialog* finish = nullptr;
+};
+WindowSet& Windows();
+
+// Makes the main window, the About box and the finish dialog in that order.
+void CreateWindows();
+void DestroyWindows();
 
 // The start-up sequence: initialise, create the windows (by createForms),
 // run until the main window closes. Every exception is shown; returns 0.
-int Run(TApplication& app, const std::function<void()>& createForms = CreateForms);
+int Run(Application& app, const std::function<void()>& createForms = CreateWindows);
 
 }  // namespace tarvelo::ui

@@ -7,7 +7,7 @@
 #include "TarveloVersion.h"
 
 #include "ui/Application.h"
-#include "ui/CodeFrmMain.h"
+#include "ui/MainWindow.h"
 
 namespace {
 
@@ -42,9 +42,10 @@ int main(int argc, char** argv) {
   const QString project = argc == 2 ? QString::fromLocal8Bit(argv[1]) : QString();
   int qtArgc = 1;
   char* qtArgv[] = {argv[0], nullptr};
-  tarvelo::ui::TApplication app(qtArgc, qtArgv);
+  tarvelo::ui::Application app(qtArgc, qtArgv);
   return tarvelo::ui::Run(app, [&] {
-    tarvelo::ui::CreateForms();
-    if (!project.isEmpty() && FrmMain) FrmMain->OpenProject(project);
+    tarvelo::ui::CreateWindows();
+    MainWindow* window = tarvelo::ui::Windows().main;
+    if (!project.isEmpty() && window) window->OpenProject(project);
   });
 }

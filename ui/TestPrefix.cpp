@@ -118,7 +118,7 @@ std::string EnvironmentOr(const char* name, const std::string& fallback) {
 
 // Translated where it is shown, with the finish dialog's texts.
 const char* const kWineMissingText = QT_TRANSLATE_NOOP(
-    "TFrmFinish", "测试需要 Wine 来运行 Windows 程序。\n请安装 wine64 软件包：sudo apt install wine64");
+    "FinishDialog", "测试需要 Wine 来运行 Windows 程序。\n请安装 wine64 软件包：sudo apt install wine64");
 
 const char* const kTestDllOverrides = "winemenubuilder.exe=d;mscoree,mshtml=";
 

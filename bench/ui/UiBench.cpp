@@ -15,8 +15,8 @@
 
 #include "output/Assembly.h"
 #include "ui/Application.h"
-#include "ui/CodeFrmFinish.h"
-#include "ui/CodeFrmMain.h"
+#include "ui/FinishDialog.h"
+#include "ui/MainWindow.h"
 
 using namespace tarvelo::ui;
 
@@ -43,30 +43,30 @@ class FinishCloser : public QObject {
 
  protected:
   bool eventFilter(QObject* o, QEvent* e) override {
-    if (o == FrmFinish && e->type() == QEvent::Show) {
+    if (o == Windows().finish && e->type() == QEvent::Show) {
       seconds = clock.nsecsElapsed() / 1e9;
-      QTimer::singleShot(0, FrmFinish, [] { FrmFinish->done(1); });
+      QTimer::singleShot(0, Windows().finish, [] { Windows().finish->done(1); });
     }
     return false;
   }
 };
 
 double TimeWindow(const QString& archive, const QString& out, long& statusTexts) {
-  FrmMain->Edt7zfilename->setText(archive);
-  FrmMain->EdtSfxFile->setText(out);
+  Windows().main->archiveEdit->setText(archive);
+  Windows().main->installerEdit->setText(out);
   statusTexts = 0;
-  auto c = QObject::connect(FrmMain->RzStatusBar1, &StatusLine::textSet, [&] { ++statusTexts; });
+  auto c = QObject::connect(Windows().main->statusLine, &StatusLine::textSet, [&] { ++statusTexts; });
   FinishCloser closer;
-  FrmFinish->installEventFilter(&closer);
+  Windows().finish->installEventFilter(&closer);
   closer.clock.start();
-  FrmMain->BtnCreate->click();
-  FrmFinish->removeEventFilter(&closer);
+  Windows().main->createButton->click();
+  Windows().finish->removeEventFilter(&closer);
   QObject::disconnect(c);
   return closer.seconds;
 }
 
 double TimeBare(const std::string& archive, const std::string& out) {
-  tarvelo::InstallerSettings s = FrmMain->ReadSettings();
+  tarvelo::InstallerSettings s = Windows().main->ReadSettings();
   s.ArchiveFile = archive;
   s.SfxFile = out;
   QElapsedTimer t;
@@ -82,8 +82,8 @@ struct Overhead {
 };
 Overhead MeasureOverhead(long n) {
   auto sink = [&](long i) {
-    FrmMain->RzStatusBar1->setText(QCoreApplication::translate("TFrmMain", "已转换") + QString::number(i * 131) +
-                                   QStringLiteral("K"));
+    Windows().main->statusLine->setText(QCoreApplication::translate("MainWindow", "已转换") + QString::number(i * 131) +
+                                        QStringLiteral("K"));
   };
   Overhead o{};
   QElapsedTimer t;
@@ -107,7 +107,7 @@ Overhead MeasureOverhead(long n) {
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  TApplication app(argc, argv);
+  Application app(argc, argv);
   if (argc < 3) {
     std::fprintf(stderr, "usage: tarvelo-ui-bench <archive> <work-dir> [runs]\n");
     return 2;
@@ -116,8 +116,8 @@ int main(int argc, char** argv) {
   const std::string dir = argv[2];
   const int runs = argc > 3 ? std::atoi(argv[3]) : 5;
   app.Initialize();
-  CreateForms();
-  FrmMain->show();
+  CreateWindows();
+  Windows().main->show();
   QApplication::processEvents();
 
   const std::string outWindow = dir + "/out-window.exe", outCat = dir + "/out-cat.exe", outBare = dir + "/out-bare.exe";
@@ -159,6 +159,6 @@ int main(int argc, char** argv) {
   std::remove(outWindow.c_str());
   std::remove(outCat.c_str());
   std::remove(outBare.c_str());
-  DestroyForms();
+  DestroyWindows();
   return 0;
 }

@@ -16,8 +16,8 @@
 
 #include "platform/Process.h"
 #include "ui/Application.h"
-#include "ui/CodeFrmFinish.h"
-#include "ui/CodeFrmMain.h"
+#include "ui/FinishDialog.h"
+#include "ui/MainWindow.h"
 
 using namespace tarvelo::ui;
 
@@ -37,7 +37,8 @@ std::string ReadAll(const std::string& path) {
 class FinishCloser : public QObject {
  protected:
   bool eventFilter(QObject* o, QEvent* e) override {
-    if (o == FrmFinish && e->type() == QEvent::Show) QTimer::singleShot(0, FrmFinish, [] { FrmFinish->done(1); });
+    FinishDialog* finish = Windows().finish;
+    if (o == finish && e->type() == QEvent::Show) QTimer::singleShot(0, finish, [finish] { finish->done(1); });
     return false;
   }
 };
@@ -57,14 +58,14 @@ void WatchForMessages() {
 
 double TimeWindow(const std::string& out) {
   std::remove(out.c_str());
-  FrmMain->EdtSfxFile->setText(QString::fromStdString(out));
+  Windows().main->installerEdit->setText(QString::fromStdString(out));
   FinishCloser closer;
-  FrmFinish->installEventFilter(&closer);
+  Windows().finish->installEventFilter(&closer);
   QElapsedTimer t;
   t.start();
-  FrmMain->BtnCreate->click();
+  Windows().main->createButton->click();
   const double s = t.nsecsElapsed() / 1e9;
-  FrmFinish->removeEventFilter(&closer);
+  Windows().finish->removeEventFilter(&closer);
   return s;
 }
 
@@ -83,7 +84,7 @@ double TimeCli(const std::string& cli, const std::string& project, const std::st
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  TApplication app(argc, argv);
+  Application app(argc, argv);
   if (argc < 4) {
     std::fprintf(stderr, "usage: tarvelo-window-cli-bench <archive-or-folder> <work-dir> <tarvelo-cli> [runs]\n");
     return 2;
@@ -91,15 +92,15 @@ int main(int argc, char** argv) {
   const std::string input = argv[1], dir = argv[2], cli = argv[3];
   const int runs = argc > 4 ? std::atoi(argv[4]) : 3;
   app.Initialize();
-  CreateForms();
-  FrmMain->show();
+  CreateWindows();
+  Windows().main->show();
   QApplication::processEvents();
   WatchForMessages();
 
-  FrmMain->Edt7zfilename->setText(QString::fromStdString(input));
+  Windows().main->archiveEdit->setText(QString::fromStdString(input));
   const std::string project = dir + "/request.json", outWindow = dir + "/window.exe", outCli = dir + "/cli.exe";
-  FrmMain->EdtSfxFile->setText(QString::fromStdString(outWindow));
-  if (!FrmMain->SaveProject(QString::fromStdString(project))) return 1;
+  Windows().main->installerEdit->setText(QString::fromStdString(outWindow));
+  if (!Windows().main->SaveProject(QString::fromStdString(project))) return 1;
   std::vector<double> window, cli_;
   // Turns alternate so that neither always follows the other's write-back.
   for (int i = 0; i < runs; ++i) {
@@ -120,6 +121,6 @@ int main(int argc, char** argv) {
   std::printf("installers %s\n", same ? "byte-identical" : "DIFFER");
   std::remove(outWindow.c_str());
   std::remove(outCli.c_str());
-  DestroyForms();
+  DestroyWindows();
   return same ? 0 : 1;
 }

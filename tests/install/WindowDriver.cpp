@@ -1,9 +1,9 @@
 // Drives an installed tarvelo from inside, loaded with LD_PRELOAD: once the
 // main window shows, it fills the archive, installer and icon fields from
-// TARVELO_DRIVE_ARCHIVE, _SFX and _ICON, presses BtnCreate, presses 关闭 in
+// TARVELO_DRIVE_ARCHIVE, _SFX and _ICON, presses createButton, presses 关闭 in
 // the finish dialog and closes the window. It prints what the window showed:
-//   editor-placeholder <EdtResHackerExeFile's placeholder>
-//   finish <the path the finish dialog shows (LblSfxFileName's tooltip: its text may be elided)>
+//   editor-placeholder <editorEdit's placeholder>
+//   finish <the path the finish dialog shows (installerLabel's tooltip: its text may be elided)>
 #include <stdlib.h>
 
 #include <QApplication>
@@ -44,14 +44,14 @@ class Driver : public QObject {
  private:
   void Tick() {
     if (stage_ == 0) {
-      QWidget* main = Shown("FrmMain");
+      QWidget* main = Shown("MainWindow");
       if (!main) return;
       std::printf("editor-placeholder %s\n",
-                  main->findChild<QLineEdit*>("EdtResHackerExeFile")->placeholderText().toLocal8Bit().constData());
-      main->findChild<QLineEdit*>("Edt7zfilename")->setText(Env("TARVELO_DRIVE_ARCHIVE"));
-      main->findChild<QLineEdit*>("EdtSfxFile")->setText(Env("TARVELO_DRIVE_SFX"));
-      main->findChild<QLineEdit*>("EdtIconFileName")->setText(Env("TARVELO_DRIVE_ICON"));
-      ClickLater(main->findChild<QPushButton*>("BtnCreate"));
+                  main->findChild<QLineEdit*>("editorEdit")->placeholderText().toLocal8Bit().constData());
+      main->findChild<QLineEdit*>("archiveEdit")->setText(Env("TARVELO_DRIVE_ARCHIVE"));
+      main->findChild<QLineEdit*>("installerEdit")->setText(Env("TARVELO_DRIVE_SFX"));
+      main->findChild<QLineEdit*>("iconEdit")->setText(Env("TARVELO_DRIVE_ICON"));
+      ClickLater(main->findChild<QPushButton*>("createButton"));
       stage_ = 1;
     } else if (stage_ == 1) {
       // A box instead of the finish dialog: say what it says rather than wait forever.
@@ -62,16 +62,17 @@ class Driver : public QObject {
           QCoreApplication::exit(3);
           return;
         }
-      QWidget* finish = Shown("FrmFinish");
+      QWidget* finish = Shown("FinishDialog");
       if (!finish) return;
-      std::printf("finish %s\n", finish->findChild<QLabel*>("LblSfxFileName")->toolTip().toLocal8Bit().constData());
-      ClickLater(finish->findChild<QPushButton*>("BtnClose"));
+      std::printf("finish %s\n", finish->findChild<QLabel*>("installerLabel")->toolTip().toLocal8Bit().constData());
+      ClickLater(finish->findChild<QPushButton*>("closeButton"));
       stage_ = 2;
-    } else if (stage_ == 2 && !Shown("FrmFinish")) {
-      // The run ends when the finish dialog's exec has returned, which
-      // BtnCreate shows: a close before that asks whether to cancel.
-      QWidget* main = Shown("FrmMain");
-      if (main && !main->findChild<QPushButton*>("BtnCreate")->isEnabled()) return;
+    } else if (stage_ == 2 && !Shown("FinishDialog")) {
+      // The dialog hides before its loop returns; the create command has
+      // returned once its button is enabled again. Closed earlier, the window
+      // would ask whether to cancel a run.
+      QWidget* main = Shown("MainWindow");
+      if (main && !main->findChild<QPushButton*>("createButton")->isEnabled()) return;
       std::fflush(stdout);
       if (main) main->close();
       stage_ = 3;

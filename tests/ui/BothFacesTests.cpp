@@ -111,10 +111,10 @@ TEST_F(WindowTest, EveryFailureKeepsThePreviousInstallerThroughBothFaces) {
     EXPECT_EQ(Snapshot(dir.path().string()), before) << said;
 
     if (c.windowSays.isEmpty()) continue;
-    FrmMain->Edt7zfilename->setText(Q(c.archive));
-    FrmMain->EdtSfxFile->setText(Q(c.output));
-    FrmMain->EdtIconFileName->setText(Q(c.icon));
-    FrmMain->EdtResHackerExeFile->setText(Q(c.editor));
+    Main()->archiveEdit->setText(Q(c.archive));
+    Main()->installerEdit->setText(Q(c.output));
+    Main()->iconEdit->setText(Q(c.icon));
+    Main()->editorEdit->setText(Q(c.editor));
     struct rlimit old {};
     getrlimit(RLIMIT_FSIZE, &old);
     auto* oldHandler = signal(SIGXFSZ, SIG_IGN);
@@ -144,10 +144,10 @@ TEST_F(WindowTest, EveryFailureKeepsThePreviousInstallerThroughBothFaces) {
   EXPECT_EQ(testkit::ReadFile(cli), program);
   const std::string self = fs::read_symlink("/proc/self/exe").string();
   const std::string test = testkit::ReadFile(self);
-  FrmMain->Edt7zfilename->setText(Q(archive));
-  FrmMain->EdtSfxFile->setText(Q(self));
-  FrmMain->EdtIconFileName->clear();
-  FrmMain->EdtResHackerExeFile->clear();
+  Main()->archiveEdit->setText(Q(archive));
+  Main()->installerEdit->setText(Q(self));
+  Main()->iconEdit->clear();
+  Main()->editorEdit->clear();
   const QString box = WindowRefusal();
   EXPECT_TRUE(box.contains(QStringLiteral("不能覆盖创建时要读取的文件（本程序）"))) << box.toStdString();
   EXPECT_EQ(testkit::ReadFile(self), test);
@@ -184,13 +184,13 @@ TEST_F(WindowTest, AFolderWithEveryProblemIsToldCompletelyInOneRun) {
   EXPECT_EQ(Snapshot(dir.path().string()), before);
 
   // The window's request with the same folder: one box with all of it.
-  FrmMain->EdtSfxFile->setText(Q(dir / "setup.exe"));
-  FrmMain->EdtIconFileName->setText(Q(png));
-  FrmMain->EdtTitle->setText(QStringLiteral("安装\r\nRunProgram=\"calc.exe"));
-  tarvelo::pipeline::BuildRequest request = FrmMain->ReadRequest();
+  Main()->installerEdit->setText(Q(dir / "setup.exe"));
+  Main()->iconEdit->setText(Q(png));
+  Main()->titleEdit->setText(QStringLiteral("安装\r\nRunProgram=\"calc.exe"));
+  tarvelo::pipeline::BuildRequest request = Main()->ReadRequest();
   request.pipeline.FromDir = app.string();
   const tarvelo::pipeline::PreflightResult checked = tarvelo::pipeline::Preflight(request);
-  const QString box = TFrmMain::ProblemText(checked.problems);
+  const QString box = MainWindow::ProblemText(checked.problems);
   for (const QString& says : {QStringLiteral("docs/aux.txt: "), QStringLiteral("在 Windows 上与此名称相同"),
                               QStringLiteral("outside: 指向文件夹以外的符号链接"), QStringLiteral("pipe: 命名管道"),
                               QStringLiteral("设置项 Title"), QStringLiteral("不是图标文件"), QStringLiteral("未写入任何文件")})
@@ -221,8 +221,8 @@ TEST_F(WindowTest, ARunStoppedWhilePackingLeavesNothing) {
   EXPECT_EQ(Snapshot(dir.path().string()), before);
 
   // The window's request: cancelled at the first percent of the packing.
-  FrmMain->EdtSfxFile->setText(Q(dir / "setup.exe"));
-  tarvelo::pipeline::BuildRequest request = FrmMain->ReadRequest();
+  Main()->installerEdit->setText(Q(dir / "setup.exe"));
+  tarvelo::pipeline::BuildRequest request = Main()->ReadRequest();
   request.pipeline.FromDir = app.string();
   request.pipeline.Level = 9;
   tarvelo::pipeline::PreflightResult checked = tarvelo::pipeline::Preflight(request);

@@ -30,22 +30,22 @@ struct StatusLog {
   QStringList texts;
   QList<bool> buttonEnabled;
   void Attach() {
-    QObject::connect(FrmMain->RzStatusBar1, &tarvelo::ui::StatusLine::textSet, FrmMain, [this](const QString& t) {
+    QObject::connect(Main()->statusLine, &tarvelo::ui::StatusLine::textSet, Main(), [this](const QString& t) {
       texts << t;
-      buttonEnabled << FrmMain->BtnCreate->isEnabled();
+      buttonEnabled << Main()->createButton->isEnabled();
     });
   }
 };
 
-bool IsFinish(QWidget* w) { return w == FrmFinish; }
+bool IsFinish(QWidget* w) { return w == Finish(); }
 
 TEST_F(WindowTest, CreateWritesTheInstallerAndShowsItsPath) {
   const QString archive = MakeArchive(dir_.path(), QStringLiteral("app.7z"), 700 * 1024);
   const QString installer = TempPath(QStringLiteral("out dir/安装 程序.exe"));
   QDir().mkpath(QFileInfo(installer).path());
-  FrmMain->Edt7zfilename->setText(archive);
-  FrmMain->EdtSfxFile->setText(installer);
-  FrmMain->EdtTitle->setText(QStringLiteral("我的安装"));
+  Main()->archiveEdit->setText(archive);
+  Main()->installerEdit->setText(installer);
+  Main()->titleEdit->setText(QStringLiteral("我的安装"));
   StatusLog log;
   log.Attach();
 
@@ -54,20 +54,20 @@ TEST_F(WindowTest, CreateWritesTheInstallerAndShowsItsPath) {
   QWidget* focused = nullptr;
   ModalDriver finish(
       [&](QWidget*) {
-        shownPath = FrmFinish->SfxFileName();
-        buttonWhileOpen = FrmMain->BtnCreate->isEnabled();
-        focused = FrmFinish->focusWidget();
-        QTest::mouseClick(FrmFinish->BtnClose, Qt::LeftButton);
+        shownPath = Finish()->SfxFileName();
+        buttonWhileOpen = Main()->createButton->isEnabled();
+        focused = Finish()->focusWidget();
+        QTest::mouseClick(Finish()->closeButton, Qt::LeftButton);
       },
       IsFinish);
-  QTest::mouseClick(FrmMain->BtnCreate, Qt::LeftButton);
+  QTest::mouseClick(Main()->createButton, Qt::LeftButton);
 
   ASSERT_TRUE(finish.handled());
   EXPECT_EQ(shownPath, installer);
   EXPECT_FALSE(buttonWhileOpen);
-  EXPECT_EQ(focused, FrmFinish->BtnClose);
-  EXPECT_TRUE(FrmMain->BtnCreate->isEnabled());
-  EXPECT_FALSE(FrmFinish->isVisible());
+  EXPECT_EQ(focused, Finish()->closeButton);
+  EXPECT_TRUE(Main()->createButton->isEnabled());
+  EXPECT_FALSE(Finish()->isVisible());
 
   // status texts in order: start, one per chunk with the running total, the end
   const qint64 archiveSize = QFileInfo(archive).size();
@@ -81,7 +81,7 @@ TEST_F(WindowTest, CreateWritesTheInstallerAndShowsItsPath) {
     EXPECT_EQ(log.texts[i], QStringLiteral("已转换%1K").arg(done / 1000));
   }
   for (bool enabled : log.buttonEnabled) EXPECT_FALSE(enabled);
-  EXPECT_EQ(FrmMain->RzStatusBar1->text(), QStringLiteral("结束生成"));
+  EXPECT_EQ(Main()->statusLine->text(), QStringLiteral("结束生成"));
 
   // the file: module, block, archive, back to back
   const QByteArray out = ReadAll(installer);
@@ -100,20 +100,20 @@ TEST_F(WindowTest, ValuesChangedDuringTheCopyWaitForTheNextRequest) {
   const QString archive = MakeArchive(dir_.path(), QStringLiteral("a.7z"), 400 * 1024);
   const QString first = TempPath(QStringLiteral("first.exe"));
   const QString second = TempPath(QStringLiteral("second.exe"));
-  FrmMain->Edt7zfilename->setText(archive);
-  FrmMain->EdtSfxFile->setText(first);
-  QTimer::singleShot(0, FrmMain, [&] { FrmMain->EdtSfxFile->setText(second); });
+  Main()->archiveEdit->setText(archive);
+  Main()->installerEdit->setText(first);
+  QTimer::singleShot(0, Main(), [&] { Main()->installerEdit->setText(second); });
   QString shown;
-  ModalDriver finish([&](QWidget*) { shown = FrmFinish->SfxFileName(); FrmFinish->reject(); }, IsFinish);
-  FrmMain->BtnCreate->click();
+  ModalDriver finish([&](QWidget*) { shown = Finish()->SfxFileName(); Finish()->reject(); }, IsFinish);
+  Main()->createButton->click();
   EXPECT_EQ(shown, first);
   EXPECT_TRUE(QFileInfo::exists(first));
   EXPECT_FALSE(QFileInfo::exists(second));
   // closed by the title bar's box: the command still ends normally
-  EXPECT_TRUE(FrmMain->BtnCreate->isEnabled());
+  EXPECT_TRUE(Main()->createButton->isEnabled());
 
-  ModalDriver again([&](QWidget*) { shown = FrmFinish->SfxFileName(); FrmFinish->BtnClose->click(); }, IsFinish);
-  FrmMain->BtnCreate->click();
+  ModalDriver again([&](QWidget*) { shown = Finish()->SfxFileName(); Finish()->closeButton->click(); }, IsFinish);
+  Main()->createButton->click();
   EXPECT_EQ(shown, second);
   EXPECT_TRUE(QFileInfo::exists(second));
 }
@@ -130,7 +130,7 @@ TEST_F(WindowTest, AnInstallerTheModuleCouldNotRunIsRefusedInTheErrorBox) {
     QString archive;
     std::function<void()> edit;
     QString says;
-    std::function<QWidget*()> field = [] { return FrmMain->Edt7zfilename; };  // where the focus goes
+    std::function<QWidget*()> field = [] { return Main()->archiveEdit; };  // where the focus goes
   } cases[] = {
       {fifo, [] {}, QStringLiteral("7z 压缩文件不是普通文件：") + fifo},
       // A folder is packed as a folder: one that holds the installer is refused.
@@ -140,17 +140,17 @@ TEST_F(WindowTest, AnInstallerTheModuleCouldNotRunIsRefusedInTheErrorBox) {
       {MakeArchive(dir_.path(), QStringLiteral("aes.7z"), 20000, {QStringLiteral("-pX"), QStringLiteral("-mhe=on")}), [] {},
        QStringLiteral("7zAES")},
       {dotdot, [] {}, QStringLiteral("evil.txt")},
-      {good, [] { FrmMain->EdtTitle->setText(QStringLiteral("安装\r\nRunProgram=\"calc.exe")); },
-       QStringLiteral("设置项 Title：其中换行后跟着 Name=\""), [] { return FrmMain->EdtTitle; }},
-      {good, [] { QTest::keyClicks(FrmMain->EdtFinishMessage, QStringLiteral("Done;!@InstallEnd@!")); },
-       QStringLiteral("设置项 FinishMessage：其中有配置块的结束标记"), [] { return FrmMain->EdtFinishMessage; }},
+      {good, [] { Main()->titleEdit->setText(QStringLiteral("安装\r\nRunProgram=\"calc.exe")); },
+       QStringLiteral("设置项 Title：其中换行后跟着 Name=\""), [] { return Main()->titleEdit; }},
+      {good, [] { QTest::keyClicks(Main()->finishMessageEdit, QStringLiteral("Done;!@InstallEnd@!")); },
+       QStringLiteral("设置项 FinishMessage：其中有配置块的结束标记"), [] { return Main()->finishMessageEdit; }},
       {good,
        [] {
-         FrmMain->Shortcut[1].CombxSrcFile->setEditText(QStringLiteral("%T\\a.exe"));
-         FrmMain->Shortcut[1].EdtCmdLine->setText(QStringLiteral("50%%"));
+         Main()->shortcuts[1].target->setEditText(QStringLiteral("%T\\a.exe"));
+         Main()->shortcuts[1].arguments->setText(QStringLiteral("50%%"));
        },
        QStringLiteral("设置项 Shortcuts[1].CmdLine：其中有两个连续的百分号"),
-       [] { return static_cast<QWidget*>(FrmMain->Shortcut[1].EdtCmdLine); }},
+       [] { return static_cast<QWidget*>(Main()->shortcuts[1].arguments); }},
   };
   const QString installer = TempPath(QStringLiteral("setup.exe"));
   WriteFile(installer, 64, 7);
@@ -159,10 +159,10 @@ TEST_F(WindowTest, AnInstallerTheModuleCouldNotRunIsRefusedInTheErrorBox) {
     SCOPED_TRACE(c.says.toStdString());
     WindowTest::TearDown();  // every case from a fresh window
     WindowTest::SetUp();
-    FrmMain->Edt7zfilename->setText(c.archive);
-    FrmMain->EdtSfxFile->setText(installer);
+    Main()->archiveEdit->setText(c.archive);
+    Main()->installerEdit->setText(installer);
     c.edit();
-    FrmMain->RzStatusBar1->setText(QStringLiteral("上次的文字"));
+    Main()->statusLine->setText(QStringLiteral("上次的文字"));
     QString shown;
     ModalDriver box(
         [&](QWidget* w) {
@@ -170,19 +170,19 @@ TEST_F(WindowTest, AnInstallerTheModuleCouldNotRunIsRefusedInTheErrorBox) {
           shown = b->text();
           EXPECT_EQ(b->icon(), QMessageBox::Critical);
           EXPECT_EQ(b->windowTitle(), QStringLiteral("Tarvelo"));
-          EXPECT_FALSE(FrmMain->BtnCreate->isEnabled());
+          EXPECT_FALSE(Main()->createButton->isEnabled());
           QTest::mouseClick(b->button(QMessageBox::Ok), Qt::LeftButton);
         },
         [](QWidget* w) { return w->objectName() == QStringLiteral("ExceptionBox"); });
-    ModalDriver finish([](QWidget*) { ADD_FAILURE() << "the finish dialog showed"; FrmFinish->reject(); }, IsFinish);
-    QTest::mouseClick(FrmMain->BtnCreate, Qt::LeftButton);
+    ModalDriver finish([](QWidget*) { ADD_FAILURE() << "the finish dialog showed"; Finish()->reject(); }, IsFinish);
+    QTest::mouseClick(Main()->createButton, Qt::LeftButton);
     ASSERT_TRUE(box.handled());
     EXPECT_TRUE(shown.contains(c.says)) << shown.toStdString();
     EXPECT_EQ(ReadAll(installer), before);
-    EXPECT_TRUE(FrmMain->BtnCreate->isEnabled());
-    EXPECT_EQ(FrmMain->RzStatusBar1->text(), QStringLiteral("创建失败"));
+    EXPECT_TRUE(Main()->createButton->isEnabled());
+    EXPECT_EQ(Main()->statusLine->text(), QStringLiteral("创建失败"));
     // The field to mend, shown on its page.
-    EXPECT_EQ(FrmMain->focusWidget(), c.field());
+    EXPECT_EQ(Main()->focusWidget(), c.field());
     EXPECT_TRUE(c.field()->isVisible());
   }
 }
@@ -190,18 +190,18 @@ TEST_F(WindowTest, AnInstallerTheModuleCouldNotRunIsRefusedInTheErrorBox) {
 TEST_F(WindowTest, InstallerOverItsOwnArchiveIsRefusedAndTheArchiveKept) {
   const QString archive = MakeArchive(dir_.path(), QStringLiteral("same.7z"), 10 * 1024);
   const QByteArray before = ReadAll(archive);
-  FrmMain->Edt7zfilename->setText(archive);
-  FrmMain->EdtSfxFile->setText(archive);
+  Main()->archiveEdit->setText(archive);
+  Main()->installerEdit->setText(archive);
   QString said;
   ModalDriver box([&](QWidget* w) {
     EXPECT_EQ(w->objectName(), QStringLiteral("ExceptionBox"));
     if (auto* b = qobject_cast<QMessageBox*>(w)) said = b->text();
     if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
   });
-  FrmMain->BtnCreate->click();
+  Main()->createButton->click();
   EXPECT_TRUE(said.contains(QStringLiteral("不能覆盖创建时要读取的文件"))) << said.toStdString();
   EXPECT_EQ(ReadAll(archive), before);
-  EXPECT_TRUE(FrmMain->BtnCreate->isEnabled());
+  EXPECT_TRUE(Main()->createButton->isEnabled());
 }
 
 // Closed during a run, the window asks: cancelled, nothing is written and the
@@ -217,8 +217,8 @@ TEST_F(WindowTest, ClosingTheWindowDuringARunAsksWhetherToCancel) {
     QStringList expected = names();
     if (!cancel) expected << QFileInfo(installer).fileName();
     expected.sort();
-    FrmMain->Edt7zfilename->setText(archive);
-    FrmMain->EdtSfxFile->setText(installer);
+    Main()->archiveEdit->setText(archive);
+    Main()->installerEdit->setText(installer);
     bool finishShown = false;
     QString asked;
     ModalDriver question(
@@ -228,18 +228,18 @@ TEST_F(WindowTest, ClosingTheWindowDuringARunAsksWhetherToCancel) {
           box->button(cancel ? QMessageBox::Yes : QMessageBox::No)->click();
         },
         [](QWidget* w) { return w->objectName() == QStringLiteral("CloseWhileRunningBox"); });
-    ModalDriver finish([&](QWidget*) { finishShown = true; FrmFinish->reject(); }, IsFinish);
+    ModalDriver finish([&](QWidget*) { finishShown = true; Finish()->reject(); }, IsFinish);
     // the close arrives in the first pump of the copy
-    QTimer::singleShot(0, FrmMain, [] { FrmMain->close(); });
-    FrmMain->BtnCreate->click();
+    QTimer::singleShot(0, Main(), [] { Main()->close(); });
+    Main()->createButton->click();
     EXPECT_TRUE(question.handled());
     EXPECT_TRUE(asked.contains(QStringLiteral("要取消创建并关闭窗口吗"))) << asked.toStdString();
     EXPECT_EQ(finishShown, !cancel);
     EXPECT_EQ(QFile::exists(installer), !cancel);
     EXPECT_EQ(names(), expected);
-    EXPECT_EQ(FrmMain->isVisible(), !cancel);
+    EXPECT_EQ(Main()->isVisible(), !cancel);
     if (!cancel) EXPECT_TRUE(ReadAll(installer).endsWith(ReadAll(archive)));
-    EXPECT_FALSE(FrmMain->PrgRun->isVisible());
+    EXPECT_FALSE(Main()->runProgress->isVisible());
     QFile::remove(installer);
   }
 }
@@ -247,18 +247,18 @@ TEST_F(WindowTest, ClosingTheWindowDuringARunAsksWhetherToCancel) {
 TEST_F(WindowTest, AboutBoxOpenedDuringTheCopyHoldsItUntilClosed) {
   const QString archive = MakeArchive(dir_.path(), QStringLiteral("held.7z"), 500 * 1024);
   const QString installer = TempPath(QStringLiteral("held.exe"));
-  FrmMain->Edt7zfilename->setText(archive);
-  FrmMain->EdtSfxFile->setText(installer);
+  Main()->archiveEdit->setText(archive);
+  Main()->installerEdit->setText(installer);
   QString statusWhileAbout;
   ModalDriver about(
       [&](QWidget*) {
-        statusWhileAbout = FrmMain->RzStatusBar1->text();
-        AboutBox->RzBitBtn1->click();
+        statusWhileAbout = Main()->statusLine->text();
+        About()->okButton->click();
       },
-      [](QWidget* w) { return w == AboutBox; });
-  ModalDriver finish([&](QWidget*) { FrmFinish->BtnClose->click(); }, IsFinish);
-  QTimer::singleShot(0, FrmMain, [] { FrmMain->BtnAbout->click(); });
-  FrmMain->BtnCreate->click();
+      [](QWidget* w) { return w == About(); });
+  ModalDriver finish([&](QWidget*) { Finish()->closeButton->click(); }, IsFinish);
+  QTimer::singleShot(0, Main(), [] { Main()->aboutButton->click(); });
+  Main()->createButton->click();
   EXPECT_TRUE(about.handled());
   EXPECT_TRUE(statusWhileAbout.startsWith(QStringLiteral("已转换")));
   EXPECT_TRUE(finish.handled());
@@ -284,18 +284,18 @@ TEST_F(WindowTest, AnIconFileRunsTheUsersResourceEditorOnTheNewInstaller) {
   const QString icon = TempPath(QStringLiteral("app icon.ico"));
   WriteIcon(icon);
   const QString installer = TempPath(QStringLiteral("setup 1.exe"));
-  FrmMain->Edt7zfilename->setText(archive);
-  FrmMain->EdtSfxFile->setText(installer);
-  FrmMain->EdtIconFileName->setText(icon);
-  FrmMain->EdtResHackerExeFile->setText(editor);
+  Main()->archiveEdit->setText(archive);
+  Main()->installerEdit->setText(installer);
+  Main()->iconEdit->setText(icon);
+  Main()->editorEdit->setText(editor);
   StatusLog status;
   status.Attach();
   QString statusWhileOpen;
   ModalDriver finish([&](QWidget*) {
-    statusWhileOpen = FrmMain->RzStatusBar1->text();
-    FrmFinish->BtnClose->click();
-  }, [](QWidget* w) { return w == FrmFinish; });
-  FrmMain->BtnCreate->click();
+    statusWhileOpen = Main()->statusLine->text();
+    Finish()->closeButton->click();
+  }, [](QWidget* w) { return w == Finish(); });
+  Main()->createButton->click();
   ASSERT_TRUE(finish.handled());
   EXPECT_EQ(statusWhileOpen, QStringLiteral("结束生成"));
   // the icon step's texts after the copy's, then the window's own end
@@ -331,13 +331,13 @@ TEST(WholeProgram, ClosingDuringTheCopyAndCancellingEndsTheProgram) {
       },
       [](QWidget* w) { return w->objectName() == QStringLiteral("CloseWhileRunningBox"); });
   const int rc = tarvelo::ui::Run(App(), [&] {
-    tarvelo::ui::CreateForms();
-    FrmMain->Edt7zfilename->setText(archive);
-    FrmMain->EdtSfxFile->setText(installer);
-    QObject::connect(FrmMain->RzStatusBar1, &tarvelo::ui::StatusLine::textSet, FrmMain, [](const QString& t) {
-      if (t.startsWith(QStringLiteral("已转换"))) FrmMain->close();  // the user closes the window mid-copy
+    tarvelo::ui::CreateWindows();
+    Main()->archiveEdit->setText(archive);
+    Main()->installerEdit->setText(installer);
+    QObject::connect(Main()->statusLine, &tarvelo::ui::StatusLine::textSet, Main(), [](const QString& t) {
+      if (t.startsWith(QStringLiteral("已转换"))) Main()->close();  // the user closes the window mid-copy
     });
-    QTimer::singleShot(0, FrmMain, [] { FrmMain->BtnCreate->click(); });
+    QTimer::singleShot(0, Main(), [] { Main()->createButton->click(); });
   });
   EXPECT_EQ(rc, 0);
   EXPECT_TRUE(asked);

@@ -16,8 +16,8 @@ using tarvelo::ui::GroupBox;
 namespace {
 
 TEST_F(WindowTest, GroupBoxCaptionSitsInTheTopEdgeOfItsFrame) {
-  FrmFinish->SetSfxFileName(QStringLiteral("/tmp/setup.exe"));
-  const QGroupBox* boxes[] = {FrmMain->RzGroupBox1, FrmMain->RzGroupBox2, FrmMain->RzGroupBox3, FrmFinish->RzGroupBox1};
+  Finish()->SetSfxFileName(QStringLiteral("/tmp/setup.exe"));
+  const QGroupBox* boxes[] = {Main()->filesGroup, Main()->interfaceGroup, Main()->iconGroup, Finish()->installerGroup};
   for (const QGroupBox* b : boxes) {
     SCOPED_TRACE(b->title().toStdString());
     auto* box = qobject_cast<const GroupBox*>(b);
@@ -53,8 +53,8 @@ TEST_F(WindowTest, GroupBoxCaptionSitsInTheTopEdgeOfItsFrame) {
 }
 
 TEST_F(WindowTest, ShortcutPlaceDropDownsShowTheirLongestItemsWhole) {
-  for (const auto& page : FrmMain->Shortcut) {
-    auto* list = qobject_cast<DropDownList*>(page.CbxDestDirTYpe);
+  for (const auto& page : Main()->shortcuts) {
+    auto* list = qobject_cast<DropDownList*>(page.folder);
     ASSERT_NE(list, nullptr);
     SCOPED_TRACE(list->objectName().toStdString());
     EXPECT_EQ(list->size(), QSize(93, 20));
@@ -97,18 +97,18 @@ bool ReadsBefore(const QRect& a, const QRect& b) {
 // Every control of the window that Tab may reach as the window stands.
 QSet<QString> Reachable() {
   QSet<QString> all;
-  for (QWidget* w : FrmMain->findChildren<QWidget*>())
+  for (QWidget* w : Main()->findChildren<QWidget*>())
     if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() &&
-        !qobject_cast<QDialog*>(w->window()) && w->window() == FrmMain)
+        !qobject_cast<QDialog*>(w->window()) && w->window() == Main())
       all << StopName(w);
   return all;
 }
 
 TEST_F(WindowTest, TabWalksEveryPageInReadingOrderThenTheButtonsLeftToRight) {
-  FrmMain->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(FrmMain));
+  Main()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Main()));
   // the window opens with the focus in the archive field
-  EXPECT_EQ(StopName(QApplication::focusWidget()), QStringLiteral("Edt7zfilename"));
+  EXPECT_EQ(StopName(QApplication::focusWidget()), QStringLiteral("archiveEdit"));
   struct View {
     int page;
     int shortcut;  // the shortcut page shown on 其它设置
@@ -117,13 +117,13 @@ TEST_F(WindowTest, TabWalksEveryPageInReadingOrderThenTheButtonsLeftToRight) {
   for (int k = 0; k < 5; ++k) views << View{2, k};
   for (const View& v : views) {
     SCOPED_TRACE(testing::Message() << "page " << v.page << " shortcut " << v.shortcut);
-    FrmMain->RzPageControl1->setCurrentIndex(v.page);
-    FrmMain->tabsheet9->setCurrentIndex(v.shortcut);
-    FrmMain->Edt7zfilename->setFocus(Qt::TabFocusReason);
+    Main()->pages->setCurrentIndex(v.page);
+    Main()->shortcutPages->setCurrentIndex(v.shortcut);
+    Main()->archiveEdit->setFocus(Qt::TabFocusReason);
     QList<QWidget*> stops = {QApplication::focusWidget()};
     for (int guard = 0; guard < 100; ++guard) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-      if (StopName(QApplication::focusWidget()) == QStringLiteral("Edt7zfilename")) break;
+      if (StopName(QApplication::focusWidget()) == QStringLiteral("archiveEdit")) break;
       stops << QApplication::focusWidget();
     }
     QStringList names;
@@ -135,7 +135,7 @@ TEST_F(WindowTest, TabWalksEveryPageInReadingOrderThenTheButtonsLeftToRight) {
     // the buttons last, left to right
     ASSERT_GE(names.size(), 3);
     EXPECT_EQ(names.mid(names.size() - 3),
-              QStringList({QStringLiteral("BtnSetSilenceInst"), QStringLiteral("BtnAbout"), QStringLiteral("BtnCreate")}));
+              QStringList({QStringLiteral("silentButton"), QStringLiteral("aboutButton"), QStringLiteral("createButton")}));
     for (int i = 1; i < stops.size(); ++i)
       EXPECT_TRUE(ReadsBefore(ScreenRect(stops[i - 1]), ScreenRect(stops[i])))
           << names[i - 1].toStdString() << " then " << names[i].toStdString() << " in " << walked;
@@ -152,33 +152,33 @@ TEST_F(WindowTest, TabWalksEveryPageInReadingOrderThenTheButtonsLeftToRight) {
 TEST_F(WindowTest, EnterOnAFocusedButtonPressesIt) {
   for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
     SCOPED_TRACE(key);
-    FrmMain->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(FrmMain));
-    FrmMain->CbxDisplay->setChecked(true);
-    FrmMain->CbxGuiFlag_128->setChecked(true);
-    FrmMain->BtnSetSilenceInst->setFocus();
-    ASSERT_EQ(QApplication::focusWidget(), FrmMain->BtnSetSilenceInst);
-    QTest::keyClick(FrmMain->BtnSetSilenceInst, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
-    EXPECT_FALSE(FrmMain->CbxDisplay->isChecked());
-    EXPECT_FALSE(FrmMain->CbxGuiFlag_128->isChecked());
+    Main()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Main()));
+    Main()->showDetailsCheck->setChecked(true);
+    Main()->pathDialogCheck->setChecked(true);
+    Main()->silentButton->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), Main()->silentButton);
+    QTest::keyClick(Main()->silentButton, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    EXPECT_FALSE(Main()->showDetailsCheck->isChecked());
+    EXPECT_FALSE(Main()->pathDialogCheck->isChecked());
 
     // in a dialog too: Enter on the About button opens the box, Enter on its
     // focused OK closes it
     bool opened = false;
     ModalDriver about([&](QWidget* w) {
-      opened = w == AboutBox;
-      QWidget* focused = AboutBox->focusWidget();
-      EXPECT_EQ(focused, AboutBox->RzBitBtn1);
+      opened = w == About();
+      QWidget* focused = About()->focusWidget();
+      EXPECT_EQ(focused, About()->okButton);
       if (focused) QTest::keyClick(focused, key);
-      if (AboutBox->isVisible()) AboutBox->reject();
+      if (About()->isVisible()) About()->reject();
     });
-    FrmMain->BtnAbout->setFocus();
-    QTest::keyClick(FrmMain->BtnAbout, key);
+    Main()->aboutButton->setFocus();
+    QTest::keyClick(Main()->aboutButton, key);
     EXPECT_TRUE(opened);
-    EXPECT_EQ(AboutBox->result(), 1) << "OK was not pressed";
+    EXPECT_EQ(About()->result(), 1) << "OK was not pressed";
   }
   // no button became the default one
-  for (auto* b : {FrmMain->BtnCreate, FrmMain->BtnAbout, FrmMain->BtnSetSilenceInst}) EXPECT_FALSE(b->isDefault());
+  for (auto* b : {Main()->createButton, Main()->aboutButton, Main()->silentButton}) EXPECT_FALSE(b->isDefault());
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 namespace {
 
 TEST_F(WindowTest, AboutBoxHoldsTheEighteenReleaseNoteLines) {
-  const QStringList lines = AboutBox->RzMemo1->toPlainText().split(QLatin1Char('\n'));
+  const QStringList lines = About()->notesView->toPlainText().split(QLatin1Char('\n'));
   ASSERT_EQ(lines.size(), 18);
   EXPECT_EQ(lines[0], QString());
   EXPECT_EQ(lines[1], QStringLiteral("Tarvelo Tamsel 修正增强版"));
@@ -25,41 +25,41 @@ TEST_F(WindowTest, AboutBoxHoldsTheEighteenReleaseNoteLines) {
     EXPECT_EQ(lines[n - 1].startsWith(QStringLiteral("\u3000\u3000")), shouldIndent) << n;
     if (shouldIndent) EXPECT_NE(lines[n - 1].at(2), QChar(0x3000)) << n;
   }
-  EXPECT_TRUE(AboutBox->RzMemo1->isReadOnly());
-  EXPECT_EQ(AboutBox->windowTitle(), QStringLiteral("关于"));
-  EXPECT_EQ(AboutBox->size(), QSize(341, 294));
-  EXPECT_EQ(AboutBox->RzBitBtn1->text(), QStringLiteral("确定"));
+  EXPECT_TRUE(About()->notesView->isReadOnly());
+  EXPECT_EQ(About()->windowTitle(), QStringLiteral("关于"));
+  EXPECT_EQ(About()->size(), QSize(341, 294));
+  EXPECT_EQ(About()->okButton->text(), QStringLiteral("确定"));
 }
 
 TEST_F(WindowTest, AboutButtonShowsTheBoxModallyWithFocusOnOk) {
   QWidget* focused = nullptr;
   bool mainDisabled = false;
   ModalDriver about([&](QWidget* w) {
-    EXPECT_EQ(w, AboutBox);
-    focused = AboutBox->focusWidget();  // focus within the box, whenever the window system activates it
-    mainDisabled = !FrmMain->isEnabled() || QApplication::activeModalWidget() == AboutBox;
-    QTest::mouseClick(AboutBox->RzBitBtn1, Qt::LeftButton);
+    EXPECT_EQ(w, About());
+    focused = About()->focusWidget();  // focus within the box, whenever the window system activates it
+    mainDisabled = !Main()->isEnabled() || QApplication::activeModalWidget() == About();
+    QTest::mouseClick(About()->okButton, Qt::LeftButton);
   });
-  QTest::mouseClick(FrmMain->BtnAbout, Qt::LeftButton);
+  QTest::mouseClick(Main()->aboutButton, Qt::LeftButton);
   ASSERT_TRUE(about.handled());
-  EXPECT_EQ(focused, AboutBox->RzBitBtn1) << (focused ? focused->metaObject()->className() : "none") << " " << (focused ? focused->objectName().toStdString() : "");
+  EXPECT_EQ(focused, About()->okButton) << (focused ? focused->metaObject()->className() : "none") << " " << (focused ? focused->objectName().toStdString() : "");
   EXPECT_TRUE(mainDisabled);
-  EXPECT_EQ(AboutBox->result(), 1);
-  EXPECT_FALSE(AboutBox->isVisible());
+  EXPECT_EQ(About()->result(), 1);
+  EXPECT_FALSE(About()->isVisible());
 
   // left with the focus in the notes, it opens on OK again
   ModalDriver second([&](QWidget*) {
-    AboutBox->RzMemo1->setFocus();
-    AboutBox->reject();  // the title bar's close box
+    About()->notesView->setFocus();
+    About()->reject();  // the title bar's close box
   });
-  FrmMain->BtnAboutClick(nullptr);
+  Main()->ShowAbout();
   ModalDriver third([&](QWidget*) {
-    focused = AboutBox->focusWidget();
-    AboutBox->RzBitBtn1->click();
+    focused = About()->focusWidget();
+    About()->okButton->click();
   });
-  FrmMain->BtnAboutClick(nullptr);
+  Main()->ShowAbout();
   EXPECT_TRUE(third.handled());
-  EXPECT_EQ(focused, AboutBox->RzBitBtn1);
+  EXPECT_EQ(focused, About()->okButton);
 }
 
 // Takes the addresses that the link labels open, instead of a browser.
@@ -74,7 +74,7 @@ class UrlCatcher : public QObject {
 TEST_F(WindowTest, FeedbackLinksOpenTheirAddressAndTurnPurple) {
   UrlCatcher catcher;
   QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
-  for (tarvelo::ui::LinkLabel* link : {FrmMain->RzURLLabel1, AboutBox->RzURLLabel1}) {
+  for (tarvelo::ui::LinkLabel* link : {Main()->feedbackLink, About()->feedbackLink}) {
     EXPECT_EQ(link->text(), QStringLiteral("意见反馈"));
     EXPECT_EQ(link->cursor().shape(), Qt::PointingHandCursor);
     EXPECT_TRUE(link->font().underline());
@@ -85,39 +85,39 @@ TEST_F(WindowTest, FeedbackLinksOpenTheirAddressAndTurnPurple) {
   QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
   ASSERT_EQ(catcher.opened.size(), 2);
   EXPECT_EQ(catcher.opened[0], catcher.opened[1]);
-  EXPECT_EQ(catcher.opened[0], FrmMain->RzURLLabel1->url());
+  EXPECT_EQ(catcher.opened[0], Main()->feedbackLink->url());
 }
 
 TEST_F(WindowTest, FinishDialogLayout) {
-  EXPECT_EQ(FrmFinish->windowTitle(), QStringLiteral("自解压文件创建完毕"));
-  EXPECT_EQ(FrmFinish->size(), QSize(405, 100));
-  EXPECT_EQ(FrmFinish->RzGroupBox1->title(), QStringLiteral("程序文件在："));
-  EXPECT_EQ(FrmFinish->BtnTest->geometry(), QRect(59, 66, 75, 25));
-  EXPECT_EQ(FrmFinish->BtnClose->geometry(), QRect(262, 66, 75, 25));
-  EXPECT_TRUE(FrmFinish->LblSfxFileName->font().bold());
-  EXPECT_FALSE(FrmFinish->BtnClose->isDefault());
-  EXPECT_FALSE(FrmFinish->BtnTest->autoDefault());
+  EXPECT_EQ(Finish()->windowTitle(), QStringLiteral("自解压文件创建完毕"));
+  EXPECT_EQ(Finish()->size(), QSize(405, 100));
+  EXPECT_EQ(Finish()->installerGroup->title(), QStringLiteral("程序文件在："));
+  EXPECT_EQ(Finish()->testButton->geometry(), QRect(59, 66, 75, 25));
+  EXPECT_EQ(Finish()->closeButton->geometry(), QRect(262, 66, 75, 25));
+  EXPECT_TRUE(Finish()->installerLabel->font().bold());
+  EXPECT_FALSE(Finish()->closeButton->isDefault());
+  EXPECT_FALSE(Finish()->testButton->autoDefault());
   // a long path loses its middle, not its file name; the whole path is the
   // tooltip; the label does not wrap and stays inside the group box
   const QString path = QStringLiteral("/home/user/") + QString(40, QLatin1Char('d')) + QStringLiteral("/项目/") +
                        QString(40, QLatin1Char('e')) + QStringLiteral("/我的安装程序-1.2.exe");
-  FrmFinish->SetSfxFileName(path);
+  Finish()->SetSfxFileName(path);
   ModalDriver look([&](QWidget*) {
-    const QLabel* l = FrmFinish->LblSfxFileName;
+    const QLabel* l = Finish()->installerLabel;
     EXPECT_FALSE(l->wordWrap());
-    EXPECT_LE(l->geometry().right(), FrmFinish->RzGroupBox1->contentsRect().right());
+    EXPECT_LE(l->geometry().right(), Finish()->installerGroup->contentsRect().right());
     EXPECT_TRUE(l->text().startsWith(QStringLiteral("/home/user/"))) << l->text().toStdString();
     EXPECT_TRUE(l->text().endsWith(QStringLiteral("/我的安装程序-1.2.exe"))) << l->text().toStdString();
     EXPECT_TRUE(l->text().contains(QChar(0x2026)));
     EXPECT_EQ(l->toolTip(), path);
-    EXPECT_EQ(FrmFinish->size(), QSize(405, 100));
-    FrmFinish->BtnClose->click();
+    EXPECT_EQ(Finish()->size(), QSize(405, 100));
+    Finish()->closeButton->click();
   });
-  EXPECT_EQ(FrmFinish->exec(), 1);
-  EXPECT_EQ(FrmFinish->SfxFileName(), path);
+  EXPECT_EQ(Finish()->exec(), 1);
+  EXPECT_EQ(Finish()->SfxFileName(), path);
   // a short one shows whole
-  FrmFinish->SetSfxFileName(QStringLiteral("/tmp/a b/setup.exe"));
-  EXPECT_EQ(FrmFinish->LblSfxFileName->text(), QStringLiteral("/tmp/a b/setup.exe"));
+  Finish()->SetSfxFileName(QStringLiteral("/tmp/a b/setup.exe"));
+  EXPECT_EQ(Finish()->installerLabel->text(), QStringLiteral("/tmp/a b/setup.exe"));
 }
 
 // A script that appends a line to a log each time it runs.
@@ -140,20 +140,20 @@ TEST_F(WindowTest, TestButtonStartsTheInstallerNamedEvenWithBlanks) {
   const QString wrong = TempPath(QStringLiteral("wrong.log"));
   WriteScript(installer, ran);
   WriteScript(decoy, wrong);
-  EXPECT_EQ(TFrmFinish::TestCommandLine(installer), "\"" + installer.toStdString() + "\"");
+  EXPECT_EQ(FinishDialog::TestCommandLine(installer), "\"" + installer.toStdString() + "\"");
 
-  FrmFinish->SetSfxFileName(installer);
+  Finish()->SetSfxFileName(installer);
   ModalDriver press([](QWidget*) {
-    for (int i = 0; i < 3; ++i) QTest::mouseClick(FrmFinish->BtnTest, Qt::LeftButton);
-    EXPECT_TRUE(FrmFinish->isVisible());  // the dialog stays open
-    FrmFinish->BtnClose->click();
+    for (int i = 0; i < 3; ++i) QTest::mouseClick(Finish()->testButton, Qt::LeftButton);
+    EXPECT_TRUE(Finish()->isVisible());  // the dialog stays open
+    Finish()->closeButton->click();
   });
-  FrmFinish->exec();
+  Finish()->exec();
   EXPECT_TRUE(press.handled());
   for (int waited = 0; waited < 5000 && LinesIn(ran) < 3; waited += 20) QTest::qWait(20);
   EXPECT_EQ(LinesIn(ran), 3);
   EXPECT_FALSE(QFileInfo::exists(wrong));
-  EXPECT_EQ(FrmFinish->SfxFileName(), installer);
+  EXPECT_EQ(Finish()->SfxFileName(), installer);
 
   // a Linux name may hold double quotes and ampersands; they cannot end the
   // quoted path or add arguments of their own
@@ -161,17 +161,17 @@ TEST_F(WindowTest, TestButtonStartsTheInstallerNamedEvenWithBlanks) {
   const QString odd = TempPath(QStringLiteral("a \"b\" & c/set\"up"));
   const QString ranOdd = TempPath(QStringLiteral("odd.log"));
   WriteScript(odd, ranOdd);
-  FrmFinish->SetSfxFileName(odd);
-  FrmFinish->BtnTestClick(nullptr);
+  Finish()->SetSfxFileName(odd);
+  Finish()->TestInstaller();
   for (int waited = 0; waited < 5000 && LinesIn(ranOdd) < 1; waited += 20) QTest::qWait(20);
   EXPECT_EQ(LinesIn(ranOdd), 1);
   EXPECT_FALSE(QFileInfo::exists(wrong));
 }
 
 TEST_F(WindowTest, TestButtonWithAMissingInstallerReportsNothing) {
-  FrmFinish->SetSfxFileName(TempPath(QStringLiteral("gone.exe")));
+  Finish()->SetSfxFileName(TempPath(QStringLiteral("gone.exe")));
   ShownWindows windows;
-  FrmFinish->BtnTestClick(nullptr);
+  Finish()->TestInstaller();
   EXPECT_EQ(windows.shown(), QStringList());
 }
 
@@ -193,30 +193,30 @@ bool AllGrey(const QImage& img) {
 }
 
 TEST_F(WindowTest, BitmapButtonsShowAGreyGlyphWhenDisabledAndLightUpUnderTheMouse) {
-  for (tarvelo::ui::BitmapButton* b : {FrmMain->BtnCreate, FrmMain->BtnAbout, FrmMain->BtnSetSilenceInst,
-                                       FrmFinish->BtnTest, FrmFinish->BtnClose, AboutBox->RzBitBtn1}) {
+  for (tarvelo::ui::BitmapButton* b : {Main()->createButton, Main()->aboutButton, Main()->silentButton,
+                                       Finish()->testButton, Finish()->closeButton, About()->okButton}) {
     EXPECT_EQ(b->iconSize(), QSize(16, 16));
     EXPECT_FALSE(AllGrey(b->icon().pixmap(16, 16, QIcon::Normal).toImage())) << b->objectName().toStdString();
     EXPECT_TRUE(AllGrey(b->icon().pixmap(16, 16, QIcon::Disabled).toImage())) << b->objectName().toStdString();
     EXPECT_FALSE(b->isDefault());
   }
   QEnterEvent enter(QPointF(3, 3), QPointF(3, 3), QPointF(3, 3));
-  QApplication::sendEvent(FrmMain->BtnAbout, &enter);
-  EXPECT_TRUE(FrmMain->BtnAbout->hot());
+  QApplication::sendEvent(Main()->aboutButton, &enter);
+  EXPECT_TRUE(Main()->aboutButton->hot());
   QEvent leave(QEvent::Leave);
-  QApplication::sendEvent(FrmMain->BtnAbout, &leave);
-  EXPECT_FALSE(FrmMain->BtnAbout->hot());
+  QApplication::sendEvent(Main()->aboutButton, &leave);
+  EXPECT_FALSE(Main()->aboutButton->hot());
 }
 
 TEST_F(WindowTest, FinishDialogOpensOverTheMainWindow) {
-  FrmFinish->SetSfxFileName(QStringLiteral("/x/y.exe"));
+  Finish()->SetSfxFileName(QStringLiteral("/x/y.exe"));
   QPoint finishCentre, mainCentre;
   ModalDriver look([&](QWidget*) {
-    finishCentre = FrmFinish->frameGeometry().center();
-    mainCentre = FrmMain->frameGeometry().center();
-    FrmFinish->BtnClose->click();
+    finishCentre = Finish()->frameGeometry().center();
+    mainCentre = Main()->frameGeometry().center();
+    Finish()->closeButton->click();
   });
-  FrmFinish->exec();
+  Finish()->exec();
   EXPECT_LE((finishCentre - mainCentre).manhattanLength(), 4);
 }
 

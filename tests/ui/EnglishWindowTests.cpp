@@ -78,7 +78,7 @@ QStringList TextsOf(QWidget* w) {
 // The window, its dialogs and all their controls.
 QList<QWidget*> Everything() {
   QList<QWidget*> all;
-  for (QWidget* top : {static_cast<QWidget*>(FrmMain), static_cast<QWidget*>(FrmFinish), static_cast<QWidget*>(AboutBox)}) {
+  for (QWidget* top : {static_cast<QWidget*>(Main()), static_cast<QWidget*>(Finish()), static_cast<QWidget*>(About())}) {
     all << top;
     // Qt's file dialogs lay themselves out (and speak the locale's language)
     for (QWidget* w : top->findChildren<QWidget*>()) {
@@ -91,21 +91,21 @@ QList<QWidget*> Everything() {
 }
 
 TEST_F(WindowTest, EnglishLocaleShowsTheWindowInEnglish) {
-  EXPECT_EQ(FrmMain->RzGroupBox1->title(), QStringLiteral("Basic settings"));
-  EXPECT_EQ(FrmMain->Label1->text(), QStringLiteral("7z archive:"));
-  EXPECT_EQ(FrmMain->BtnCreate->text(), QStringLiteral("Create"));
-  EXPECT_EQ(FrmMain->CbxDisplay->text(), QStringLiteral("Show progress"));
-  EXPECT_EQ(FrmMain->RzPageControl1->tabText(1), QStringLiteral("Texts"));
-  EXPECT_EQ(FrmMain->tabsheet9->tabText(1), QStringLiteral("Shortcut 2"));
-  EXPECT_EQ(FrmMain->Shortcut[0].CbxDestDirTYpe->itemText(3), QStringLiteral("Startup"));
-  EXPECT_EQ(FrmFinish->windowTitle(), QStringLiteral("Installer created"));
-  EXPECT_EQ(FrmFinish->BtnTest->text(), QStringLiteral("Test"));
-  EXPECT_EQ(AboutBox->RzBitBtn1->text(), QStringLiteral("OK"));
+  EXPECT_EQ(Main()->filesGroup->title(), QStringLiteral("Basic settings"));
+  EXPECT_EQ(Main()->archiveLabel->text(), QStringLiteral("7z archive:"));
+  EXPECT_EQ(Main()->createButton->text(), QStringLiteral("Create"));
+  EXPECT_EQ(Main()->showDetailsCheck->text(), QStringLiteral("Show progress"));
+  EXPECT_EQ(Main()->pages->tabText(1), QStringLiteral("Texts"));
+  EXPECT_EQ(Main()->shortcutPages->tabText(1), QStringLiteral("Shortcut 2"));
+  EXPECT_EQ(Main()->shortcuts[0].folder->itemText(3), QStringLiteral("Startup"));
+  EXPECT_EQ(Finish()->windowTitle(), QStringLiteral("Installer created"));
+  EXPECT_EQ(Finish()->testButton->text(), QStringLiteral("Test"));
+  EXPECT_EQ(About()->okButton->text(), QStringLiteral("OK"));
   // messages too
   // messages too: the pre-flight speaks the window's language
-  FrmMain->Edt7zfilename->setText(QStringLiteral("/nonexistent/a.7z"));
-  FrmMain->EdtSfxFile->setText(QStringLiteral("/nonexistent/a.exe"));
-  const QString box = TFrmMain::ProblemText(tarvelo::pipeline::Preflight(FrmMain->ReadRequest()).problems);
+  Main()->archiveEdit->setText(QStringLiteral("/nonexistent/a.7z"));
+  Main()->installerEdit->setText(QStringLiteral("/nonexistent/a.exe"));
+  const QString box = MainWindow::ProblemText(tarvelo::pipeline::Preflight(Main()->ReadRequest()).problems);
   EXPECT_TRUE(box.contains(QStringLiteral("/nonexistent/a.7z"))) << box.toStdString();
   EXPECT_TRUE(box.endsWith(QStringLiteral("No file was written."))) << box.toStdString();
   EXPECT_FALSE(HoldsChinese(box)) << box.toStdString();
@@ -139,13 +139,13 @@ TEST_F(WindowTest, EnglishTextsFitTheirPlaces) {
               << sibling->objectName().toStdString();
     }
   }
-  for (const auto& s : FrmMain->Shortcut)
-    for (int i = 0; i < s.CbxDestDirTYpe->count(); ++i)
-      EXPECT_LE(QFontMetrics(s.CbxDestDirTYpe->font()).horizontalAdvance(s.CbxDestDirTYpe->itemText(i)) + 20,
-                s.CbxDestDirTYpe->width())
-          << s.CbxDestDirTYpe->itemText(i).toStdString();
-  for (const QString& line : TAboutBox::ReleaseNotes())
-    EXPECT_LT(QFontMetrics(AboutBox->RzMemo1->font()).horizontalAdvance(line), AboutBox->RzMemo1->viewport()->width())
+  for (const auto& s : Main()->shortcuts)
+    for (int i = 0; i < s.folder->count(); ++i)
+      EXPECT_LE(QFontMetrics(s.folder->font()).horizontalAdvance(s.folder->itemText(i)) + 20,
+                s.folder->width())
+          << s.folder->itemText(i).toStdString();
+  for (const QString& line : AboutDialog::ReleaseNotes())
+    EXPECT_LT(QFontMetrics(About()->notesView->font()).horizontalAdvance(line), About()->notesView->viewport()->width())
         << line.toStdString();
 }
 

@@ -32,7 +32,7 @@ TEST(ProposeSfxFile, ReplacesTheLastThreeCharacters) {
       {"x\xF0\x9F\x93\xA6\xF0\x9F\x93\xA6\xF0\x9F\x93\xA6", "x.exe"},  // three characters outside the BMP
   };
   for (const ProposeCase& c : cases)
-    EXPECT_EQ(TFrmMain::ProposeSfxFile(QString::fromUtf8(c.archive)), QString::fromUtf8(c.installer)) << c.archive;
+    EXPECT_EQ(MainWindow::ProposeSfxFile(QString::fromUtf8(c.archive)), QString::fromUtf8(c.installer)) << c.archive;
 }
 
 // Sends a drag and a drop as the window system would; whether they were taken.
@@ -55,16 +55,16 @@ bool DropFiles(QWidget* target, const QStringList& paths) {
 }
 
 TEST_F(WindowTest, ArchiveDropTakesTheFirstPathAndProposesTheInstaller) {
-  EXPECT_TRUE(DropFiles(FrmMain->Edt7zfilename, {"/data/pack/one.7z", "/data/pack/two.7z", "/data/three.7z"}));
-  EXPECT_EQ(FrmMain->Edt7zfilename->text(), QStringLiteral("/data/pack/one.7z"));
-  EXPECT_EQ(FrmMain->EdtSfxFile->text(), QStringLiteral("/data/pack/one.exe"));
+  EXPECT_TRUE(DropFiles(Main()->archiveEdit, {"/data/pack/one.7z", "/data/pack/two.7z", "/data/three.7z"}));
+  EXPECT_EQ(Main()->archiveEdit->text(), QStringLiteral("/data/pack/one.7z"));
+  EXPECT_EQ(Main()->installerEdit->text(), QStringLiteral("/data/pack/one.exe"));
   // a folder or another kind of file is taken like any path
-  EXPECT_TRUE(DropFiles(FrmMain->Edt7zfilename, {"/data/pack"}));
-  EXPECT_EQ(FrmMain->EdtSfxFile->text(), QStringLiteral("/data/p.exe"));
+  EXPECT_TRUE(DropFiles(Main()->archiveEdit, {"/data/pack"}));
+  EXPECT_EQ(Main()->installerEdit->text(), QStringLiteral("/data/p.exe"));
   // onto the "..." button of the field as well
-  EXPECT_TRUE(DropFiles(FrmMain->Edt7zfilename->button(), {"/data/data.zip"}));
-  EXPECT_EQ(FrmMain->Edt7zfilename->text(), QStringLiteral("/data/data.zip"));
-  EXPECT_EQ(FrmMain->EdtSfxFile->text(), QStringLiteral("/data/data..exe"));
+  EXPECT_TRUE(DropFiles(Main()->archiveEdit->button(), {"/data/data.zip"}));
+  EXPECT_EQ(Main()->archiveEdit->text(), QStringLiteral("/data/data.zip"));
+  EXPECT_EQ(Main()->installerEdit->text(), QStringLiteral("/data/data..exe"));
 }
 
 TEST_F(WindowTest, AProjectDroppedOnTheProjectPageOpens) {
@@ -73,34 +73,34 @@ TEST_F(WindowTest, AProjectDroppedOnTheProjectPageOpens) {
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.write(R"({"Title": "dropped", "Display": false})");
   f.close();
-  FrmMain->RzPageControl1->setCurrentWidget(FrmMain->TabSheetProject);
-  EXPECT_TRUE(DropFiles(FrmMain->LstRecentProjects->viewport(), {project}));
-  EXPECT_EQ(FrmMain->EdtTitle->text(), QStringLiteral("dropped"));
-  EXPECT_FALSE(FrmMain->CbxDisplay->isChecked());
-  EXPECT_EQ(FrmMain->ProjectPath(), project);
-  EXPECT_EQ(FrmMain->windowTitle(), QStringLiteral("dropped.json[*] - Tarvelo"));
+  Main()->pages->setCurrentWidget(Main()->projectPage);
+  EXPECT_TRUE(DropFiles(Main()->recentProjectsList->viewport(), {project}));
+  EXPECT_EQ(Main()->titleEdit->text(), QStringLiteral("dropped"));
+  EXPECT_FALSE(Main()->showDetailsCheck->isChecked());
+  EXPECT_EQ(Main()->ProjectPath(), project);
+  EXPECT_EQ(Main()->windowTitle(), QStringLiteral("dropped.json[*] - Tarvelo"));
 }
 
 TEST_F(WindowTest, IconAndEditorDropsTakeTheFirstPathOnly) {
-  EXPECT_TRUE(DropFiles(FrmMain->EdtIconFileName, {"/i/a.ico", "/i/b.ico"}));
-  EXPECT_EQ(FrmMain->EdtIconFileName->text(), QStringLiteral("/i/a.ico"));
-  EXPECT_TRUE(DropFiles(FrmMain->EdtResHackerExeFile, {"/r/ResHacker.exe", "/r/x.exe"}));
-  EXPECT_EQ(FrmMain->EdtResHackerExeFile->text(), QStringLiteral("/r/ResHacker.exe"));
-  EXPECT_EQ(FrmMain->EdtSfxFile->text(), QString());
-  EXPECT_EQ(FrmMain->Edt7zfilename->text(), QString());
+  EXPECT_TRUE(DropFiles(Main()->iconEdit, {"/i/a.ico", "/i/b.ico"}));
+  EXPECT_EQ(Main()->iconEdit->text(), QStringLiteral("/i/a.ico"));
+  EXPECT_TRUE(DropFiles(Main()->editorEdit, {"/r/ResHacker.exe", "/r/x.exe"}));
+  EXPECT_EQ(Main()->editorEdit->text(), QStringLiteral("/r/ResHacker.exe"));
+  EXPECT_EQ(Main()->installerEdit->text(), QString());
+  EXPECT_EQ(Main()->archiveEdit->text(), QString());
 }
 
 TEST_F(WindowTest, EveryOtherPlaceRefusesDrops) {
   // The project page takes a dropped project file.
-  const QList<QWidget*> takers = {FrmMain->Edt7zfilename, FrmMain->EdtIconFileName, FrmMain->EdtResHackerExeFile,
-                                  FrmMain->TabSheetProject};
+  const QList<QWidget*> takers = {Main()->archiveEdit, Main()->iconEdit, Main()->editorEdit,
+                                  Main()->projectPage};
   auto takes = [&](QWidget* w) {
     for (QWidget* t : takers)
       if (w == t || t->isAncestorOf(w)) return true;
     return false;
   };
-  QList<QWidget*> all = FrmMain->findChildren<QWidget*>();
-  all << FrmMain;
+  QList<QWidget*> all = Main()->findChildren<QWidget*>();
+  all << Main();
   int refused = 0;
   for (QWidget* w : all) {
     if (takes(w)) continue;
@@ -109,17 +109,17 @@ TEST_F(WindowTest, EveryOtherPlaceRefusesDrops) {
   }
   EXPECT_GT(refused, 100);
   // and a real drop is not delivered there
-  for (QWidget* w : {static_cast<QWidget*>(FrmMain->EdtSfxFile), static_cast<QWidget*>(FrmMain->EdtTitle),
-                     static_cast<QWidget*>(FrmMain->MemoRunProgram->viewport()), static_cast<QWidget*>(FrmMain)}) {
+  for (QWidget* w : {static_cast<QWidget*>(Main()->installerEdit), static_cast<QWidget*>(Main()->titleEdit),
+                     static_cast<QWidget*>(Main()->runProgramsMemo->viewport()), static_cast<QWidget*>(Main())}) {
     EXPECT_FALSE(DropFiles(w, {"/data/x.7z"})) << w->objectName().toStdString();
   }
-  EXPECT_EQ(FrmMain->EdtSfxFile->text(), QString());
-  EXPECT_EQ(FrmMain->MemoRunProgram->toPlainText(), QString());
+  EXPECT_EQ(Main()->installerEdit->text(), QString());
+  EXPECT_EQ(Main()->runProgramsMemo->toPlainText(), QString());
   // the drop fields take files, not dragged text
   QMimeData text;
   text.setText(QStringLiteral("/data/y.7z"));
-  EXPECT_FALSE(Drop(FrmMain->Edt7zfilename, &text));
-  EXPECT_EQ(FrmMain->Edt7zfilename->text(), QString());
+  EXPECT_FALSE(Drop(Main()->archiveEdit, &text));
+  EXPECT_EQ(Main()->archiveEdit->text(), QString());
 }
 
 QFileDialog* AsFileDialog(QWidget* w) { return qobject_cast<QFileDialog*>(w); }
@@ -134,13 +134,13 @@ struct DialogCase {
 
 TEST_F(WindowTest, FileDialogsCarryTheirFiltersAndOptions) {
   const DialogCase cases[] = {
-      {"OpenDialog1", QStringLiteral("7z 文件 (*.7z)"), QFileDialog::ExistingFile, QFileDialog::AcceptOpen},
-      {"SaveDialog1", QStringLiteral("7z SFX 文件 (*.exe)"), QFileDialog::AnyFile, QFileDialog::AcceptSave},
-      {"OpenDialog2", QStringLiteral("图标文件 (*.ico)"), QFileDialog::AnyFile, QFileDialog::AcceptOpen},
-      {"OpenDialog3", QStringLiteral("EXE 文件 (*.exe)"), QFileDialog::ExistingFile, QFileDialog::AcceptOpen},
+      {"archiveDialog", QStringLiteral("7z 文件 (*.7z)"), QFileDialog::ExistingFile, QFileDialog::AcceptOpen},
+      {"installerDialog", QStringLiteral("7z SFX 文件 (*.exe)"), QFileDialog::AnyFile, QFileDialog::AcceptSave},
+      {"iconDialog", QStringLiteral("图标文件 (*.ico)"), QFileDialog::AnyFile, QFileDialog::AcceptOpen},
+      {"editorDialog", QStringLiteral("EXE 文件 (*.exe)"), QFileDialog::ExistingFile, QFileDialog::AcceptOpen},
   };
   for (const DialogCase& c : cases) {
-    auto* d = FrmMain->findChild<QFileDialog*>(QString::fromLatin1(c.name));
+    auto* d = Main()->findChild<QFileDialog*>(QString::fromLatin1(c.name));
     ASSERT_NE(d, nullptr) << c.name;
     EXPECT_EQ(d->nameFilters(), QStringList{c.filter}) << c.name;
     EXPECT_EQ(d->fileMode(), c.mode) << c.name;
@@ -153,7 +153,7 @@ TEST_F(WindowTest, FileDialogsCarryTheirFiltersAndOptions) {
 TEST_F(WindowTest, ArchiveDialogFillsBothFieldsAndRemembersTheChoice) {
   const QString archive = TempPath(QStringLiteral("app.7z"));
   WriteFile(archive, 10);
-  FrmMain->EdtSfxFile->setText(QStringLiteral("/typed/before.exe"));
+  Main()->installerEdit->setText(QStringLiteral("/typed/before.exe"));
   QString title;
   ModalDriver pick(
       [&](QWidget* w) {
@@ -161,14 +161,14 @@ TEST_F(WindowTest, ArchiveDialogFillsBothFieldsAndRemembersTheChoice) {
         TypeAndAccept(w, archive);
       },
       IsFileDialog);
-  QTest::mouseClick(FrmMain->Edt7zfilename->button(), Qt::LeftButton);
+  QTest::mouseClick(Main()->archiveEdit->button(), Qt::LeftButton);
   ASSERT_TRUE(pick.handled());
-  EXPECT_EQ(FrmMain->Edt7zfilename->text(), archive);
-  EXPECT_EQ(FrmMain->EdtSfxFile->text(), TempPath(QStringLiteral("app.exe")));
+  EXPECT_EQ(Main()->archiveEdit->text(), archive);
+  EXPECT_EQ(Main()->installerEdit->text(), TempPath(QStringLiteral("app.exe")));
   EXPECT_EQ(title, QStringLiteral("打开"));  // Qt's own texts in Chinese
 
   // F4 opens it again, starting from the last choice; cancel changes nothing
-  FrmMain->EdtSfxFile->setText(QStringLiteral("/typed/after.exe"));
+  Main()->installerEdit->setText(QStringLiteral("/typed/after.exe"));
   QString proposed;
   ModalDriver cancel(
       [&](QWidget* w) {
@@ -176,12 +176,12 @@ TEST_F(WindowTest, ArchiveDialogFillsBothFieldsAndRemembersTheChoice) {
         AsFileDialog(w)->reject();
       },
       IsFileDialog);
-  FrmMain->Edt7zfilename->setFocus();
-  QTest::keyClick(FrmMain->Edt7zfilename, Qt::Key_F4);
+  Main()->archiveEdit->setFocus();
+  QTest::keyClick(Main()->archiveEdit, Qt::Key_F4);
   ASSERT_TRUE(cancel.handled());
   EXPECT_EQ(proposed, archive);
-  EXPECT_EQ(FrmMain->Edt7zfilename->text(), archive);
-  EXPECT_EQ(FrmMain->EdtSfxFile->text(), QStringLiteral("/typed/after.exe"));
+  EXPECT_EQ(Main()->archiveEdit->text(), archive);
+  EXPECT_EQ(Main()->installerEdit->text(), QStringLiteral("/typed/after.exe"));
 }
 
 TEST_F(WindowTest, ArchiveDialogRefusesAMissingFile) {
@@ -196,10 +196,10 @@ TEST_F(WindowTest, ArchiveDialogRefusesAMissingFile) {
         AsFileDialog(w)->reject();
       },
       IsFileDialog);
-  FrmMain->SpeedButton1Click(nullptr);
+  Main()->ChooseArchive();
   EXPECT_TRUE(stillOpen);
-  EXPECT_EQ(FrmMain->Edt7zfilename->text(), QString());
-  EXPECT_EQ(FrmMain->EdtSfxFile->text(), QString());
+  EXPECT_EQ(Main()->archiveEdit->text(), QString());
+  EXPECT_EQ(Main()->installerEdit->text(), QString());
 }
 
 TEST_F(WindowTest, SaveDialogProposesTestInHomeAndAddsNoSuffix) {
@@ -213,9 +213,9 @@ TEST_F(WindowTest, SaveDialogProposesTestInHomeAndAddsNoSuffix) {
         TypeAndAccept(w, QStringLiteral("setup"));
       },
       IsFileDialog);
-  FrmMain->SpeedButton2Click(nullptr);
+  Main()->ChooseInstaller();
   EXPECT_EQ(proposed, QDir::home().filePath(QStringLiteral("Test")));
-  EXPECT_EQ(FrmMain->EdtSfxFile->text(), TempPath(QStringLiteral("setup")));
+  EXPECT_EQ(Main()->installerEdit->text(), TempPath(QStringLiteral("setup")));
 
   // an existing file is taken without a question
   ModalDriver overwrite(
@@ -228,9 +228,9 @@ TEST_F(WindowTest, SaveDialogProposesTestInHomeAndAddsNoSuffix) {
     ADD_FAILURE() << "asked before overwriting";
     qobject_cast<QDialog*>(w)->accept();
   }, [](QWidget* w) { return qobject_cast<QMessageBox*>(w) != nullptr; });
-  FrmMain->SpeedButton2Click(nullptr);
+  Main()->ChooseInstaller();
   EXPECT_EQ(proposed, TempPath(QStringLiteral("setup")));
-  EXPECT_EQ(FrmMain->EdtSfxFile->text(), existing);
+  EXPECT_EQ(Main()->installerEdit->text(), existing);
   EXPECT_EQ(ReadAll(existing).size(), 3);
 }
 
@@ -241,8 +241,8 @@ TEST_F(WindowTest, IconDialogTakesANameThatDoesNotExist) {
         TypeAndAccept(w, icon);
       },
       IsFileDialog);
-  QTest::mouseClick(FrmMain->EdtIconFileName->button(), Qt::LeftButton);
-  EXPECT_EQ(FrmMain->EdtIconFileName->text(), icon);
+  QTest::mouseClick(Main()->iconEdit->button(), Qt::LeftButton);
+  EXPECT_EQ(Main()->iconEdit->text(), icon);
   EXPECT_FALSE(QFileInfo::exists(icon));
 }
 
@@ -250,16 +250,16 @@ TEST_F(WindowTest, EditorDialogSetsItsFieldOnlyWhenAccepted) {
   const QString editor = TempPath(QStringLiteral("rh.exe"));
   WriteFile(editor, 2);
   ModalDriver cancel([](QWidget* w) { AsFileDialog(w)->reject(); }, IsFileDialog);
-  FrmMain->EdtResHackerExeFileButtonClick(nullptr);
+  Main()->ChooseEditor();
   EXPECT_TRUE(cancel.handled());
-  EXPECT_EQ(FrmMain->EdtResHackerExeFile->text(), QString());
+  EXPECT_EQ(Main()->editorEdit->text(), QString());
   ModalDriver pick(
       [&](QWidget* w) {
         TypeAndAccept(w, editor);
       },
       IsFileDialog);
-  FrmMain->EdtResHackerExeFileButtonClick(nullptr);
-  EXPECT_EQ(FrmMain->EdtResHackerExeFile->text(), editor);
+  Main()->ChooseEditor();
+  EXPECT_EQ(Main()->editorEdit->text(), editor);
 }
 
 }  // namespace

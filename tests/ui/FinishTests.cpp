@@ -165,19 +165,19 @@ TEST_F(WindowTest, WithoutWineTheTestButtonSaysHowToGetIt) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("MZ\x90\0", 4);
   }
-  FrmFinish->WineLoader.clear();
-  FrmFinish->SetSfxFileName(installer);
+  Finish()->WineLoader.clear();
+  Finish()->SetSfxFileName(installer);
   QString said, tip;
   ModalDriver box([&](QWidget* w) {
     said = qobject_cast<QMessageBox*>(w)->text();
     qobject_cast<QDialog*>(w)->accept();
   }, [](QWidget* w) { return w->objectName() == QStringLiteral("NoWineBox"); });
-  FrmFinish->BtnTestClick(nullptr);
+  Finish()->TestInstaller();
   ModalDriver finish([&](QWidget*) {
-    tip = FrmFinish->BtnTest->toolTip();
-    FrmFinish->BtnClose->click();
-  }, [](QWidget* w) { return w == FrmFinish; });
-  FrmFinish->exec();
+    tip = Finish()->testButton->toolTip();
+    Finish()->closeButton->click();
+  }, [](QWidget* w) { return w == Finish(); });
+  Finish()->exec();
   EXPECT_TRUE(said.contains(QStringLiteral("apt install wine64"))) << said.toStdString();
   EXPECT_EQ(tip, said);
 }
@@ -186,8 +186,8 @@ TEST_F(WindowTest, TheFileDialogsCompletionListClosesWithEnter) {
   const QString folder = TempPath(QStringLiteral("pick"));
   QDir().mkpath(folder);
   for (const char* name : {"alpha.7z", "alpine.7z", "beta.7z"}) WriteFile(folder + QLatin1Char('/') + name, 10);
-  FrmMain->OpenDialog1->setDirectory(folder);
-  FrmMain->OpenDialog1->setProperty("tarveloFileName", folder + QStringLiteral("/beta.7z"));
+  Main()->archiveDialog->setDirectory(folder);
+  Main()->archiveDialog->setProperty("tarveloFileName", folder + QStringLiteral("/beta.7z"));
   QPointer<QAbstractItemView> popup;
   bool shown = false;
   ModalDriver dialog([&](QWidget* w) {
@@ -203,13 +203,13 @@ TEST_F(WindowTest, TheFileDialogsCompletionListClosesWithEnter) {
     // the whole name, whatever the list put in meanwhile
     edit->setText(QStringLiteral("alpha.7z"));
     QTest::keyClick(edit, Qt::Key_Return);
-  }, [](QWidget* w) { return w == FrmMain->OpenDialog1; });
-  QTest::mouseClick(FrmMain->Edt7zfilename->button(), Qt::LeftButton);
+  }, [](QWidget* w) { return w == Main()->archiveDialog; });
+  QTest::mouseClick(Main()->archiveEdit->button(), Qt::LeftButton);
   ASSERT_TRUE(dialog.handled());
   const bool left = popup && popup->isVisible();
   if (popup) popup->hide();  // a list left standing would hold the input of the tests after this one
   if (!shown) GTEST_SKIP() << "the completion list never showed";
-  EXPECT_EQ(FrmMain->Edt7zfilename->text(), folder + QStringLiteral("/alpha.7z"));
+  EXPECT_EQ(Main()->archiveEdit->text(), folder + QStringLiteral("/alpha.7z"));
   EXPECT_FALSE(left);
 }
 
@@ -217,14 +217,14 @@ TEST_F(WindowTest, AboutBoxNeedsNoHorizontalScrollBar) {
   bool fits = false;
   int longest = 0, room = 0;
   ModalDriver look([&](QWidget*) {
-    QPlainTextEdit* memo = AboutBox->RzMemo1;
+    QPlainTextEdit* memo = About()->notesView;
     const QFontMetrics fm(memo->font());
-    for (const QString& line : TAboutBox::ReleaseNotes()) longest = qMax(longest, fm.horizontalAdvance(line));
+    for (const QString& line : AboutDialog::ReleaseNotes()) longest = qMax(longest, fm.horizontalAdvance(line));
     room = memo->viewport()->width();
     fits = memo->horizontalScrollBar()->maximum() == 0 && !memo->horizontalScrollBar()->isVisible();
-    AboutBox->RzBitBtn1->click();
-  }, [](QWidget* w) { return w == AboutBox; });
-  AboutBox->exec();
+    About()->okButton->click();
+  }, [](QWidget* w) { return w == About(); });
+  About()->exec();
   EXPECT_TRUE(fits) << "longest line " << longest << " px in " << room << " px";
 }
 

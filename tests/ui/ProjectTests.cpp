@@ -44,24 +44,24 @@ TEST_F(WindowTest, AProjectReopensAsItWasSavedWithItsUnknownKeys) {
   "Comment": "kept by every save",
   "FutureOption": {"nested": [1, 2, 3]}
 })");
-  ASSERT_TRUE(FrmMain->OpenProject(Q(first)));
-  EXPECT_EQ(FrmMain->EdtTitle->text(), QStringLiteral("安装 App"));
-  EXPECT_EQ(FrmMain->MemoRunProgram->lines(), (QStringList{QStringLiteral("setup.exe /quiet"), QStringLiteral("readme.txt")}));
-  EXPECT_TRUE(FrmMain->CbxGuiFlag_1->isChecked());
-  EXPECT_TRUE(FrmMain->CbxGuiFlag_8->isChecked());
-  EXPECT_FALSE(FrmMain->CbxGuiFlag_128->isChecked());
-  EXPECT_EQ(FrmMain->Shortcut[0].EdtName->text(), QStringLiteral("App"));
-  EXPECT_EQ(FrmMain->findChild<QLineEdit*>(QStringLiteral("EdtProductVersion"))->text(), QStringLiteral("1.2.3"));
+  ASSERT_TRUE(Main()->OpenProject(Q(first)));
+  EXPECT_EQ(Main()->titleEdit->text(), QStringLiteral("安装 App"));
+  EXPECT_EQ(Main()->runProgramsMemo->lines(), (QStringList{QStringLiteral("setup.exe /quiet"), QStringLiteral("readme.txt")}));
+  EXPECT_TRUE(Main()->percentRightCheck->isChecked());
+  EXPECT_TRUE(Main()->visualStylesCheck->isChecked());
+  EXPECT_FALSE(Main()->pathDialogCheck->isChecked());
+  EXPECT_EQ(Main()->shortcuts[0].name->text(), QStringLiteral("App"));
+  EXPECT_EQ(Main()->findChild<QLineEdit*>(QStringLiteral("versionProductVersion"))->text(), QStringLiteral("1.2.3"));
   // The title: the project's name, no mark until a value changes.
-  EXPECT_EQ(FrmMain->windowTitle(), QStringLiteral("app.tarvelo.json[*] - Tarvelo"));
-  EXPECT_FALSE(FrmMain->isWindowModified());
-  FrmMain->EdtFinishMessage->setText(QStringLiteral("完成"));
-  EXPECT_TRUE(FrmMain->isWindowModified());
+  EXPECT_EQ(Main()->windowTitle(), QStringLiteral("app.tarvelo.json[*] - Tarvelo"));
+  EXPECT_FALSE(Main()->isWindowModified());
+  Main()->finishMessageEdit->setText(QStringLiteral("完成"));
+  EXPECT_TRUE(Main()->isWindowModified());
 
   const std::string second = dir / "copy.json";
-  ASSERT_TRUE(FrmMain->SaveProject(Q(second)));
-  EXPECT_FALSE(FrmMain->isWindowModified());
-  EXPECT_EQ(FrmMain->windowTitle(), QStringLiteral("copy.json[*] - Tarvelo"));
+  ASSERT_TRUE(Main()->SaveProject(Q(second)));
+  EXPECT_FALSE(Main()->isWindowModified());
+  EXPECT_EQ(Main()->windowTitle(), QStringLiteral("copy.json[*] - Tarvelo"));
   const json saved = json::parse(testkit::ReadFile(second));
   EXPECT_EQ(saved["Comment"], "kept by every save");
   EXPECT_EQ(saved["FutureOption"], json::parse(R"({"nested": [1, 2, 3]})"));
@@ -73,20 +73,20 @@ TEST_F(WindowTest, AProjectReopensAsItWasSavedWithItsUnknownKeys) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
 
   // Reopened in a fresh window: the same controls, saved to the same bytes.
-  tarvelo::ui::DestroyForms();
-  tarvelo::ui::CreateForms();
-  FrmMain->show();
-  ASSERT_TRUE(FrmMain->OpenProject(Q(second)));
-  EXPECT_EQ(FrmMain->EdtFinishMessage->text(), QStringLiteral("完成"));
-  EXPECT_EQ(FrmMain->CombxLanguages->currentText(), QStringLiteral("en,ja"));
+  tarvelo::ui::DestroyWindows();
+  tarvelo::ui::CreateWindows();
+  Main()->show();
+  ASSERT_TRUE(Main()->OpenProject(Q(second)));
+  EXPECT_EQ(Main()->finishMessageEdit->text(), QStringLiteral("完成"));
+  EXPECT_EQ(Main()->languagesEdit->currentText(), QStringLiteral("en,ja"));
   const std::string third = dir / "again.json";
-  ASSERT_TRUE(FrmMain->SaveProject(Q(third)));
+  ASSERT_TRUE(Main()->SaveProject(Q(third)));
   EXPECT_EQ(testkit::ReadFile(third), testkit::ReadFile(second));
   // The recent list: the latest first, each once.
-  const QStringList recent = TFrmMain::RecentProjects();
+  const QStringList recent = MainWindow::RecentProjects();
   ASSERT_GE(recent.size(), 3);
   EXPECT_EQ(recent.mid(0, 3), (QStringList{Q(third), Q(second), Q(first)}));
-  EXPECT_EQ(FrmMain->LstRecentProjects->count(), recent.size());
+  EXPECT_EQ(Main()->recentProjectsList->count(), recent.size());
 }
 
 TEST_F(WindowTest, AProjectThatCannotBeReadChangesNothing) {
@@ -103,7 +103,7 @@ TEST_F(WindowTest, AProjectThatCannotBeReadChangesNothing) {
       {"a key twice", R"({"Title": "a", "Title": "b"})", "given twice"},
       {"a key twice beside an unknown one", R"({"Future": 1, "Title": "a", "Title": "b"})", "given twice"},
   };
-  FrmMain->EdtTitle->setText(QStringLiteral("unchanged"));
+  Main()->titleEdit->setText(QStringLiteral("unchanged"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string path = dir / "bad.json";
@@ -113,10 +113,10 @@ TEST_F(WindowTest, AProjectThatCannotBeReadChangesNothing) {
       said = qobject_cast<QMessageBox*>(w)->text();
       QTest::keyClick(w, Qt::Key_Return);
     });
-    EXPECT_FALSE(FrmMain->OpenProject(Q(path)));
+    EXPECT_FALSE(Main()->OpenProject(Q(path)));
     EXPECT_TRUE(said.contains(QLatin1String(c.says))) << said.toStdString();
-    EXPECT_EQ(FrmMain->EdtTitle->text(), QStringLiteral("unchanged"));
-    EXPECT_TRUE(FrmMain->ProjectPath().isEmpty());
+    EXPECT_EQ(Main()->titleEdit->text(), QStringLiteral("unchanged"));
+    EXPECT_TRUE(Main()->ProjectPath().isEmpty());
   }
 }
 
@@ -126,15 +126,15 @@ TEST_F(WindowTest, AProjectSavedByTheWindowBuildsTheSameInstallerWithTheCli) {
   testkit::ScratchDir dir;
   FixedEpoch epoch;
   const std::string archive = testkit::Make7z(dir, "app.7z", {{"a.txt", "hello"}});
-  FrmMain->Edt7zfilename->setText(Q(archive));
-  FrmMain->EdtSfxFile->setText(Q(dir / "window.exe"));
-  FrmMain->EdtTitle->setText(QStringLiteral("安装 App"));
-  FrmMain->CbxSelfDelete->setChecked(true);
-  FrmMain->Shortcut[1].EdtName->setText(QStringLiteral("App"));
-  FrmMain->findChild<QLineEdit*>(QStringLiteral("EdtProductVersion"))->setText(QStringLiteral("1.2.3"));
-  FrmMain->findChild<QLineEdit*>(QStringLiteral("EdtProductName"))->setText(QStringLiteral("App"));
-  FrmMain->CombxLanguages->setEditText(QStringLiteral("ko,de"));
-  ASSERT_TRUE(FrmMain->SaveProject(Q(dir / "app.json")));
+  Main()->archiveEdit->setText(Q(archive));
+  Main()->installerEdit->setText(Q(dir / "window.exe"));
+  Main()->titleEdit->setText(QStringLiteral("安装 App"));
+  Main()->selfDeleteCheck->setChecked(true);
+  Main()->shortcuts[1].name->setText(QStringLiteral("App"));
+  Main()->findChild<QLineEdit*>(QStringLiteral("versionProductVersion"))->setText(QStringLiteral("1.2.3"));
+  Main()->findChild<QLineEdit*>(QStringLiteral("versionProductName"))->setText(QStringLiteral("App"));
+  Main()->languagesEdit->setEditText(QStringLiteral("ko,de"));
+  ASSERT_TRUE(Main()->SaveProject(Q(dir / "app.json")));
   ASSERT_EQ(WindowRefusal(), QString());
   const std::string window = testkit::ReadFile(dir / "window.exe");
   ASSERT_FALSE(window.empty());
@@ -160,18 +160,18 @@ TEST_F(WindowTest, AFolderPackedByTheWindowEqualsTheCliFromDir) {
   // folder's path with ".exe".
   ModalDriver chooser([&](QWidget* w) { TypeAndAccept(w, Q(app.string())); },
                       [](QWidget* w) { return w->objectName() == QStringLiteral("FolderDialog"); });
-  FrmMain->BtnChooseFolder->click();
+  Main()->chooseFolderButton->click();
   EXPECT_TRUE(chooser.handled());
-  EXPECT_EQ(FrmMain->Edt7zfilename->text(), Q(app.string()));
-  EXPECT_EQ(FrmMain->EdtSfxFile->text(), Q((app.string() + ".exe")));
-  FrmMain->JvDragDrop7zfilenameDrop(FrmMain->Edt7zfilename, {}, {Q((app / "").string())});
-  EXPECT_EQ(FrmMain->EdtSfxFile->text(), Q((app.string() + ".exe")));
-  FrmMain->EdtSfxFile->setText(Q(dir / "window.exe"));
+  EXPECT_EQ(Main()->archiveEdit->text(), Q(app.string()));
+  EXPECT_EQ(Main()->installerEdit->text(), Q((app.string() + ".exe")));
+  Main()->DropArchive({Q((app / "").string())});
+  EXPECT_EQ(Main()->installerEdit->text(), Q((app.string() + ".exe")));
+  Main()->installerEdit->setText(Q(dir / "window.exe"));
   ASSERT_EQ(WindowRefusal(), QString());
   const std::string window = testkit::ReadFile(dir / "window.exe");
   ASSERT_FALSE(window.empty());
   // The project names the folder as FromDir.
-  ASSERT_TRUE(FrmMain->SaveProject(Q(dir / "app.json")));
+  ASSERT_TRUE(Main()->SaveProject(Q(dir / "app.json")));
   const json saved = json::parse(testkit::ReadFile(dir / "app.json"));
   EXPECT_EQ(saved["FromDir"], (app / "").string());
   EXPECT_EQ(saved["ArchiveFile"], "");
@@ -199,20 +199,20 @@ TEST_F(WindowTest, SigningFieldsAreCheckedByThePreflightAndSavedAsPaths) {
   testkit::ScratchDir dir;
   const std::string archive = testkit::Make7z(dir, "app.7z", {{"a.txt", "hello"}});
   testkit::WriteFile(dir / "pass.txt", "secret\n");
-  FrmMain->Edt7zfilename->setText(Q(archive));
-  FrmMain->EdtSfxFile->setText(Q(dir / "setup.exe"));
-  FrmMain->EdtSignPkcs12->setText(Q(dir / "none.p12"));
-  FrmMain->EdtSignPasswordFile->setText(Q(dir / "pass.txt"));
-  FrmMain->MemoTimestampUrls->setPlainText(QStringLiteral("http://ts.example/a\nhttp://ts.example/b\n"));
-  const tarvelo::pipeline::BuildRequest request = FrmMain->ReadRequest();
+  Main()->archiveEdit->setText(Q(archive));
+  Main()->installerEdit->setText(Q(dir / "setup.exe"));
+  Main()->certificateEdit->setText(Q(dir / "none.p12"));
+  Main()->passwordFileEdit->setText(Q(dir / "pass.txt"));
+  Main()->timestampUrlsMemo->setPlainText(QStringLiteral("http://ts.example/a\nhttp://ts.example/b\n"));
+  const tarvelo::pipeline::BuildRequest request = Main()->ReadRequest();
   ASSERT_TRUE(request.sign.has_value());
   EXPECT_EQ(request.sign->timestampUrls, (std::vector<std::string>{"http://ts.example/a", "http://ts.example/b"}));
   const tarvelo::pipeline::PreflightResult checked = tarvelo::pipeline::Preflight(request);
   ASSERT_FALSE(checked.problems.Empty());
-  EXPECT_EQ(FrmMain->FieldOf(checked.problems.List().front()), FrmMain->EdtSignPkcs12);
-  EXPECT_TRUE(TFrmMain::ProblemText(checked.problems).contains(QStringLiteral("none.p12")));
+  EXPECT_EQ(Main()->FieldOf(checked.problems.List().front()), Main()->certificateEdit);
+  EXPECT_TRUE(MainWindow::ProblemText(checked.problems).contains(QStringLiteral("none.p12")));
 
-  ASSERT_TRUE(FrmMain->SaveProject(Q(dir / "signed.json")));
+  ASSERT_TRUE(Main()->SaveProject(Q(dir / "signed.json")));
   const std::string text = testkit::ReadFile(dir / "signed.json");
   EXPECT_EQ(text.find("secret"), std::string::npos);
   const json saved = json::parse(text);
@@ -224,10 +224,10 @@ TEST_F(WindowTest, SigningFieldsAreCheckedByThePreflightAndSavedAsPaths) {
   EXPECT_NE(r.code, 0);
   EXPECT_NE(r.err.find("none.p12 does not exist"), std::string::npos) << r.err;
   // Reopened: the same fields.
-  FrmMain->EdtSignPkcs12->clear();
-  ASSERT_TRUE(FrmMain->OpenProject(Q(dir / "signed.json")));
-  EXPECT_EQ(FrmMain->EdtSignPkcs12->text(), Q(dir / "none.p12"));
-  EXPECT_EQ(FrmMain->MemoTimestampUrls->lines().size(), 2);
+  Main()->certificateEdit->clear();
+  ASSERT_TRUE(Main()->OpenProject(Q(dir / "signed.json")));
+  EXPECT_EQ(Main()->certificateEdit->text(), Q(dir / "none.p12"));
+  EXPECT_EQ(Main()->timestampUrlsMemo->lines().size(), 2);
 }
 
 }  // namespace

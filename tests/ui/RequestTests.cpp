@@ -18,7 +18,7 @@
 
 namespace {
 
-bool IsFinish(QWidget* w) { return w == FrmFinish; }
+bool IsFinish(QWidget* w) { return w == Finish(); }
 bool IsBox(QWidget* w) { return w->objectName() == QStringLiteral("ExceptionBox"); }
 
 // Every name in the folder, hidden ones too, with each file's bytes.
@@ -38,14 +38,14 @@ QString CreateAndReadTheBox() {
         auto* b = qobject_cast<QMessageBox*>(w);
         text = b->text();
         EXPECT_EQ(b->icon(), QMessageBox::Critical);
-        EXPECT_EQ(b->windowTitle(), FrmMain->windowTitle());
-        EXPECT_EQ(FrmMain->RzStatusBar1->text(), QStringLiteral("创建失败"));  // said before the box is read
+        EXPECT_EQ(b->windowTitle(), Main()->windowTitle());
+        EXPECT_EQ(Main()->statusLine->text(), QStringLiteral("创建失败"));  // said before the box is read
         QTest::keyClick(b, Qt::Key_Return);
       },
       IsBox);
-  ModalDriver finish([](QWidget*) { ADD_FAILURE() << "the finish dialog showed"; FrmFinish->reject(); }, IsFinish);
-  FrmMain->BtnCreate->setFocus();
-  QTest::keyClick(FrmMain->BtnCreate, Qt::Key_Return);
+  ModalDriver finish([](QWidget*) { ADD_FAILURE() << "the finish dialog showed"; Finish()->reject(); }, IsFinish);
+  Main()->createButton->setFocus();
+  QTest::keyClick(Main()->createButton, Qt::Key_Return);
   EXPECT_TRUE(box.handled()) << "no error box";
   return text;
 }
@@ -74,9 +74,9 @@ TEST_F(WindowTest, EveryRefusedRequestSaysWhyAndTouchesNoFile) {
     QStringList says;  // the reason and the file it names
     QWidget* field;    // where the focus goes: the field to mend
   };
-  QWidget* const archiveField = FrmMain->Edt7zfilename;
-  QWidget* const output = FrmMain->EdtSfxFile;
-  QWidget* const iconField = FrmMain->EdtIconFileName;
+  QWidget* const archiveField = Main()->archiveEdit;
+  QWidget* const output = Main()->installerEdit;
+  QWidget* const iconField = Main()->iconEdit;
   const QString missing = work + QStringLiteral("/mistyped.7z");
   const QList<Case> cases = {
       {"a mistyped archive", missing, installer, {}, {}, {QStringLiteral("7z 压缩文件不存在"), missing}, archiveField},
@@ -93,7 +93,7 @@ TEST_F(WindowTest, EveryRefusedRequestSaysWhyAndTouchesNoFile) {
        {QStringLiteral("图标文件不存在"), work + QStringLiteral("/gone.ico")}, iconField},
       {"a file that is no icon", archive, installer, notIcon, {}, {QStringLiteral("不是图标文件"), notIcon}, iconField},
       {"a named editor that is not there", archive, installer, icon, work + QStringLiteral("/ResHacker.exe"),
-       {QStringLiteral("ResHacker不存在"), work + QStringLiteral("/ResHacker.exe")}, FrmMain->EdtResHackerExeFile},
+       {QStringLiteral("ResHacker不存在"), work + QStringLiteral("/ResHacker.exe")}, Main()->editorEdit},
   };
   QList<Case> all = cases;
   if (!root) {
@@ -106,17 +106,17 @@ TEST_F(WindowTest, EveryRefusedRequestSaysWhyAndTouchesNoFile) {
     SCOPED_TRACE(c.what);
     const auto before = Snapshot(work);
     const auto beforeReadOnly = Snapshot(readOnly);
-    FrmMain->Edt7zfilename->setText(c.archive);
-    FrmMain->EdtSfxFile->setText(c.installer);
-    FrmMain->EdtIconFileName->setText(c.icon);
-    FrmMain->EdtResHackerExeFile->setText(c.editor);
+    Main()->archiveEdit->setText(c.archive);
+    Main()->installerEdit->setText(c.installer);
+    Main()->iconEdit->setText(c.icon);
+    Main()->editorEdit->setText(c.editor);
     const QString said = CreateAndReadTheBox();
     for (const QString& s : c.says) EXPECT_TRUE(said.contains(s)) << said.toStdString() << "\n lacks " << s.toStdString();
     EXPECT_EQ(Snapshot(work), before);
     EXPECT_EQ(Snapshot(readOnly), beforeReadOnly);
-    EXPECT_EQ(FrmMain->RzStatusBar1->text(), QStringLiteral("创建失败"));
-    EXPECT_TRUE(FrmMain->BtnCreate->isEnabled());
-    EXPECT_EQ(FrmMain->focusWidget(), c.field) << FrmMain->focusWidget()->objectName().toStdString();
+    EXPECT_EQ(Main()->statusLine->text(), QStringLiteral("创建失败"));
+    EXPECT_TRUE(Main()->createButton->isEnabled());
+    EXPECT_EQ(Main()->focusWidget(), c.field) << Main()->focusWidget()->objectName().toStdString();
     EXPECT_FALSE(said.contains(QRegularExpression(QStringLiteral("[A-Za-z]{3,} [a-z]{2,}")))) << said.toStdString();
   }
   QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -130,8 +130,8 @@ TEST_F(WindowTest, AFailureWhileWritingLeavesThePreviousInstallerAsItWas) {
   const QString installer = TempPath(QStringLiteral("setup.exe"));
   WriteFile(installer, 96611, 9);
   const auto before = Snapshot(dir_.path());
-  FrmMain->Edt7zfilename->setText(archive);
-  FrmMain->EdtSfxFile->setText(installer);
+  Main()->archiveEdit->setText(archive);
+  Main()->installerEdit->setText(installer);
 
   struct rlimit old;
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
@@ -147,7 +147,7 @@ TEST_F(WindowTest, AFailureWhileWritingLeavesThePreviousInstallerAsItWas) {
   EXPECT_TRUE(said.contains(installer)) << said.toStdString();
   EXPECT_TRUE(said.contains(QStringLiteral("原有的文件保持不变"))) << said.toStdString();
   EXPECT_EQ(Snapshot(dir_.path()), before);  // nor is a temporary file left
-  EXPECT_EQ(FrmMain->RzStatusBar1->text(), QStringLiteral("创建失败"));
+  EXPECT_EQ(Main()->statusLine->text(), QStringLiteral("创建失败"));
 }
 
 // An editor that writes what it was given and ends as told.
@@ -168,13 +168,13 @@ TEST_F(WindowTest, AnEditorThatFailsIsReportedAndNothingIsReplaced) {
   const QString installer = TempPath(QStringLiteral("setup.exe"));
   WriteFile(installer, 1000, 5);
   const QString log = TempPath(QStringLiteral("editor.log"));
-  FrmMain->Edt7zfilename->setText(archive);
-  FrmMain->EdtSfxFile->setText(installer);
-  FrmMain->EdtIconFileName->setText(icon);
+  Main()->archiveEdit->setText(archive);
+  Main()->installerEdit->setText(installer);
+  Main()->iconEdit->setText(icon);
   for (const QString& end : {QStringLiteral("exit 3"), QStringLiteral("kill -9 $$")}) {
     SCOPED_TRACE(end.toStdString());
     QFile::remove(log);
-    FrmMain->EdtResHackerExeFile->setText(WriteEditor(TempPath(QStringLiteral("editor")), log, end));
+    Main()->editorEdit->setText(WriteEditor(TempPath(QStringLiteral("editor")), log, end));
     const auto before = Snapshot(dir_.path());
     const QString said = CreateAndReadTheBox();
     EXPECT_TRUE(QFileInfo::exists(log)) << "the editor did not run";
@@ -186,13 +186,13 @@ TEST_F(WindowTest, AnEditorThatFailsIsReportedAndNothingIsReplaced) {
     auto was = before;
     was.remove(QStringLiteral("editor.log"));
     EXPECT_EQ(after, was);
-    EXPECT_EQ(FrmMain->RzStatusBar1->text(), QStringLiteral("创建失败"));
+    EXPECT_EQ(Main()->statusLine->text(), QStringLiteral("创建失败"));
   }
   // one that succeeds: the finish dialog, and the status says it is done
-  FrmMain->EdtResHackerExeFile->setText(WriteEditor(TempPath(QStringLiteral("editor")), log, QStringLiteral("exit 0")));
+  Main()->editorEdit->setText(WriteEditor(TempPath(QStringLiteral("editor")), log, QStringLiteral("exit 0")));
   QString status;
-  ModalDriver finish([&](QWidget*) { status = FrmMain->RzStatusBar1->text(); FrmFinish->BtnClose->click(); }, IsFinish);
-  FrmMain->BtnCreate->click();
+  ModalDriver finish([&](QWidget*) { status = Main()->statusLine->text(); Finish()->closeButton->click(); }, IsFinish);
+  Main()->createButton->click();
   EXPECT_TRUE(finish.handled());
   EXPECT_EQ(status, QStringLiteral("结束生成"));
   EXPECT_TRUE(ReadAll(installer).endsWith(ReadAll(archive)));
@@ -200,23 +200,23 @@ TEST_F(WindowTest, AnEditorThatFailsIsReportedAndNothingIsReplaced) {
 
 TEST_F(WindowTest, AfterARunEnterCreatesAgain) {
   ReplaceAgreed replace;  // the earlier installer is there: the window asks first
-  FrmMain->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(FrmMain));
+  Main()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Main()));
   const QString archive = MakeArchive(dir_.path(), QStringLiteral("e.7z"), 300 * 1024);
   const QString installer = TempPath(QStringLiteral("e.exe"));
-  FrmMain->Edt7zfilename->setText(archive);
-  FrmMain->EdtSfxFile->setText(installer);
+  Main()->archiveEdit->setText(archive);
+  Main()->installerEdit->setText(installer);
   int finished = 0;
-  FrmMain->BtnCreate->setFocus();
+  Main()->createButton->setFocus();
   for (int run = 0; run < 2; ++run) {
-    ModalDriver finish([&](QWidget*) { ++finished; QTest::keyClick(FrmFinish->BtnClose, Qt::Key_Return); }, IsFinish);
-    ModalDriver about([](QWidget*) { ADD_FAILURE() << "the About box opened"; AboutBox->reject(); },
-                      [](QWidget* w) { return w == AboutBox; });
+    ModalDriver finish([&](QWidget*) { ++finished; QTest::keyClick(Finish()->closeButton, Qt::Key_Return); }, IsFinish);
+    ModalDriver about([](QWidget*) { ADD_FAILURE() << "the About box opened"; About()->reject(); },
+                      [](QWidget* w) { return w == About(); });
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     // the window system gives the main window back its activation
-    QTest::qWaitFor([] { return QApplication::activeWindow() == FrmMain; }, 2000);
+    QTest::qWaitFor([] { return QApplication::activeWindow() == Main(); }, 2000);
     QWidget* f = QApplication::focusWidget();
-    EXPECT_EQ(f, FrmMain->BtnCreate) << "after run " << run << ": " << (f ? f->objectName().toStdString() : "none")
+    EXPECT_EQ(f, Main()->createButton) << "after run " << run << ": " << (f ? f->objectName().toStdString() : "none")
                                      << " in " << (f ? f->window()->objectName().toStdString() : "");
   }
   EXPECT_EQ(finished, 1 + 1);

@@ -21,7 +21,7 @@ std::map<std::string, std::string> Snapshot(const fs::path& dir) {
   return all;
 }
 
-bool IsFinish(QWidget* w) { return w == FrmFinish; }
+bool IsFinish(QWidget* w) { return w == Finish(); }
 
 TEST_F(WindowTest, CancelDuringPackingLeavesThePreviousInstallerAndNothingBesideIt) {
   testkit::ScratchDir dir;
@@ -31,31 +31,31 @@ TEST_F(WindowTest, CancelDuringPackingLeavesThePreviousInstallerAndNothingBeside
   testkit::WriteFile(dir / "setup.exe", "an installer from an earlier run");
   const auto before = Snapshot(dir.path());
 
-  FrmMain->Edt7zfilename->setText(QString::fromStdString(app.string()));
-  FrmMain->EdtSfxFile->setText(QString::fromStdString(dir / "setup.exe"));
+  Main()->archiveEdit->setText(QString::fromStdString(app.string()));
+  Main()->installerEdit->setText(QString::fromStdString(dir / "setup.exe"));
   ReplaceAgreed replace;
-  ModalDriver finish([](QWidget*) { ADD_FAILURE() << "the finish dialog showed"; FrmFinish->reject(); }, IsFinish);
+  ModalDriver finish([](QWidget*) { ADD_FAILURE() << "the finish dialog showed"; Finish()->reject(); }, IsFinish);
   // 取消 pressed as soon as the bar moves within the packing, the first of two steps.
   QElapsedTimer sinceCancel;
   bool barShown = false;
   int barMaximum = 0;
-  QObject::connect(FrmMain->PrgRun, &QProgressBar::valueChanged, FrmMain, [&](int value) {
+  QObject::connect(Main()->runProgress, &QProgressBar::valueChanged, Main(), [&](int value) {
     if (value <= 0 || sinceCancel.isValid()) return;
-    barShown = FrmMain->PrgRun->isVisible() && FrmMain->BtnCancelRun->isVisible();
-    barMaximum = FrmMain->PrgRun->maximum();
+    barShown = Main()->runProgress->isVisible() && Main()->cancelRunButton->isVisible();
+    barMaximum = Main()->runProgress->maximum();
     sinceCancel.start();
-    QTest::mouseClick(FrmMain->BtnCancelRun, Qt::LeftButton);
+    QTest::mouseClick(Main()->cancelRunButton, Qt::LeftButton);
   });
-  FrmMain->BtnCreate->click();
+  Main()->createButton->click();
   ASSERT_TRUE(sinceCancel.isValid()) << "the bar never moved";
   std::printf("the run ended %lld ms after 取消\n", static_cast<long long>(sinceCancel.elapsed()));
   EXPECT_EQ(replace.asked(), 1);
   EXPECT_TRUE(barShown);
   EXPECT_EQ(barMaximum, 200);  // packing and writing
-  EXPECT_TRUE(FrmMain->RzStatusBar1->text().startsWith(QStringLiteral("已取消"))) << FrmMain->RzStatusBar1->text().toStdString();
-  EXPECT_FALSE(FrmMain->PrgRun->isVisible());
-  EXPECT_FALSE(FrmMain->BtnCancelRun->isVisible());
-  EXPECT_TRUE(FrmMain->BtnCreate->isEnabled());
+  EXPECT_TRUE(Main()->statusLine->text().startsWith(QStringLiteral("已取消"))) << Main()->statusLine->text().toStdString();
+  EXPECT_FALSE(Main()->runProgress->isVisible());
+  EXPECT_FALSE(Main()->cancelRunButton->isVisible());
+  EXPECT_TRUE(Main()->createButton->isEnabled());
   EXPECT_EQ(Snapshot(dir.path()), before);
 }
 
@@ -66,7 +66,7 @@ TEST_F(WindowTest, ReplacingAnExistingInstallerIsAskedOncePerPath) {
   const QString first = TempPath(QStringLiteral("first.exe")), second = TempPath(QStringLiteral("second.exe"));
   for (const QString& p : {first, second}) WriteFile(p, 64, 3);
   const QByteArray earlier = ReadAll(first);
-  FrmMain->Edt7zfilename->setText(archive);
+  Main()->archiveEdit->setText(archive);
 
   struct Step {
     const QString* output;
@@ -78,7 +78,7 @@ TEST_F(WindowTest, ReplacingAnExistingInstallerIsAskedOncePerPath) {
   int n = 0;
   for (const Step& s : steps) {
     SCOPED_TRACE(++n);
-    FrmMain->EdtSfxFile->setText(*s.output);
+    Main()->installerEdit->setText(*s.output);
     bool asked = false;
     ModalDriver question(
         [&](QWidget* w) {
@@ -87,8 +87,8 @@ TEST_F(WindowTest, ReplacingAnExistingInstallerIsAskedOncePerPath) {
         },
         [](QWidget* w) { return w->objectName() == QStringLiteral("ReplaceBox"); });
     bool finished = false;
-    ModalDriver finish([&](QWidget*) { finished = true; FrmFinish->reject(); }, IsFinish);
-    FrmMain->BtnCreate->click();
+    ModalDriver finish([&](QWidget*) { finished = true; Finish()->reject(); }, IsFinish);
+    Main()->createButton->click();
     EXPECT_EQ(asked, s.asked);
     const bool written = !s.asked || s.yes;
     EXPECT_EQ(finished, written);

@@ -18,7 +18,7 @@ TEST(Application, TitleIsTheProgramNameCutAtItsFirstFullStop) {
       {"/opt/my.tool.bin", "my"},       {"/opt/X", "X"},
   };
   for (const TitleCase& c : cases)
-    EXPECT_EQ(tarvelo::ui::TApplication::Title(QString::fromLatin1(c.path)), QString::fromLatin1(c.title)) << c.path;
+    EXPECT_EQ(tarvelo::ui::Application::Title(QString::fromLatin1(c.path)), QString::fromLatin1(c.title)) << c.path;
 }
 
 struct ErrorCase {
@@ -36,13 +36,13 @@ TEST(Application, ErrorTextEndsInAFullStopUnlessItSortsBeforeOne) {
       {QStringLiteral("无法打开"), QStringLiteral("无法打开.")},
       {QString(), QString()},
   };
-  for (const ErrorCase& c : cases) EXPECT_EQ(tarvelo::ui::TApplication::ErrorText(c.message), c.shown);
+  for (const ErrorCase& c : cases) EXPECT_EQ(tarvelo::ui::Application::ErrorText(c.message), c.shown);
 }
 
 bool IsMessageBox(QWidget* w) { return qobject_cast<QMessageBox*>(w) != nullptr; }
 
 TEST_F(WindowTest, AnExceptionLeavingAHandlerIsShownAndTheProgramGoesOn) {
-  QPushButton button(QStringLiteral("boom"), FrmMain);
+  QPushButton button(QStringLiteral("boom"), Main());
   button.show();
   int calls = 0;
   QObject::connect(&button, &QPushButton::clicked, tarvelo::ui::Handler([&] {
@@ -64,19 +64,19 @@ TEST_F(WindowTest, AnExceptionLeavingAHandlerIsShownAndTheProgramGoesOn) {
   QTest::mouseClick(&button, Qt::LeftButton);
   ASSERT_TRUE(box.handled());
   EXPECT_EQ(text, QStringLiteral("cannot open the file."));
-  EXPECT_EQ(caption, FrmMain->windowTitle());  // titled as the window
+  EXPECT_EQ(caption, Main()->windowTitle());  // titled as the window
   EXPECT_EQ(icon, QMessageBox::Critical);
   EXPECT_FALSE(ok.isEmpty());
   // the program goes on: the same handler runs again, the window still works
   ModalDriver again([](QWidget* w) { qobject_cast<QMessageBox*>(w)->accept(); }, IsMessageBox);
   QTest::mouseClick(&button, Qt::LeftButton);
   EXPECT_EQ(calls, 2);
-  QTest::mouseClick(FrmMain->BtnSetSilenceInst, Qt::LeftButton);
-  EXPECT_FALSE(FrmMain->CbxDisplay->isChecked());
+  QTest::mouseClick(Main()->silentButton, Qt::LeftButton);
+  EXPECT_FALSE(Main()->showDetailsCheck->isChecked());
 }
 
 TEST_F(WindowTest, ASilentAbortShowsNothing) {
-  QPushButton button(FrmMain);
+  QPushButton button(Main());
   button.show();
   QObject::connect(&button, &QPushButton::clicked, tarvelo::ui::Handler([] { throw tarvelo::ui::Abort(); }));
   ShownWindows windows;
@@ -92,16 +92,16 @@ TEST(Startup, CarriesVersionAndIcon) {
 
 TEST(Startup, CreatesTheWindowsInOrderAndEndsWithZeroWhenTheMainWindowCloses) {
   QList<QString> order;
-  QTimer::singleShot(0, [] { FrmMain->close(); });
+  QTimer::singleShot(0, [] { Main()->close(); });
   const int rc = tarvelo::ui::Run(App(), [&] {
-    tarvelo::ui::CreateForms();
-    order << FrmMain->objectName() << AboutBox->objectName() << FrmFinish->objectName();
-    EXPECT_FALSE(AboutBox->isVisible());
-    EXPECT_FALSE(FrmFinish->isVisible());
+    tarvelo::ui::CreateWindows();
+    order << Main()->objectName() << About()->objectName() << Finish()->objectName();
+    EXPECT_FALSE(About()->isVisible());
+    EXPECT_FALSE(Finish()->isVisible());
   });
   EXPECT_EQ(rc, 0);
-  EXPECT_EQ(order, (QList<QString>{"FrmMain", "AboutBox", "FrmFinish"}));
-  EXPECT_EQ(FrmMain, nullptr);  // the windows are gone with the program
+  EXPECT_EQ(order, (QList<QString>{"MainWindow", "AboutDialog", "FinishDialog"}));
+  EXPECT_EQ(Main(), nullptr);  // the windows are gone with the program
 }
 
 struct StartupFailure {
@@ -115,7 +115,7 @@ TEST(Startup, AnExceptionDuringStartUpIsShownAndTheProgramEndsWithZero) {
       {"std exception", [] { throw std::runtime_error("damaged window description"); },
        QStringLiteral("damaged window description.")},
       {"after the main window", [] {
-         tarvelo::ui::CreateForms();
+         tarvelo::ui::CreateWindows();
          throw std::runtime_error("no about box");
        }, QStringLiteral("no about box.")},
       {"anything else", [] { throw 42; }, QString()},
@@ -126,7 +126,7 @@ TEST(Startup, AnExceptionDuringStartUpIsShownAndTheProgramEndsWithZero) {
     ModalDriver box(
         [&](QWidget* w) {
           text = qobject_cast<QMessageBox*>(w)->text();
-          mainShown = FrmMain && FrmMain->isVisible();
+          mainShown = Main() && Main()->isVisible();
           qobject_cast<QMessageBox*>(w)->accept();
         },
         IsMessageBox);

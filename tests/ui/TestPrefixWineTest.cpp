@@ -16,7 +16,7 @@
 #include <map>
 
 #include "ui/Application.h"
-#include "ui/CodeFrmFinish.h"
+#include "ui/FinishDialog.h"
 #include "platform/Process.h"
 #include "ui/TestPrefix.h"
 
@@ -112,13 +112,13 @@ class TestPrefixWine : public ::testing::Test {
 
   // Presses 测试 and waits for the installer and every wine process to end.
   void PressTest() {
-    TFrmFinish finish;
+    FinishDialog finish;
     ASSERT_FALSE(finish.WineLoader.isEmpty());
     finish.SetSfxFileName(installer_);
-    finish.BtnTestClick(&finish);
+    finish.TestInstaller();
     // shown once the installer has been started (after setting up the prefix)
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !finish.LblTestShortcuts->isHidden(); }, 600000));
-    shortcutsSaid_ = finish.LblTestShortcuts->toolTip();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !finish.testShortcutsLabel->isHidden(); }, 600000));
+    shortcutsSaid_ = finish.testShortcutsLabel->toolTip();
     WaitForWine();
   }
 
@@ -221,7 +221,7 @@ TEST_F(TestPrefixWine, ShortcutsStayInThePrefixAndAnOldPrefixIsMended) {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   ::testing::InitGoogleTest(&argc, argv);
-  tarvelo::ui::TApplication app(argc, argv);
+  tarvelo::ui::Application app(argc, argv);
   app.Initialize();
   return RUN_ALL_TESTS();
 }

@@ -3,10 +3,10 @@
 #include "UiTestSupport.h"
 
 namespace {
-tarvelo::ui::TApplication* gApp = nullptr;
+tarvelo::ui::Application* gApp = nullptr;
 }
 
-tarvelo::ui::TApplication& App() { return *gApp; }
+tarvelo::ui::Application& App() { return *gApp; }
 
 int main(int argc, char** argv) {
   // The windows need no display.
@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
   QTemporaryDir config;
   qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
   ::testing::InitGoogleTest(&argc, argv);
-  tarvelo::ui::TApplication app(argc, argv);
+  tarvelo::ui::Application app(argc, argv);
   app.Initialize();
   gApp = &app;
   return RUN_ALL_TESTS();

@@ -12,13 +12,13 @@
 
 void WindowTest::SetUp() {
   ASSERT_TRUE(dir_.isValid());
-  tarvelo::ui::CreateForms();
-  FrmMain->show();
+  tarvelo::ui::CreateWindows();
+  Main()->show();
   QApplication::processEvents();
 }
 
 void WindowTest::TearDown() {
-  tarvelo::ui::DestroyForms();
+  tarvelo::ui::DestroyWindows();
   QApplication::processEvents();
 }
 
@@ -146,7 +146,7 @@ QString WindowRefusal() {
         QTest::keyClick(w, Qt::Key_Return);
       },
       [](QWidget* w) { return w->objectName() == QStringLiteral("ExceptionBox"); });
-  ModalDriver finish([](QWidget*) { FrmFinish->reject(); }, [](QWidget* w) { return w == FrmFinish; });
-  FrmMain->BtnCreate->click();
+  ModalDriver finish([](QWidget*) { Finish()->reject(); }, [](QWidget* w) { return w == Finish(); });
+  Main()->createButton->click();
   return text;
 }

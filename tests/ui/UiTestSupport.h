@@ -11,12 +11,17 @@
 #include <QTimer>
 #include <functional>
 
-#include "ui/ABOUT.h"
+#include "ui/AboutDialog.h"
 #include "ui/Application.h"
-#include "ui/CodeFrmFinish.h"
-#include "ui/CodeFrmMain.h"
+#include "ui/FinishDialog.h"
+#include "ui/MainWindow.h"
 
-tarvelo::ui::TApplication& App();
+tarvelo::ui::Application& App();
+
+// The windows of the running test.
+inline MainWindow* Main() { return tarvelo::ui::Windows().main; }
+inline AboutDialog* About() { return tarvelo::ui::Windows().about; }
+inline FinishDialog* Finish() { return tarvelo::ui::Windows().finish; }
 
 // Readable failure messages.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -25,7 +30,7 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 // as a user does.
 void TypeAndAccept(QWidget* fileDialog, const QString& name);
 
-// FrmMain, AboutBox and FrmFinish made new for every test, the main window shown.
+// The three windows made new for every test, the main window shown.
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override;

@@ -16,10 +16,10 @@
 #include <cstdio>
 
 #include "config/CodePage.h"
-#include "ui/ABOUT.h"
+#include "ui/AboutDialog.h"
 #include "ui/Application.h"
-#include "ui/CodeFrmFinish.h"
-#include "ui/CodeFrmMain.h"
+#include "ui/FinishDialog.h"
+#include "ui/MainWindow.h"
 
 using namespace tarvelo::ui;
 
@@ -59,79 +59,79 @@ int main(int argc, char** argv) {
   // The recent projects of the pictures stay out of the user's own list.
   QTemporaryDir scratch;
   qputenv("XDG_CONFIG_HOME", scratch.path().toLocal8Bit());
-  TApplication app(argc, argv);
+  Application app(argc, argv);
   if (argc != 2) {
     std::fprintf(stderr, "usage: tarvelo-screens <directory>\n");
     return 2;
   }
   const QDir out(QString::fromLocal8Bit(argv[1]));
   app.Initialize();
-  CreateForms();
-  FrmMain->show();
+  CreateWindows();
+  Windows().main->show();
   bool ok = true;
   QTimer::singleShot(200, [&] {
     const QString home = QDir::homePath();
-    FrmMain->Edt7zfilename->setText(home + QStringLiteral("/发布/app-1.0.7z"));
-    FrmMain->EdtSfxFile->setText(TFrmMain::ProposeSfxFile(FrmMain->Edt7zfilename->text()));
-    FrmMain->RzStatusBar1->setText(QCoreApplication::translate("TFrmMain", "已转换") + QStringLiteral("52428K"));
-    ok &= Save(FrmMain, out, "main-basic.png");
-    FrmMain->RzPageControl1->setCurrentIndex(1);
-    ok &= Save(FrmMain, out, "main-texts.png");
-    FrmMain->RzPageControl1->setCurrentIndex(2);
-    ok &= Save(FrmMain, out, "main-other.png");
-    auto& slot = FrmMain->Shortcut[1];
-    FrmMain->tabsheet9->setCurrentIndex(1);
-    slot.CbxDestDirTYpe->setCurrentIndex(3);  // the longest item, 开始菜单启动项
-    slot.CombxSrcFile->setEditText(QStringLiteral("%T\\app.exe"));
-    slot.EdtDestSubDir->setText(QStringLiteral("我的程序"));
-    slot.EdtName->setText(QStringLiteral("我的程序"));
-    slot.EdtWorkDir->setText(QStringLiteral("%T"));
-    ok &= Save(FrmMain, out, "main-shortcut2.png");
+    Windows().main->archiveEdit->setText(home + QStringLiteral("/发布/app-1.0.7z"));
+    Windows().main->installerEdit->setText(MainWindow::ProposeSfxFile(Windows().main->archiveEdit->text()));
+    Windows().main->statusLine->setText(QCoreApplication::translate("MainWindow", "已转换") + QStringLiteral("52428K"));
+    ok &= Save(Windows().main, out, "main-basic.png");
+    Windows().main->pages->setCurrentIndex(1);
+    ok &= Save(Windows().main, out, "main-texts.png");
+    Windows().main->pages->setCurrentIndex(2);
+    ok &= Save(Windows().main, out, "main-other.png");
+    auto& slot = Windows().main->shortcuts[1];
+    Windows().main->shortcutPages->setCurrentIndex(1);
+    slot.folder->setCurrentIndex(3);  // the longest item, 开始菜单启动项
+    slot.target->setEditText(QStringLiteral("%T\\app.exe"));
+    slot.subfolder->setText(QStringLiteral("我的程序"));
+    slot.name->setText(QStringLiteral("我的程序"));
+    slot.workingDir->setText(QStringLiteral("%T"));
+    ok &= Save(Windows().main, out, "main-shortcut2.png");
 
     // The project page with a saved project, a version, a changed field.
     const char* const version[] = {"App", "1.0.7", "1.0.7.0", "示例公司", "App 安装程序", "© 2026 示例公司", "app-1.0-setup.exe"};
-    for (std::size_t i = 0; i < FrmMain->EdtVersion.size(); ++i) FrmMain->EdtVersion[i]->setText(QString::fromUtf8(version[i]));
-    FrmMain->SaveProject(scratch.filePath(QStringLiteral("app.tarvelo.json")));
-    FrmMain->EdtSignPkcs12->setText(home + QStringLiteral("/keys/release.p12"));
-    FrmMain->EdtSignPasswordFile->setText(home + QStringLiteral("/keys/release.pass"));
-    FrmMain->MemoTimestampUrls->setPlainText(QStringLiteral("http://timestamp.digicert.com\nhttp://timestamp.sectigo.com"));
-    FrmMain->RzPageControl1->setCurrentWidget(FrmMain->TabSheetProject);
-    ok &= SaveWithTitle(FrmMain, out, "main-project.png");
-    FrmMain->RzPageControl1->setCurrentWidget(FrmMain->TabSheetSigning);
-    ok &= SaveWithTitle(FrmMain, out, "main-signing.png");
+    for (std::size_t i = 0; i < Windows().main->versionEdits.size(); ++i) Windows().main->versionEdits[i]->setText(QString::fromUtf8(version[i]));
+    Windows().main->SaveProject(scratch.filePath(QStringLiteral("app.tarvelo.json")));
+    Windows().main->certificateEdit->setText(home + QStringLiteral("/keys/release.p12"));
+    Windows().main->passwordFileEdit->setText(home + QStringLiteral("/keys/release.pass"));
+    Windows().main->timestampUrlsMemo->setPlainText(QStringLiteral("http://timestamp.digicert.com\nhttp://timestamp.sectigo.com"));
+    Windows().main->pages->setCurrentWidget(Windows().main->projectPage);
+    ok &= SaveWithTitle(Windows().main, out, "main-project.png");
+    Windows().main->pages->setCurrentWidget(Windows().main->signingPage);
+    ok &= SaveWithTitle(Windows().main, out, "main-signing.png");
     // A run: the bar across its steps (here halfway through packing a folder) and 取消.
-    FrmMain->RzPageControl1->setCurrentIndex(0);
-    FrmMain->PrgRun->setRange(0, 300);
-    FrmMain->PrgRun->setValue(50);
-    FrmMain->PrgRun->show();
-    FrmMain->BtnCancelRun->show();
-    FrmMain->BtnCreate->setEnabled(false);
-    FrmMain->RzStatusBar1->setText(QCoreApplication::translate("TFrmMain", "已转换") + QStringLiteral("52428K"));
-    ok &= SaveWithTitle(FrmMain, out, "main-progress.png");
-    FrmMain->PrgRun->hide();
-    FrmMain->BtnCancelRun->hide();
-    FrmMain->BtnCreate->setEnabled(true);
-    FrmMain->RzPageControl1->setCurrentIndex(0);
+    Windows().main->pages->setCurrentIndex(0);
+    Windows().main->runProgress->setRange(0, 300);
+    Windows().main->runProgress->setValue(50);
+    Windows().main->runProgress->show();
+    Windows().main->cancelRunButton->show();
+    Windows().main->createButton->setEnabled(false);
+    Windows().main->statusLine->setText(QCoreApplication::translate("MainWindow", "已转换") + QStringLiteral("52428K"));
+    ok &= SaveWithTitle(Windows().main, out, "main-progress.png");
+    Windows().main->runProgress->hide();
+    Windows().main->cancelRunButton->hide();
+    Windows().main->createButton->setEnabled(true);
+    Windows().main->pages->setCurrentIndex(0);
 
-    FrmFinish->SetSfxFileName(FrmMain->EdtSfxFile->text());
-    FrmFinish->show();
-    ok &= Save(FrmFinish, out, "finish.png");
+    Windows().finish->SetSfxFileName(Windows().main->installerEdit->text());
+    Windows().finish->show();
+    ok &= Save(Windows().finish, out, "finish.png");
     // a path wider than the box loses its middle, never the file name
-    FrmFinish->SetSfxFileName(home + QStringLiteral("/工作/客户项目/2024 年度/正式发布版本/安装程序/app-1.0-安装程序.exe"));
-    ok &= Save(FrmFinish, out, "finish-long-path.png");
-    FrmFinish->hide();
+    Windows().finish->SetSfxFileName(home + QStringLiteral("/工作/客户项目/2024 年度/正式发布版本/安装程序/app-1.0-安装程序.exe"));
+    ok &= Save(Windows().finish, out, "finish-long-path.png");
+    Windows().finish->hide();
 
     // The one error box of a request the pre-flight refuses.
     auto refusal = [&](const tarvelo::pipeline::BuildRequest& request, const char* name) {
       const tarvelo::pipeline::PreflightResult checked = tarvelo::pipeline::Preflight(request);
-      QMessageBox box(QMessageBox::Critical, FrmMain->windowTitle(), TFrmMain::ProblemText(checked.problems),
-                      QMessageBox::Ok, FrmMain);
+      QMessageBox box(QMessageBox::Critical, Windows().main->windowTitle(), MainWindow::ProblemText(checked.problems),
+                      QMessageBox::Ok, Windows().main);
       box.show();
       ok &= Save(&box, out, name);
       box.hide();
     };
     // a mistyped archive: refused before the installer is touched
-    tarvelo::pipeline::BuildRequest request = FrmMain->ReadRequest();
+    tarvelo::pipeline::BuildRequest request = Windows().main->ReadRequest();
     request.settings.ArchiveFile =
         tarvelo::AnsiCodePage().FromUtf8((home + QStringLiteral("/发布/app-1.O.7z")).toStdString());
     request.settings.SfxFile = tarvelo::AnsiCodePage().FromUtf8((home + QStringLiteral("/app-1.0.exe")).toStdString());
@@ -152,19 +152,19 @@ int main(int argc, char** argv) {
     request.settings.IconFileName = tarvelo::AnsiCodePage().FromUtf8(picture.toStdString());
     {
       const tarvelo::pipeline::PreflightResult checked = tarvelo::pipeline::Preflight(request);
-      QMessageBox box(QMessageBox::Critical, FrmMain->windowTitle(), TFrmMain::ProblemText(checked.problems),
-                      QMessageBox::Ok, FrmMain);
+      QMessageBox box(QMessageBox::Critical, Windows().main->windowTitle(), MainWindow::ProblemText(checked.problems),
+                      QMessageBox::Ok, Windows().main);
       box.show();
       ok &= Save(&box, out, "error-every-problem.png");
       box.hide();
     }
     QFile::remove(picture);
-    AboutBox->show();
-    ok &= Save(AboutBox, out, "about.png");
-    AboutBox->hide();
-    FrmMain->close();
+    Windows().about->show();
+    ok &= Save(Windows().about, out, "about.png");
+    Windows().about->hide();
+    Windows().main->close();
   });
   app.exec();
-  DestroyForms();
+  DestroyWindows();
   return ok ? 0 : 1;
 }

@@ -2,7 +2,7 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="zh_CN">
 <context>
-    <name>TAboutBox</name>
+    <name>AboutDialog</name>
     <message>
         <source>&#x3000;&#x3000;</source>
         <translation>  </translation>
@@ -65,7 +65,7 @@
     </message>
 </context>
 <context>
-    <name>TFrmFinish</name>
+    <name>FinishDialog</name>
     <message>
         <source>自解压文件创建完毕</source>
         <translation>Installer created</translation>
@@ -96,7 +96,7 @@ Install the wine64 package: sudo apt install wine64</translation>
     </message>
 </context>
 <context>
-    <name>TFrmMain</name>
+    <name>MainWindow</name>
     <message>
         <source>把“显示详细解压过程”和“显示路径选择对话框”都去掉勾选，
 然后清空“开始提示信息”中的内容，方可实现完全静默安装。</source>

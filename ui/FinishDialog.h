@@ -14,18 +14,18 @@
 #include "platform/Process.h"
 #include "ui/Widgets.h"
 
-class TFrmFinish : public QDialog {
+class FinishDialog : public QDialog {
   Q_OBJECT
  public:
-  explicit TFrmFinish(QWidget* parent = nullptr);
+  explicit FinishDialog(QWidget* parent = nullptr);
 
   // Controls, in declaration order.
-  tarvelo::ui::BitmapButton* BtnClose;
-  QGroupBox* RzGroupBox1;
-  QLabel* LblSfxFileName;
-  tarvelo::ui::BitmapButton* BtnTest;
+  tarvelo::ui::BitmapButton* closeButton;
+  QGroupBox* installerGroup;
+  QLabel* installerLabel;
+  tarvelo::ui::BitmapButton* testButton;
   // Shown once a test ran under wine: where its shortcuts went.
-  QLabel* LblTestShortcuts;
+  QLabel* testShortcutsLabel;
 
   // The installer to show and test: the label shows it on one line, elided
   // in the middle when it is wider than the group box, and the whole path as
@@ -36,7 +36,7 @@ class TFrmFinish : public QDialog {
   // Starts the installer; does not wait for it. A Windows program runs under
   // wine in Tarvelo's own prefix (made on first use, with Chinese fonts in
   // place of the dialog fonts); without wine, a box says how to get it.
-  void BtnTestClick(QObject* Sender);
+  void TestInstaller();
 
   // The wine loader the test uses, found when the dialog is made; empty
   // without wine.
@@ -60,5 +60,3 @@ class TFrmFinish : public QDialog {
   std::unique_ptr<QSocketNotifier> prepareEnded_;
   QStringList waiting_;
 };
-
-extern TFrmFinish* FrmFinish;

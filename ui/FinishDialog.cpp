@@ -1,4 +1,4 @@
-#include "ui/CodeFrmFinish.h"
+#include "ui/FinishDialog.h"
 
 #include <QCoreApplication>
 #include <QFontDatabase>
@@ -11,7 +11,7 @@
 #include "config/CodePage.h"
 #include "ui/Application.h"
 #include "ui/Artwork.h"
-#include "ui/Forms.h"
+#include "ui/WindowFrame.h"
 #include "ui/TestPrefix.h"
 
 #include "platform/File.h"
@@ -20,8 +20,6 @@
 #include "platform/Process.h"
 
 using namespace tarvelo::ui;
-
-TFrmFinish* FrmFinish = nullptr;
 
 namespace {
 
@@ -56,85 +54,85 @@ void WriteOrSkip(const std::string& path, std::string_view bytes) {
 
 }  // namespace
 
-TFrmFinish::TFrmFinish(QWidget* parent) : QDialog(parent) {
-  setObjectName(QStringLiteral("FrmFinish"));
-  SetupFormWindow(this, QCoreApplication::translate("TFrmFinish", "自解压文件创建完毕"), QSize(405, 100));
+FinishDialog::FinishDialog(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("FinishDialog"));
+  SetUpWindowFrame(this, QCoreApplication::translate("FinishDialog", "自解压文件创建完毕"), QSize(405, 100));
 
-  BtnClose = new BitmapButton(QCoreApplication::translate("TFrmFinish", "关闭"), GlyphStrip(Glyph::ExitDoor), this);
-  BtnClose->setObjectName(QStringLiteral("BtnClose"));
-  BtnClose->setGeometry(262, 66, 75, 25);
+  closeButton = new BitmapButton(QCoreApplication::translate("FinishDialog", "关闭"), GlyphStrip(Glyph::ExitDoor), this);
+  closeButton->setObjectName(QStringLiteral("closeButton"));
+  closeButton->setGeometry(262, 66, 75, 25);
 
-  RzGroupBox1 = new GroupBox(QCoreApplication::translate("TFrmFinish", "程序文件在："), this);
-  RzGroupBox1->setObjectName(QStringLiteral("RzGroupBox1"));
-  RzGroupBox1->setGeometry(8, 8, 386, 49);
+  installerGroup = new GroupBox(QCoreApplication::translate("FinishDialog", "程序文件在："), this);
+  installerGroup->setObjectName(QStringLiteral("installerGroup"));
+  installerGroup->setGeometry(8, 8, 386, 49);
 
-  LblSfxFileName = new QLabel(QStringLiteral("LblSfxFileName"), RzGroupBox1);
-  LblSfxFileName->setObjectName(QStringLiteral("LblSfxFileName"));
-  LblSfxFileName->setTextFormat(Qt::PlainText);
-  LblSfxFileName->setWordWrap(false);
-  QFont bold = LblSfxFileName->font();
+  installerLabel = new QLabel(installerGroup);  // the path, given by SetSfxFileName
+  installerLabel->setObjectName(QStringLiteral("installerLabel"));
+  installerLabel->setTextFormat(Qt::PlainText);
+  installerLabel->setWordWrap(false);
+  QFont bold = installerLabel->font();
   bold.setBold(true);
-  LblSfxFileName->setFont(bold);
-  LblSfxFileName->move(12, 21);
-  LblSfxFileName->adjustSize();
+  installerLabel->setFont(bold);
+  installerLabel->move(12, 21);
+  installerLabel->adjustSize();
 
-  BtnTest = new BitmapButton(QCoreApplication::translate("TFrmFinish", "测试"), GlyphStrip(Glyph::Play), this);
-  BtnTest->setObjectName(QStringLiteral("BtnTest"));
-  BtnTest->setGeometry(59, 66, 75, 25);
+  testButton = new BitmapButton(QCoreApplication::translate("FinishDialog", "测试"), GlyphStrip(Glyph::Play), this);
+  testButton->setObjectName(QStringLiteral("testButton"));
+  testButton->setGeometry(59, 66, 75, 25);
 
-  LblTestShortcuts = new QLabel(this);
-  LblTestShortcuts->setObjectName(QStringLiteral("LblTestShortcuts"));
-  LblTestShortcuts->setTextFormat(Qt::PlainText);
-  LblTestShortcuts->setWordWrap(true);
-  LblTestShortcuts->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  LblTestShortcuts->setGeometry(8, 98, 386, 44);
-  LblTestShortcuts->hide();
+  testShortcutsLabel = new QLabel(this);
+  testShortcutsLabel->setObjectName(QStringLiteral("testShortcutsLabel"));
+  testShortcutsLabel->setTextFormat(Qt::PlainText);
+  testShortcutsLabel->setWordWrap(true);
+  testShortcutsLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  testShortcutsLabel->setGeometry(8, 98, 386, 44);
+  testShortcutsLabel->hide();
 
-  setTabOrder(BtnTest, BtnClose);
+  setTabOrder(testButton, closeButton);
   WineLoader = QString::fromStdString(tarvelo::platform::FindWine());
 
-  connect(BtnClose, &QPushButton::clicked, this, [this] { done(1); });
-  connect(BtnTest, &QPushButton::clicked, this, Handler([this] { BtnTestClick(BtnTest); }));
+  connect(closeButton, &QPushButton::clicked, this, [this] { done(1); });
+  connect(testButton, &QPushButton::clicked, this, Handler([this] { TestInstaller(); }));
 }
 
-void TFrmFinish::SetSfxFileName(const QString& path) {
+void FinishDialog::SetSfxFileName(const QString& path) {
   sfxFile_ = path;
-  LblSfxFileName->setToolTip(path);
+  installerLabel->setToolTip(path);
   ShowSfxFileName();
 }
 
-QString TFrmFinish::SfxFileName() const { return sfxFile_; }
+QString FinishDialog::SfxFileName() const { return sfxFile_; }
 
-void TFrmFinish::ShowSfxFileName() {
+void FinishDialog::ShowSfxFileName() {
   // The file name is what the user looks for: a long path loses its middle.
-  const int room = RzGroupBox1->width() - LblSfxFileName->x() - 8;
-  LblSfxFileName->setText(QFontMetrics(LblSfxFileName->font()).elidedText(sfxFile_, Qt::ElideMiddle, room));
-  LblSfxFileName->adjustSize();
+  const int room = installerGroup->width() - installerLabel->x() - 8;
+  installerLabel->setText(QFontMetrics(installerLabel->font()).elidedText(sfxFile_, Qt::ElideMiddle, room));
+  installerLabel->adjustSize();
 }
 
-void TFrmFinish::showEvent(QShowEvent* e) {
+void FinishDialog::showEvent(QShowEvent* e) {
   ShowSfxFileName();
-  BtnTest->setToolTip(WineLoader.isEmpty() ? QCoreApplication::translate("TFrmFinish", tarvelo::ui::kWineMissingText)
-                                           : QString());
+  testButton->setToolTip(WineLoader.isEmpty() ? QCoreApplication::translate("FinishDialog", tarvelo::ui::kWineMissingText)
+                                              : QString());
   QWidget* main = parentWidget();
   QRect around = main ? main->frameGeometry() : screen()->availableGeometry();
   move(around.center() - QPoint(width() / 2, height() / 2));
   QDialog::showEvent(e);
-  BtnClose->setFocus(Qt::OtherFocusReason);
+  closeButton->setFocus(Qt::OtherFocusReason);
 }
 
-std::string TFrmFinish::TestCommandLine(const QString& caption) {
+std::string FinishDialog::TestCommandLine(const QString& caption) {
   std::string path = tarvelo::AnsiCodePage().FromUtf8(caption.toStdString());
   return "\"" + tarvelo::platform::QuoteCommandLinePath(path) + "\"";
 }
 
-void TFrmFinish::BtnTestClick(QObject*) {
+void FinishDialog::TestInstaller() {
   const QString installer = sfxFile_;
   if (tarvelo::platform::IsWindowsProgram(installer.toStdString())) {
     const QString wine = WineLoader;
     if (wine.isEmpty()) {
       QMessageBox box(QMessageBox::Information, windowTitle(),
-                      QCoreApplication::translate("TFrmFinish", tarvelo::ui::kWineMissingText), QMessageBox::Ok, this);
+                      QCoreApplication::translate("FinishDialog", tarvelo::ui::kWineMissingText), QMessageBox::Ok, this);
       box.setObjectName(QStringLiteral("NoWineBox"));
       box.exec();
       return;
@@ -153,7 +151,7 @@ void TFrmFinish::BtnTestClick(QObject*) {
   tarvelo::platform::StartCommandLine(line);
 }
 
-void TFrmFinish::StartInWine(const QString& wine, const QString& installer) {
+void FinishDialog::StartInWine(const QString& wine, const QString& installer) {
   const std::string prefix = tarvelo::ui::TestPrefixPath();
   const std::string loader = wine.toStdString();
 
@@ -209,19 +207,19 @@ void TFrmFinish::StartInWine(const QString& wine, const QString& installer) {
   });
 }
 
-void TFrmFinish::ShowWhereShortcutsGo(const QString& prefix) {
+void FinishDialog::ShowWhereShortcutsGo(const QString& prefix) {
   const QString user = qEnvironmentVariable("USER");
   const QString desktop =
       QString::fromStdString(tarvelo::ui::PrefixDesktopFolder(prefix.toStdString(), user.toStdString()));
   // A long path loses its middle, as the installer's does above.
-  const int room = LblTestShortcuts->width();
-  const QString shown = QFontMetrics(LblTestShortcuts->font()).elidedText(desktop, Qt::ElideMiddle, room);
-  LblTestShortcuts->setText(
-      QCoreApplication::translate("TFrmFinish",
+  const int room = testShortcutsLabel->width();
+  const QString shown = QFontMetrics(testShortcutsLabel->font()).elidedText(desktop, Qt::ElideMiddle, room);
+  testShortcutsLabel->setText(
+      QCoreApplication::translate("FinishDialog",
                                   "测试时创建的快捷方式不会出现在您的桌面和菜单上，而在 Wine 的桌面文件夹中：\n%1")
           .arg(shown));
-  LblTestShortcuts->setToolTip(desktop);
-  LblTestShortcuts->resize(room, LblTestShortcuts->heightForWidth(room));
-  LblTestShortcuts->show();
-  resize(width(), LblTestShortcuts->geometry().bottom() + 8);
+  testShortcutsLabel->setToolTip(desktop);
+  testShortcutsLabel->resize(room, testShortcutsLabel->heightForWidth(room));
+  testShortcutsLabel->show();
+  resize(width(), testShortcutsLabel->geometry().bottom() + 8);
 }

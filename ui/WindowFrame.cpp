@@ -1,4 +1,4 @@
-#include "ui/Forms.h"
+#include "ui/WindowFrame.h"
 
 #include <QPalette>
 
@@ -9,7 +9,7 @@ namespace tarvelo::ui {
 
 const char* const kFeedbackUrl = "https://tarvelo.example/feedback";
 
-void SetupFormWindow(QWidget* w, const QString& caption, QSize client) {
+void SetUpWindowFrame(QWidget* w, const QString& caption, QSize client) {
   w->setWindowTitle(caption);
   w->setWindowFlags((w->windowFlags() & Qt::WindowType_Mask) | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                     Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);

@@ -7,21 +7,19 @@
 
 #include "ui/Widgets.h"
 
-class TAboutBox : public QDialog {
+class AboutDialog : public QDialog {
   Q_OBJECT
  public:
-  explicit TAboutBox(QWidget* parent = nullptr);
+  explicit AboutDialog(QWidget* parent = nullptr);
 
   // Controls, in declaration order.
-  QFrame* Panel1;
-  tarvelo::ui::LinkLabel* RzURLLabel1;
-  QPlainTextEdit* RzMemo1;
-  tarvelo::ui::BitmapButton* RzBitBtn1;
+  QFrame* notesFrame;
+  tarvelo::ui::LinkLabel* feedbackLink;
+  QPlainTextEdit* notesView;
+  tarvelo::ui::BitmapButton* okButton;
 
   static QStringList ReleaseNotes();
 
  protected:
   void showEvent(QShowEvent* e) override;
 };
-
-extern TAboutBox* AboutBox;

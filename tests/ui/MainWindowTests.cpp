@@ -19,7 +19,7 @@ namespace {
 
 template <class T = QWidget>
 T* Find(const char* name) {
-  T* w = FrmMain->findChild<T*>(QString::fromLatin1(name));
+  T* w = Main()->findChild<T*>(QString::fromLatin1(name));
   EXPECT_NE(w, nullptr) << name;
   return w;
 }
@@ -27,26 +27,26 @@ T* Find(const char* name) {
 std::string Ansi(const char* utf8) { return AnsiCodePage().FromUtf8(utf8); }
 
 TEST_F(WindowTest, OpensOnFirstPagesWithFixedClientArea) {
-  EXPECT_EQ(FrmMain->windowTitle(), QStringLiteral("Tarvelo"));
-  EXPECT_EQ(FrmMain->size(), QSize(483, 464));
-  EXPECT_EQ(FrmMain->minimumSize(), FrmMain->maximumSize());
-  EXPECT_FALSE(FrmMain->windowFlags() & Qt::WindowMaximizeButtonHint);
-  EXPECT_TRUE(FrmMain->windowFlags() & Qt::WindowMinimizeButtonHint);
-  auto* pages = Find<QTabWidget>("RzPageControl1");
-  EXPECT_EQ(pages->currentWidget()->objectName(), QStringLiteral("TabSheet1"));
+  EXPECT_EQ(Main()->windowTitle(), QStringLiteral("Tarvelo"));
+  EXPECT_EQ(Main()->size(), QSize(483, 464));
+  EXPECT_EQ(Main()->minimumSize(), Main()->maximumSize());
+  EXPECT_FALSE(Main()->windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_TRUE(Main()->windowFlags() & Qt::WindowMinimizeButtonHint);
+  auto* pages = Find<QTabWidget>("pages");
+  EXPECT_EQ(pages->currentWidget()->objectName(), QStringLiteral("basicPage"));
   EXPECT_EQ(pages->tabText(0), QStringLiteral("基本设置"));
   EXPECT_EQ(pages->tabText(1), QStringLiteral("文本显示设置"));
   EXPECT_EQ(pages->tabText(2), QStringLiteral("其它设置"));
-  auto* shortcuts = Find<QTabWidget>("tabsheet9");
-  EXPECT_EQ(shortcuts->currentWidget()->objectName(), QStringLiteral("TabSheet4"));
+  auto* shortcuts = Find<QTabWidget>("shortcutPages");
+  EXPECT_EQ(shortcuts->currentWidget()->objectName(), QStringLiteral("shortcutPage1"));
   for (int i = 0; i < 5; ++i) EXPECT_EQ(shortcuts->tabText(i), QStringLiteral("快捷方式%1").arg(i + 1));
-  EXPECT_EQ(FrmMain->RzStatusBar1->text(), QString());
+  EXPECT_EQ(Main()->statusLine->text(), QString());
 }
 
 TEST_F(WindowTest, ChineseTextHasAFontThatHoldsIt) {
-  QRawFont raw = QRawFont::fromFont(FrmMain->BtnCreate->font());
+  QRawFont raw = QRawFont::fromFont(Main()->createButton->font());
   for (char32_t c : {U'开', U'始', U'创', U'建', U'\u3000', U'\uFF0C'}) EXPECT_TRUE(raw.supportsCharacter(c)) << static_cast<unsigned>(c);
-  EXPECT_EQ(QFontInfo(FrmMain->font()).pixelSize(), 12);
+  EXPECT_EQ(QFontInfo(Main()->font()).pixelSize(), 12);
 }
 
 struct Placed {
@@ -56,54 +56,54 @@ struct Placed {
 
 TEST_F(WindowTest, ControlsStandWhereTheFormPutsThem) {
   const Placed table[] = {
-      {"RzGroupBox1", {10, 8, 463, 73}},         {"RzPageControl1", {10, 86, 464, 322}},
-      {"BtnSetSilenceInst", {152, 414, 127, 25}}, {"BtnAbout", {290, 414, 75, 25}},
-      {"BtnCreate", {369, 414, 96, 25}},          {"RzURLLabel1", {10, 420, 126, 24}},
-      {"RzStatusBar1", {0, 445, 483, 19}},        {"Edt7zfilename", {82, 15, 367, 20}},
-      {"EdtSfxFile", {82, 40, 367, 20}},          {"EdtExtractDir", {68, 8, 380, 20}},
-      {"CbxDisplay", {9, 34, 115, 17}},           {"MemoRunProgram", {10, 75, 438, 70}},
-      {"SEdtPathDlgWidth", {328, 16, 65, 20}},    {"CbxGuiFlag_1", {12, 115, 247, 17}},
-      {"EdtHelpMessage", {108, 273, 336, 20}},    {"EdtIconFileName", {130, 13, 295, 20}},
-      {"tabsheet9", {10, 71, 440, 222}},          {"CombxSrcFile3", {80, 50, 313, 20}},
-      {"EdtDestSubDir5", {297, 24, 96, 20}},      {"RzGroupBox8", {14, 5, 407, 192}},
+      {"filesGroup", {10, 8, 463, 73}},            {"pages", {10, 86, 464, 322}},
+      {"silentButton", {152, 414, 127, 25}},       {"aboutButton", {290, 414, 75, 25}},
+      {"createButton", {369, 414, 96, 25}},        {"feedbackLink", {10, 420, 126, 24}},
+      {"statusLine", {0, 445, 483, 19}},           {"archiveEdit", {82, 15, 367, 20}},
+      {"installerEdit", {82, 40, 367, 20}},        {"extractDirEdit", {68, 8, 380, 20}},
+      {"showDetailsCheck", {9, 34, 115, 17}},      {"runProgramsMemo", {10, 75, 438, 70}},
+      {"pathDialogWidthEdit", {328, 16, 65, 20}},  {"percentRightCheck", {12, 115, 247, 17}},
+      {"helpMessageEdit", {108, 273, 336, 20}},    {"iconEdit", {130, 13, 295, 20}},
+      {"shortcutPages", {10, 71, 440, 222}},       {"shortcutTarget3", {80, 50, 313, 20}},
+      {"shortcutSubfolder5", {297, 24, 96, 20}},   {"shortcutGroup5", {14, 5, 407, 192}},
   };
   for (const Placed& p : table) {
     QWidget* w = Find(p.name);
     if (w) EXPECT_EQ(w->geometry(), p.rect) << p.name;
   }
-  EXPECT_EQ(Find("TeLabel11")->pos(), QPoint(15, 277));
-  EXPECT_EQ(Find("RzLabel41")->pos(), QPoint(11, 164));
+  EXPECT_EQ(Find("helpMessageLabel")->pos(), QPoint(15, 277));
+  EXPECT_EQ(Find("shortcutWorkingDirLabel5")->pos(), QPoint(11, 164));
 }
 
 TEST_F(WindowTest, DefaultsMatchTheDefaultRecord) {
-  EXPECT_EQ(FrmMain->ReadSettings(), tarvelo::DefaultInstallerSettings());
+  EXPECT_EQ(Main()->ReadSettings(), tarvelo::DefaultInstallerSettings());
   // and what the record cannot show
-  EXPECT_EQ(FrmMain->SEdtExtractDlgWidth->text(), QStringLiteral("0"));
-  EXPECT_EQ(FrmMain->SEdtPathDlgWidth->text(), QStringLiteral("0"));
-  EXPECT_EQ(FrmMain->EdtExtractDir->currentText(), QString());
-  EXPECT_EQ(FrmMain->EdtExtractDir->count(), 2);
-  EXPECT_EQ(FrmMain->EdtExtractDir->itemText(0), QStringLiteral("%SYSTEMDRIVE%\\"));
-  EXPECT_EQ(FrmMain->EdtExtractDir->itemText(1), QStringLiteral("%PROGRAMFILES%\\"));
-  EXPECT_EQ(FrmMain->EdtBeginPrompt->text(),
+  EXPECT_EQ(Main()->extractDialogWidthEdit->text(), QStringLiteral("0"));
+  EXPECT_EQ(Main()->pathDialogWidthEdit->text(), QStringLiteral("0"));
+  EXPECT_EQ(Main()->extractDirEdit->currentText(), QString());
+  EXPECT_EQ(Main()->extractDirEdit->count(), 2);
+  EXPECT_EQ(Main()->extractDirEdit->itemText(0), QStringLiteral("%SYSTEMDRIVE%\\"));
+  EXPECT_EQ(Main()->extractDirEdit->itemText(1), QStringLiteral("%PROGRAMFILES%\\"));
+  EXPECT_EQ(Main()->beginPromptEdit->text(),
             QStringLiteral("即将执行 7-Zip 自解压文件\uFF0C\r\n\r\n希望继续吗\uFF1F(留空则无提示)"));
   for (int n = 1; n <= 5; ++n) {
-    auto* type = FrmMain->findChild<QComboBox*>(QStringLiteral("CbxDestDirTYpe%1").arg(n));
+    auto* type = Main()->findChild<QComboBox*>(QStringLiteral("shortcutFolder%1").arg(n));
     ASSERT_NE(type, nullptr);
     EXPECT_EQ(type->currentText(), QStringLiteral("桌面"));
     EXPECT_FALSE(type->isEditable());
-    auto* src = FrmMain->findChild<QComboBox*>(QStringLiteral("CombxSrcFile%1").arg(n));
+    auto* src = Main()->findChild<QComboBox*>(QStringLiteral("shortcutTarget%1").arg(n));
     ASSERT_NE(src, nullptr);
     EXPECT_EQ(src->currentText(), QString());
     EXPECT_EQ(src->itemText(0), QStringLiteral("%T\\"));
     EXPECT_EQ(src->toolTip(), QStringLiteral("%T代表安装目录"));
-    EXPECT_FALSE(FrmMain->findChild<QCheckBox*>(QStringLiteral("CbxDestDirIsAllUser%1").arg(n))->isChecked());
+    EXPECT_FALSE(Main()->findChild<QCheckBox*>(QStringLiteral("shortcutAllUsers%1").arg(n))->isChecked());
   }
-  EXPECT_EQ(FrmMain->BtnSetSilenceInst->text(), QStringLiteral("设定静默安装\u3000"));
+  EXPECT_EQ(Main()->silentButton->text(), QStringLiteral("设定静默安装\u3000"));
 }
 
 TEST_F(WindowTest, SilentInstallationHintShowsOnTwoLines) {
-  const QString hint = FrmMain->CbxDisplay->toolTip();
-  EXPECT_EQ(hint, FrmMain->CbxGuiFlag_128->toolTip());
+  const QString hint = Main()->showDetailsCheck->toolTip();
+  EXPECT_EQ(hint, Main()->pathDialogCheck->toolTip());
   const QStringList lines = hint.split(QLatin1Char('\n'));
   ASSERT_EQ(lines.size(), 2);
   EXPECT_EQ(lines[0], QStringLiteral("把\u201C显示详细解压过程\u201D和\u201C显示路径选择对话框\u201D都去掉勾选\uFF0C"));
@@ -126,8 +126,8 @@ TEST_F(WindowTest, MemoLinesFollowTheReadingRule) {
       {"  setup.exe /s  ", {"  setup.exe /s  "}},
   };
   for (const MemoCase& c : cases) {
-    FrmMain->MemoRunProgram->setPlainText(QString::fromUtf8(c.text));
-    EXPECT_EQ(FrmMain->ReadSettings().RunPrograms, c.lines) << c.text;
+    Main()->runProgramsMemo->setPlainText(QString::fromUtf8(c.text));
+    EXPECT_EQ(Main()->ReadSettings().RunPrograms, c.lines) << c.text;
   }
 }
 
@@ -143,16 +143,16 @@ TEST_F(WindowTest, NumericEditsReadWholeNumbers) {
       {"99999999999", 2147483647}, {"-99999999999", -2147483647 - 1},
   };
   for (const NumberCase& c : cases) {
-    FrmMain->SEdtExtractDlgWidth->setText(QString::fromLatin1(c.text));
-    FrmMain->SEdtPathDlgWidth->setText(QString::fromLatin1(c.text));
-    auto s = FrmMain->ReadSettings();
+    Main()->extractDialogWidthEdit->setText(QString::fromLatin1(c.text));
+    Main()->pathDialogWidthEdit->setText(QString::fromLatin1(c.text));
+    auto s = Main()->ReadSettings();
     EXPECT_EQ(s.ExtractDlgWidth, c.value) << c.text;
     EXPECT_EQ(s.PathDlgWidth, c.value) << c.text;
   }
 }
 
 TEST_F(WindowTest, NumericEditShowsItsFormatAndTakesOnlyNumbers) {
-  auto* e = FrmMain->SEdtExtractDlgWidth;
+  auto* e = Main()->extractDialogWidthEdit;
   EXPECT_TRUE(e->alignment() & Qt::AlignRight);
   e->setIntValue(1234);
   EXPECT_EQ(e->text(), QStringLiteral("1,234"));
@@ -166,7 +166,7 @@ TEST_F(WindowTest, NumericEditShowsItsFormatAndTakesOnlyNumbers) {
   e->selectAll();
   QTest::keyClicks(e, QStringLiteral("-2x5000"));
   EXPECT_EQ(e->text(), QStringLiteral("-25000"));
-  FrmMain->EdtTitle->setFocus();
+  Main()->titleEdit->setFocus();
   QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
   QApplication::sendEvent(e, &out);
   EXPECT_EQ(e->text(), QStringLiteral("(25,000)"));
@@ -174,15 +174,15 @@ TEST_F(WindowTest, NumericEditShowsItsFormatAndTakesOnlyNumbers) {
 }
 
 TEST_F(WindowTest, TextsAreReadAsTheyStand) {
-  FrmMain->EdtTitle->setText(QStringLiteral("   "));
-  FrmMain->EdtHelpMessage->setText(QStringLiteral("say \"hi\" 100% \\ done"));
-  FrmMain->EdtExtractDir->setEditText(QStringLiteral("%PROGRAMFILES%\\app"));
-  auto s = FrmMain->ReadSettings();
+  Main()->titleEdit->setText(QStringLiteral("   "));
+  Main()->helpMessageEdit->setText(QStringLiteral("say \"hi\" 100% \\ done"));
+  Main()->extractDirEdit->setEditText(QStringLiteral("%PROGRAMFILES%\\app"));
+  auto s = Main()->ReadSettings();
   EXPECT_EQ(s.Title, "   ");
   EXPECT_EQ(s.HelpMessage, "say \"hi\" 100% \\ done");
   EXPECT_EQ(s.ExtractDir, "%PROGRAMFILES%\\app");
-  FrmMain->EdtExtractDir->setCurrentIndex(0);
-  EXPECT_EQ(FrmMain->ReadSettings().ExtractDir, "%SYSTEMDRIVE%\\");
+  Main()->extractDirEdit->setCurrentIndex(0);
+  EXPECT_EQ(Main()->ReadSettings().ExtractDir, "%SYSTEMDRIVE%\\");
 }
 
 struct FlagCase {
@@ -191,40 +191,40 @@ struct FlagCase {
 };
 
 TEST_F(WindowTest, InterfaceFlagsAreTheSumOfTheCheckedBoxes) {
-  const char* all[] = {"CbxGuiFlag_1", "CbxGuiFlag_2", "CbxGuiFlag_4", "CbxGuiFlag_8",
-                       "CbxGuiFlag_16", "CbxGuiFlag_32", "CbxGuiFlag_128"};
+  const char* all[] = {"percentRightCheck", "noCaptionPercentCheck", "percentUnderBarCheck", "visualStylesCheck",
+                       "boldPercentCheck", "dialogIconCheck", "pathDialogCheck"};
   const FlagCase cases[] = {
-      {{"CbxGuiFlag_1", "CbxGuiFlag_2", "CbxGuiFlag_4", "CbxGuiFlag_8", "CbxGuiFlag_16", "CbxGuiFlag_32",
-        "CbxGuiFlag_128"},
+      {{"percentRightCheck", "noCaptionPercentCheck", "percentUnderBarCheck", "visualStylesCheck", "boldPercentCheck", "dialogIconCheck",
+        "pathDialogCheck"},
        191},
       {{}, 0},
-      {{"CbxGuiFlag_128"}, 128},
-      {{"CbxGuiFlag_1", "CbxGuiFlag_32"}, 33},
+      {{"pathDialogCheck"}, 128},
+      {{"percentRightCheck", "dialogIconCheck"}, 33},
   };
   for (const FlagCase& c : cases) {
     for (const char* n : all) Find<QCheckBox>(n)->setChecked(false);
     for (const char* n : c.checked) Find<QCheckBox>(n)->setChecked(true);
-    EXPECT_EQ(FrmMain->ReadSettings().GuiFlags, c.flags);
+    EXPECT_EQ(Main()->ReadSettings().GuiFlags, c.flags);
   }
 }
 
 TEST_F(WindowTest, ShortcutPagesFillTheirSlots) {
-  auto& p2 = FrmMain->Shortcut[1];
-  p2.CbxDestDirTYpe->setCurrentIndex(3);
-  p2.CbxDestDirIsAllUser->setChecked(true);
-  p2.CombxSrcFile->setEditText(QStringLiteral("%T\\app.exe"));
-  p2.EdtCmdLine->setText(QStringLiteral("/x"));
-  p2.EdtDestSubDir->setText(QStringLiteral("应用"));
-  p2.EdtDesc->setText(QStringLiteral("描述"));
-  p2.EdtName->setText(QStringLiteral("名称"));
-  p2.EdtWorkDir->setText(QStringLiteral("%T"));
+  auto& p2 = Main()->shortcuts[1];
+  p2.folder->setCurrentIndex(3);
+  p2.allUsers->setChecked(true);
+  p2.target->setEditText(QStringLiteral("%T\\app.exe"));
+  p2.arguments->setText(QStringLiteral("/x"));
+  p2.subfolder->setText(QStringLiteral("应用"));
+  p2.description->setText(QStringLiteral("描述"));
+  p2.name->setText(QStringLiteral("名称"));
+  p2.workingDir->setText(QStringLiteral("%T"));
   // a page with names but no source file is carried as it is
-  FrmMain->Shortcut[4].EdtName->setText(QStringLiteral("n"));
-  FrmMain->Shortcut[4].EdtDesc->setText(QStringLiteral("d"));
+  Main()->shortcuts[4].name->setText(QStringLiteral("n"));
+  Main()->shortcuts[4].description->setText(QStringLiteral("d"));
   // no selected entry reads as -1
-  FrmMain->Shortcut[2].CbxDestDirTYpe->setCurrentIndex(-1);
+  Main()->shortcuts[2].folder->setCurrentIndex(-1);
 
-  auto s = FrmMain->ReadSettings();
+  auto s = Main()->ReadSettings();
   const tarvelo::ShortcutSlot expected2{3, true, "%T\\app.exe", "/x", Ansi("应用"), Ansi("描述"), Ansi("名称"), "%T"};
   EXPECT_EQ(s.Shortcuts[1], expected2);
   EXPECT_EQ(s.Shortcuts[4].SrcFile, "");
@@ -235,15 +235,15 @@ TEST_F(WindowTest, ShortcutPagesFillTheirSlots) {
 }
 
 TEST_F(WindowTest, SilentInstallationOnlyUnchecksTwoBoxes) {
-  const QString prompt = FrmMain->EdtBeginPrompt->text();
-  FrmMain->CbxSelfDelete->setChecked(true);
+  const QString prompt = Main()->beginPromptEdit->text();
+  Main()->selfDeleteCheck->setChecked(true);
   for (int round = 0; round < 2; ++round) {  // the second press finds both unchecked
-    QTest::mouseClick(FrmMain->BtnSetSilenceInst, Qt::LeftButton);
-    EXPECT_FALSE(FrmMain->CbxDisplay->isChecked());
-    EXPECT_FALSE(FrmMain->CbxGuiFlag_128->isChecked());
-    EXPECT_TRUE(FrmMain->CbxSelfDelete->isChecked());
-    EXPECT_EQ(FrmMain->ReadSettings().GuiFlags, 191 - 128);
-    EXPECT_EQ(FrmMain->EdtBeginPrompt->text(), prompt);
+    QTest::mouseClick(Main()->silentButton, Qt::LeftButton);
+    EXPECT_FALSE(Main()->showDetailsCheck->isChecked());
+    EXPECT_FALSE(Main()->pathDialogCheck->isChecked());
+    EXPECT_TRUE(Main()->selfDeleteCheck->isChecked());
+    EXPECT_EQ(Main()->ReadSettings().GuiFlags, 191 - 128);
+    EXPECT_EQ(Main()->beginPromptEdit->text(), prompt);
   }
 }
 
@@ -265,24 +265,24 @@ class GbkWindowTest : public WindowTest {
 };
 
 TEST_F(GbkWindowTest, TextsBecomeAnsiAndAPathTheCodePageCannotHoldWritesNothing) {
-  FrmMain->EdtTitle->setText(QStringLiteral("安装 \U0001F4E6"));
-  EXPECT_EQ(FrmMain->ReadSettings().Title, tarvelo::CodePage("GBK").FromUtf8("安装 ") + "?");
+  Main()->titleEdit->setText(QStringLiteral("安装 \U0001F4E6"));
+  EXPECT_EQ(Main()->ReadSettings().Title, tarvelo::CodePage("GBK").FromUtf8("安装 ") + "?");
   // the installer path must be exact: a request for it fails before any file is made
   const QString archive = MakeArchive(dir_.path(), QStringLiteral("g.7z"), 1024);
   const QString installer = TempPath(QStringLiteral("setup-\U0001F4E6.exe"));
-  FrmMain->Edt7zfilename->setText(archive);
-  FrmMain->EdtSfxFile->setText(installer);
-  EXPECT_THROW(FrmMain->ReadSettings(), tarvelo::UnrepresentableText);
+  Main()->archiveEdit->setText(archive);
+  Main()->installerEdit->setText(installer);
+  EXPECT_THROW(Main()->ReadSettings(), tarvelo::UnrepresentableText);
   QString said;
   ModalDriver box([&](QWidget* w) {
     EXPECT_EQ(w->objectName(), QStringLiteral("ExceptionBox"));
     if (auto* b = qobject_cast<QMessageBox*>(w)) said = b->text();
     qobject_cast<QDialog*>(w)->reject();
   });
-  FrmMain->BtnCreate->click();
+  Main()->createButton->click();
   EXPECT_TRUE(said.contains(QStringLiteral("系统代码页"))) << said.toStdString();
-  EXPECT_EQ(FrmMain->RzStatusBar1->text(), QStringLiteral("创建失败"));
-  EXPECT_TRUE(FrmMain->BtnCreate->isEnabled());
+  EXPECT_EQ(Main()->statusLine->text(), QStringLiteral("创建失败"));
+  EXPECT_TRUE(Main()->createButton->isEnabled());
   EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files).filter(QStringLiteral("setup")).size(), 0);
 }
 

@@ -9,7 +9,7 @@ namespace tarvelo::ui {
 
 // Caption, a fixed client area, a single border with system menu and
 // minimise but no maximise, the button-face background and the form font.
-void SetupFormWindow(QWidget* w, const QString& caption, QSize client);
+void SetUpWindowFrame(QWidget* w, const QString& caption, QSize client);
 
 // The feedback page behind the link labels.
 extern const char* const kFeedbackUrl;
