@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "TarveloVersion.h"
-#include "cli/FromDir.h"
+#include "pipeline/FromDir.h"
 #include "cli/Progress.h"
-#include "cli/SettingsJson.h"
-#include "cli/Steps.h"
-#include "cli/VersionInfo.h"
-#include "cli/StepWords.h"
+#include "pipeline/SettingsJson.h"
+#include "pipeline/Steps.h"
+#include "pipeline/VersionInfo.h"
+#include "pipeline/StepWords.h"
 #include "config/CodePage.h"
 #include "config/ConfigBlock.h"
 #include "output/IconStep.h"
@@ -32,9 +32,9 @@ namespace {
 
 using namespace tarvelo;
 
-using cli::kExitDone;
-using cli::kExitFailed;
-using cli::kExitUsage;
+using pipeline::kExitDone;
+using pipeline::kExitFailed;
+using pipeline::kExitUsage;
 
 constexpr const char* kHelpHead = R"(Usage: tarvelo-cli [OPTIONS]
 
@@ -52,7 +52,7 @@ constexpr const char* kHelpBuildFields = R"(                    and for the buil
                     TimestampUrls (array), used when --sign-pkcs12 is not
                     given, and Languages, used when --languages is not given.
 )";
-// After the table's defaults (cli::LeftOutSentence); filled into lines with it.
+// After the table's defaults (pipeline::LeftOutSentence); filled into lines with it.
 constexpr const char* kHelpLeftOutTexts =
     "An empty text is the module's own, in the end user's language (of those the installer carries, else "
     "English); BeginPrompt, CancelPrompt and FinishMessage exist only when set, so left out there is no question "
@@ -214,8 +214,8 @@ Exit codes (when several problems are found at once, the first one's):
      time-stamp authority answered in time, or osslsigncode failed
 )";
 const std::string kHelpText =
-    kHelpHead + cli::SettingsFieldList(kSettingsFields, 20, 80) + kHelpBuildFields +
-    cli::FillLines(cli::LeftOutSentence(kSettingsFields) + " " + kHelpLeftOutTexts, 20, 80) + kHelpTail;
+    kHelpHead + pipeline::SettingsFieldList(kSettingsFields, 20, 80) + kHelpBuildFields +
+    pipeline::FillLines(pipeline::LeftOutSentence(kSettingsFields) + " " + kHelpLeftOutTexts, 20, 80) + kHelpTail;
 const char* const kHelp = kHelpText.c_str();
 
 struct Options {
@@ -231,15 +231,15 @@ struct Options {
   bool help = false;
 };
 
-Language Speaking() { return cli::SpeakChinese() ? Language::Chinese : Language::English; }
+Language Speaking() { return pipeline::SpeakChinese() ? Language::Chinese : Language::English; }
 
 std::string Say(const char* english, const char* chinese, std::initializer_list<std::string> args = {}) {
   return tarvelo::Say(Speaking(), english, chinese, args);
 }
 
-class UsageError : public cli::StepError {
+class UsageError : public pipeline::StepError {
  public:
-  explicit UsageError(const std::string& message) : cli::StepError(kExitUsage, message) {}
+  explicit UsageError(const std::string& message) : pipeline::StepError(kExitUsage, message) {}
 };
 
 Options ParseArguments(int argc, char** argv) {
@@ -341,14 +341,14 @@ pipeline::BuildRequest ReadRequest(Options o) {
     r.settingsFile = *o.settingsFile;
     if (auto json = ReadSmallFile(*o.settingsFile, pipeline::Field::Settings, "settings file", "设置文件", r.found)) {
       try {
-        r.settings = cli::ParseSettingsJson(*json, page, r.pathPage, r.pipeline);
-      } catch (const cli::SettingsError& e) {
+        r.settings = pipeline::ParseSettingsJson(*json, page, r.pathPage, r.pipeline);
+      } catch (const pipeline::SettingsError& e) {
         r.found.Add(kExitUsage, pipeline::Field::Settings, Say("%1: %2", "设置文件 %1 有错：%2", {*o.settingsFile, e.what()}));
-        r.settings = cli::ParseSettingsJson("{}", page, r.pathPage, r.pipeline);
+        r.settings = pipeline::ParseSettingsJson("{}", page, r.pathPage, r.pipeline);
       }
     }
   }
-  if (!o.settingsFile) r.settings = cli::ParseSettingsJson("{}", page, r.pathPage, r.pipeline);
+  if (!o.settingsFile) r.settings = pipeline::ParseSettingsJson("{}", page, r.pathPage, r.pipeline);
   // Paths from the command line are file system names already. An archive
   // source named there replaces the settings file's, of either kind.
   if (o.archive && o.fromDir)
@@ -388,8 +388,8 @@ pipeline::BuildRequest ReadRequest(Options o) {
     r.versionFile = *o.versionInfo;
     if (auto json = ReadSmallFile(*o.versionInfo, pipeline::Field::Version, "version file", "版本信息文件", r.found)) {
       try {
-        cli::ParseVersionInfoJson(*json, r.pipeline.Version);
-      } catch (const cli::SettingsError& e) {
+        pipeline::ParseVersionInfoJson(*json, r.pipeline.Version);
+      } catch (const pipeline::SettingsError& e) {
         r.found.Add(kExitUsage, pipeline::Field::Version,
                     Say("%1: %2", "版本信息文件 %1 有错：%2", {*o.versionInfo, e.what()}));
       }
@@ -437,7 +437,7 @@ pipeline::BuildRequest ReadRequest(Options o) {
 void WriteOut(const std::string& bytes, const char* what) {
   std::fwrite(bytes.data(), 1, bytes.size(), stdout);
   if (std::fflush(stdout) != 0 || std::ferror(stdout))
-    throw cli::StepError(kExitFailed, Say("cannot write %1 to standard output", "无法把%1写到标准输出",
+    throw pipeline::StepError(kExitFailed, Say("cannot write %1 to standard output", "无法把%1写到标准输出",
                                           {std::string(what)}));
 }
 
@@ -448,14 +448,14 @@ int PrintHelp() {
 
 // For the two printing options a problem of the files ends the run at once.
 void RefuseFound(const pipeline::BuildRequest& request) {
-  if (!request.found.Empty()) throw cli::StepError(request.found.ExitCode(), request.found.List().front().message);
+  if (!request.found.Empty()) throw pipeline::StepError(request.found.ExitCode(), request.found.List().front().message);
 }
 
 int PrintSettings(const pipeline::BuildRequest& request) {
   RefuseFound(request);
   std::string json;
   try {
-    json = cli::SettingsToJson(request.settings, request.pipeline, AnsiCodePage(), CodePage(platform::LocaleCodeSet()));
+    json = pipeline::SettingsToJson(request.settings, request.pipeline, AnsiCodePage(), CodePage(platform::LocaleCodeSet()));
   } catch (const std::exception& e) {
     throw UsageError(Say("cannot print the settings: %1", "无法输出设置：%1", {e.what()}));
   }
@@ -475,22 +475,22 @@ template <typename Step>
 auto AsUsage(Step&& step) -> decltype(step()) {
   try {
     return step();
-  } catch (const cli::StepError&) {
+  } catch (const pipeline::StepError&) {
     throw;
   } catch (const std::exception& e) {
     throw UsageError(e.what());
   }
 }
 
-cli::Say WordOf(pipeline::Stage stage) {
+pipeline::Say WordOf(pipeline::Stage stage) {
   switch (stage) {
-    case pipeline::Stage::Packing: return cli::Say::Packing;
-    case pipeline::Stage::Writing: return cli::Say::Writing;
-    case pipeline::Stage::PuttingIcon: return cli::Say::PuttingIcon;
-    case pipeline::Stage::PuttingVersion: return cli::Say::PuttingVersion;
+    case pipeline::Stage::Packing: return pipeline::Say::Packing;
+    case pipeline::Stage::Writing: return pipeline::Say::Writing;
+    case pipeline::Stage::PuttingIcon: return pipeline::Say::PuttingIcon;
+    case pipeline::Stage::PuttingVersion: return pipeline::Say::PuttingVersion;
     case pipeline::Stage::Signing: break;
   }
-  return cli::Say::Signing;
+  return pipeline::Say::Signing;
 }
 
 // The request, its pre-flight, the pipeline. Below them is the one place a
@@ -512,12 +512,12 @@ int Run(int argc, char** argv) {
     }
     cli::Progress progress(o.quiet);
     pipeline::PipelineView view;
-    view.step = [&](pipeline::Stage stage, const std::string& detail) { progress.Step(cli::Word(WordOf(stage)), detail); };
+    view.step = [&](pipeline::Stage stage, const std::string& detail) { progress.Step(pipeline::Word(WordOf(stage)), detail); };
     view.percent = [&](int percent) { progress.Percent(percent); };
     view.stepDone = [&] { progress.Finish(); };
     pipeline::RunPipeline(request, checked, view);
     return kExitDone;
-  } catch (const cli::StepError& e) {
+  } catch (const pipeline::StepError& e) {
     Error(e.what());
     return e.exitCode();
   } catch (const std::exception& e) {

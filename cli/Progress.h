@@ -23,7 +23,7 @@ class Progress {
   Progress(const Progress&) = delete;
   Progress& operator=(const Progress&) = delete;
 
-  // A new step: `word` in UTF-8 (cli::Word, StepWords.h), `detail` (a path) already in
+  // A new step: `word` in UTF-8 (pipeline::Word, StepWords.h), `detail` (a path) already in
   // the locale's character set, shown after it.
   void Step(const std::string& word, const std::string& detail = "");
   // How far the step is, 0 to 100.

@@ -6,9 +6,9 @@
 #include <exception>
 #include <string>
 
-#include "cli/FromDir.h"
-#include "cli/Staging.h"
-#include "cli/VersionInfo.h"
+#include "pipeline/FromDir.h"
+#include "pipeline/Staging.h"
+#include "pipeline/VersionInfo.h"
 #include "output/Assembly.h"
 #include "output/IconStep.h"
 #include "output/InstallerCheck.h"
@@ -97,16 +97,16 @@ class Run {
       Fail(kExitFailed, Say("%1", "无法在自解压文件旁边创建临时文件夹：%2（%3）",
                             {e.what(), Shown(r_.settings.SfxFile), SystemWords(lang_, err)}));
     }
-    work_.SfxFile = staging_->Path(cli::Staging::kInstaller);
+    work_.SfxFile = staging_->Path(pipeline::Staging::kInstaller);
   }
 
   void Pack() {
     if (!r_.Packs()) return;
     const std::string& folder = r_.pipeline.FromDir;
-    work_.ArchiveFile = staging_->Path(cli::Staging::kArchive);
+    work_.ArchiveFile = staging_->Path(pipeline::Staging::kArchive);
     Begin(Stage::Packing, folder);
     try {
-      cli::PackScanned(folder, *checked_.scanned, staging_->Path(cli::Staging::kTree), work_.ArchiveFile,
+      pipeline::PackScanned(folder, *checked_.scanned, staging_->Path(pipeline::Staging::kTree), work_.ArchiveFile,
                        r_.pipeline.Level, r_.epoch, [&](int percent) { Percent(percent); }, [&] { Checkpoint(); });
     } catch (const StepError& e) {
       Fail(e.exitCode(), Say("%1", "无法打包文件夹 %2：%1", {e.what(), Shown(folder)}));
@@ -199,11 +199,11 @@ class Run {
     std::string data;
     try {
       data = rsrc::BuildVersionInfo(
-          cli::MakeVersionInfo(r_.pipeline.Version, r_.epoch.value_or(static_cast<long long>(std::time(nullptr)))));
+          pipeline::MakeVersionInfo(r_.pipeline.Version, r_.epoch.value_or(static_cast<long long>(std::time(nullptr)))));
     } catch (const std::exception& e) {
       Fail(kExitVersionFailed, Say("cannot make the version information: %1", "无法生成版本信息：%1", {e.what()}));
     }
-    const std::string dataFile = staging_->Path(cli::Staging::kVersion);
+    const std::string dataFile = staging_->Path(pipeline::Staging::kVersion);
     try {
       platform::OutputFile out = platform::OutputFile::Create(dataFile);
       out.Write(data);
@@ -223,7 +223,7 @@ class Run {
     Begin(Stage::Signing);
     SignRequest sign = *r_.sign;
     sign.signingTime = checked_.signingTime;
-    SignFile(sign, work_.SfxFile, staging_->Path(cli::Staging::kSigned), lang_);
+    SignFile(sign, work_.SfxFile, staging_->Path(pipeline::Staging::kSigned), lang_);
     Done();
   }
 
@@ -231,7 +231,7 @@ class Run {
   void Publish() {
     StopIfCancelled();
     try {
-      staging_->Publish(r_.sign ? staging_->Path(cli::Staging::kSigned) : work_.SfxFile);
+      staging_->Publish(r_.sign ? staging_->Path(pipeline::Staging::kSigned) : work_.SfxFile);
     } catch (const StepError& e) {
       const int err = errno;
       Fail(kExitFailed, Say("%1", "无法写入自解压文件：%2（%3）", {e.what(), Shown(r_.settings.SfxFile), SystemWords(lang_, err)}));
@@ -243,7 +243,7 @@ class Run {
   const PipelineView& view_;
   // What the steps work on: the request's settings aimed at the staging folder.
   InstallerSettings work_;
-  std::optional<cli::Staging> staging_;
+  std::optional<pipeline::Staging> staging_;
   Language lang_;
 };
 

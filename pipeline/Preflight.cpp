@@ -12,9 +12,9 @@
 #include <set>
 #include <string_view>
 
-#include "cli/NameCheck.h"
-#include "cli/VersionInfo.h"
-#include "cli/HelperMessage.h"
+#include "pipeline/NameCheck.h"
+#include "pipeline/VersionInfo.h"
+#include "pipeline/HelperMessage.h"
 #include "output/IconStep.h"
 #include "output/InstallerCheck.h"
 #include "SfxCore.h"
@@ -32,7 +32,7 @@ std::string BuildRequest::Shown(const std::string& path) const {
   try {
     return pathPage.ToUtf8(path);
   } catch (const std::exception&) {
-    return cli::PrintablePath(path);
+    return pipeline::PrintablePath(path);
   }
 }
 
@@ -209,7 +209,7 @@ class Checks {
           Say("7zz was not found on PATH (install the Debian package 7zip)",
               "在 PATH 中找不到 7zz（请安装 Debian 软件包 7zip）"));
     // The folder the user named is taken as it is, a link to it included.
-    cli::ScannedFolder scanned;
+    pipeline::ScannedFolder scanned;
     scanned.fd = platform::OpenFolder(dir);
     if (scanned.fd < 0) {
       const int err = errno;
@@ -221,21 +221,21 @@ class Checks {
             Say("cannot read the folder %1: %2", "无法读取要打包的文件夹：%1（%2）", {Shown(dir), SystemWords(lang_, err)}));
       return;
     }
-    scanned.scan = cli::ScanFolder(scanned.fd);
-    const cli::FolderScan& scan = scanned.scan;
+    scanned.scan = pipeline::ScanFolder(scanned.fd);
+    const pipeline::FolderScan& scan = scanned.scan;
     std::vector<std::pair<std::string, std::string>> listed;  // path, why
     std::set<std::string> refused;
-    for (const cli::ScanProblem& p : scan.problems) {
-      listed.emplace_back(p.path.empty() ? std::string(".") : cli::PrintablePath(p.path), ScanWords(p));
+    for (const pipeline::ScanProblem& p : scan.problems) {
+      listed.emplace_back(p.path.empty() ? std::string(".") : pipeline::PrintablePath(p.path), ScanWords(p));
       refused.insert(p.path);
     }
     // The module's rules need names that are whole UTF-8 without '\': those
     // the scan refused are left out, every other name is judged now.
-    cli::FolderScan named;
-    for (const cli::ScanEntry& e : scan.entries)
-      if (!refused.count(e.path) && cli::IsValidUtf8(e.path) && e.path.find('\\') == std::string::npos)
+    pipeline::FolderScan named;
+    for (const pipeline::ScanEntry& e : scan.entries)
+      if (!refused.count(e.path) && pipeline::IsValidUtf8(e.path) && e.path.find('\\') == std::string::npos)
         named.entries.push_back(e);
-    for (const cli::NameProblem& p : cli::CheckNames(named, lang_)) listed.emplace_back(cli::PrintablePath(p.path), p.why);
+    for (const pipeline::NameProblem& p : pipeline::CheckNames(named, lang_)) listed.emplace_back(pipeline::PrintablePath(p.path), p.why);
     if (!listed.empty()) {
       std::string message = Say("the folder %1 holds what cannot be packed, nothing was written:",
                                     "文件夹 %1 中有无法打包的内容，未写入任何文件：", {Shown(dir)});
@@ -253,21 +253,21 @@ class Checks {
     out_.scanned.emplace(std::move(scanned));
   }
 
-  std::string ScanWords(const cli::ScanProblem& p) const {
-    if (lang_ == Language::English) return cli::DescribeReason(p);
+  std::string ScanWords(const pipeline::ScanProblem& p) const {
+    if (lang_ == Language::English) return pipeline::DescribeReason(p);
     switch (p.reason) {
-      case cli::ScanReason::LinkOutside: return "指向文件夹以外的符号链接";
-      case cli::ScanReason::LinkLoop: return "形成循环的符号链接";
-      case cli::ScanReason::LinkBroken: return "指向不存在位置的符号链接";
-      case cli::ScanReason::Fifo: return "命名管道 (FIFO)，不是普通文件";
-      case cli::ScanReason::Device: return "设备，不是普通文件";
-      case cli::ScanReason::Socket: return "套接字，不是普通文件";
-      case cli::ScanReason::Unreadable: return "无法读取：" + SystemWords(lang_, p.error);
-      case cli::ScanReason::Backslash: return "名称中有“\\”，Windows 把它当作文件夹分隔符";
-      case cli::ScanReason::ControlCharacter: return "名称中有控制字符";
-      case cli::ScanReason::NotUtf8: return "名称不是有效的 UTF-8";
-      case cli::ScanReason::FolderTwice:
-        return "又一条通往文件夹 " + (p.other.empty() ? std::string(".") : cli::PrintablePath(p.other)) +
+      case pipeline::ScanReason::LinkOutside: return "指向文件夹以外的符号链接";
+      case pipeline::ScanReason::LinkLoop: return "形成循环的符号链接";
+      case pipeline::ScanReason::LinkBroken: return "指向不存在位置的符号链接";
+      case pipeline::ScanReason::Fifo: return "命名管道 (FIFO)，不是普通文件";
+      case pipeline::ScanReason::Device: return "设备，不是普通文件";
+      case pipeline::ScanReason::Socket: return "套接字，不是普通文件";
+      case pipeline::ScanReason::Unreadable: return "无法读取：" + SystemWords(lang_, p.error);
+      case pipeline::ScanReason::Backslash: return "名称中有“\\”，Windows 把它当作文件夹分隔符";
+      case pipeline::ScanReason::ControlCharacter: return "名称中有控制字符";
+      case pipeline::ScanReason::NotUtf8: return "名称不是有效的 UTF-8";
+      case pipeline::ScanReason::FolderTwice:
+        return "又一条通往文件夹 " + (p.other.empty() ? std::string(".") : pipeline::PrintablePath(p.other)) +
                " 的路径，这个文件夹只按它自己的名称打包一次";
     }
     return "无法打包";
@@ -374,7 +374,7 @@ class Checks {
   }
 
   void Version() {
-    const cli::VersionFields& v = r_.pipeline.Version;
+    const pipeline::VersionFields& v = r_.pipeline.Version;
     if (!v.Any()) return;
     if (v.ProductVersion.empty() && v.FileVersion.empty()) {
       Add(kExitUsage, pipeline::Field::Version,
@@ -384,17 +384,17 @@ class Checks {
       return;
     }
     try {
-      cli::CheckVersionNumbers(v);
+      pipeline::CheckVersionNumbers(v);
     } catch (const std::exception& e) {
       Add(kExitUsage, pipeline::Field::Version,
           Say("%1", "版本号必须是 1 到 4 个 0-65535 的数字，以点分隔（%1）", {e.what()}));
       return;
     }
     try {
-      rsrc::BuildVersionInfo(cli::MakeVersionInfo(v, r_.epoch.value_or(0)));
+      rsrc::BuildVersionInfo(pipeline::MakeVersionInfo(v, r_.epoch.value_or(0)));
     } catch (const std::exception& e) {
       std::size_t units = 0;
-      for (const cli::VersionField& f : cli::kVersionFields) units += (v.*f.member).size();
+      for (const pipeline::VersionField& f : pipeline::kVersionFields) units += (v.*f.member).size();
       Add(kExitVersionFailed, pipeline::Field::Version,
           Say("cannot make the version information: %1 (the whole resource holds at most 65,535 bytes: about 32,000 "
               "UTF-16 characters of texts in all; these have %2 bytes of UTF-8)",
@@ -522,7 +522,7 @@ bool ReadCertificate(const std::string& pkcs12, const std::string& passwordFile,
       why = Say(lang, "the password in %1 does not open %2", "%1 中的密码打不开 %2", {passwordFile, pkcs12});
     else
       why = Say(lang, "openssl cannot read %1 as PKCS#12: %2", "openssl 无法把 %1 读作 PKCS#12 文件",
-                {pkcs12, cli::WholeMessage(open.errors, open.problem)});
+                {pkcs12, pipeline::WholeMessage(open.errors, open.problem)});
     return false;
   }
   platform::RunProgramOutcome x509 = platform::RunProgram(
@@ -532,7 +532,7 @@ bool ReadCertificate(const std::string& pkcs12, const std::string& passwordFile,
   auto notAfter = ParseIsoTime(ValueAfter(x509.output, "notAfter="));
   if (!x509.Succeeded() || !notBefore || !notAfter) {
     why = Say(lang, "%1 holds no certificate that openssl can read: %2", "%1 中没有 openssl 能读取的证书",
-              {pkcs12, cli::WholeMessage(x509.errors, "no certificate")});
+              {pkcs12, pipeline::WholeMessage(x509.errors, "no certificate")});
     return false;
   }
   facts.notBefore = *notBefore;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/FromDir.h"
+#include "pipeline/FromDir.h"
 #include "pipeline/Request.h"
 
 namespace tarvelo::pipeline {
@@ -25,7 +25,7 @@ struct CertificateFacts {
 struct PreflightResult {
   Problems problems;
   std::vector<std::string> warnings;      // a test certificate allowed explicitly
-  std::optional<cli::ScannedFolder> scanned;  // the folder, opened and scanned, for the packing
+  std::optional<pipeline::ScannedFolder> scanned;  // the folder, opened and scanned, for the packing
   std::optional<long long> signingTime;   // the time the signature records, when fixed
 };
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/SettingsJson.h"
-#include "cli/Steps.h"
+#include "pipeline/SettingsJson.h"
+#include "pipeline/Steps.h"
 #include "config/CodePage.h"
 #include "config/InstallerSettings.h"
 #include "pipeline/Signing.h"
@@ -15,16 +15,16 @@
 
 namespace tarvelo::pipeline {
 
-// The exit codes of tarvelo-cli, one per kind of failure (cli/Steps.h);
+// The exit codes of tarvelo-cli, one per kind of failure (pipeline/Steps.h);
 // the window shows the words only.
-using cli::kExitDone;
-using cli::kExitFailed;
-using cli::kExitPackFailed;
-using cli::kExitSignFailed;
-using cli::kExitToolMissing;
-using cli::kExitUsage;
-using cli::kExitVersionFailed;
-using cli::StepError;
+using pipeline::kExitDone;
+using pipeline::kExitFailed;
+using pipeline::kExitPackFailed;
+using pipeline::kExitSignFailed;
+using pipeline::kExitToolMissing;
+using pipeline::kExitUsage;
+using pipeline::kExitVersionFailed;
+using pipeline::StepError;
 
 // The part of the request a problem is about: the window puts the focus on its field.
 enum class Field {
@@ -66,7 +66,7 @@ struct BuildRequest {
   // The installer's settings; ArchiveFile, SfxFile, IconFileName and
   // ResHackerExeFile are file system names in `pathPage`.
   InstallerSettings settings;
-  cli::PipelineSettings pipeline;  // FromDir, Level, the version fields
+  pipeline::PipelineSettings pipeline;  // FromDir, Level, the version fields
   std::optional<SignRequest> sign;
   std::optional<long long> epoch;  // SOURCE_DATE_EPOCH
   bool allowEmpty = false;         // an empty folder makes an installer

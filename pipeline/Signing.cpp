@@ -4,8 +4,8 @@
 
 #include <regex>
 
-#include "cli/Steps.h"
-#include "cli/HelperMessage.h"
+#include "pipeline/Steps.h"
+#include "pipeline/HelperMessage.h"
 #include "platform/Process.h"
 
 namespace tarvelo::pipeline {
@@ -60,12 +60,12 @@ void SignFile(const SignRequest& request, const std::string& in, const std::stri
     if (!url.empty()) options.timeoutSeconds = request.timestampTimeout;
     platform::RunProgramOutcome run = platform::RunProgram(SignArguments(request, in, out, url), options);
     if (run.notFound)
-      throw cli::StepError(cli::kExitToolMissing,
+      throw pipeline::StepError(pipeline::kExitToolMissing,
                            Say(lang, "osslsigncode was not found on PATH (install the Debian package osslsigncode)",
                                "在 PATH 中找不到 osslsigncode（请安装 Debian 软件包 osslsigncode）"));
     if (run.Succeeded()) return;
     unlink(out.c_str());  // what a killed run left
-    const std::string raw = cli::WholeMessage(run.errors, cli::WholeMessage(run.output, ""));
+    const std::string raw = pipeline::WholeMessage(run.errors, pipeline::WholeMessage(run.output, ""));
     std::string why;
     if (run.timedOut)
       why = Say(lang, "no answer within %1 s", "%1 秒内没有应答", {std::to_string(request.timestampTimeout)});
@@ -78,13 +78,13 @@ void SignFile(const SignRequest& request, const std::string& in, const std::stri
       why = TimestampFailure(run.errors + "\n" + run.output, lang);
     if (request.verbose && !raw.empty()) why += "\n    osslsigncode: " + raw;
     if (url.empty())
-      throw cli::StepError(cli::kExitSignFailed, Say(lang, "osslsigncode could not sign the installer: %1%2",
+      throw pipeline::StepError(pipeline::kExitSignFailed, Say(lang, "osslsigncode could not sign the installer: %1%2",
                                                      "osslsigncode 无法给安装程序签名：%1%2",
                                                      {why, request.verbose ? "" : Say(lang, " (--verbose shows its output)", "（--verbose 显示它的输出）")}));
     // One authority on the same line, several each on a line of its own.
     failures += (urls.size() == 1 ? " " : "\n  ") + url + ": " + why;
   }
-  throw cli::StepError(cli::kExitSignFailed,
+  throw pipeline::StepError(pipeline::kExitSignFailed,
                        Say(lang, "no time-stamp authority gave a time stamp, nothing was written:",
                            "没有时间戳服务器给出时间戳，未写入任何文件：") +
                            failures);

@@ -208,7 +208,7 @@ const char* const kPercentTHint = QT_TRANSLATE_NOOP("MainWindow", "%T代表安�
 
 }  // namespace
 
-MainWindow::MainWindow(QWidget* parent) : QWidget(parent), projectLevel_(tarvelo::cli::kDefaultLevel) {
+MainWindow::MainWindow(QWidget* parent) : QWidget(parent), projectLevel_(tarvelo::pipeline::kDefaultLevel) {
   setObjectName(QStringLiteral("MainWindow"));
   SetUpWindowFrame(this, QStringLiteral("Tarvelo"), QSize(483, 464));
   BuildControls();
@@ -404,10 +404,10 @@ void MainWindow::BuildProjectPage() {
       QT_TRANSLATE_NOOP("MainWindow", "文件版本:"), QT_TRANSLATE_NOOP("MainWindow", "公司名称:"),
       QT_TRANSLATE_NOOP("MainWindow", "文件说明:"), QT_TRANSLATE_NOOP("MainWindow", "版权:"),
       QT_TRANSLATE_NOOP("MainWindow", "原始文件名:")};
-  static_assert(std::size(kVersionLabels) == std::size(tarvelo::cli::kVersionFields));
+  static_assert(std::size(kVersionLabels) == std::size(tarvelo::pipeline::kVersionFields));
   for (std::size_t i = 0; i < versionEdits.size(); ++i) {
     const int y = 18 + static_cast<int>(i) * 20;
-    const QString field = QString::fromLatin1(tarvelo::cli::kVersionFields[i].name);
+    const QString field = QString::fromLatin1(tarvelo::pipeline::kVersionFields[i].name);
     MakeLabel(versionGroup, QStringLiteral("version") + field + QStringLiteral("Label"), 12, y + 2, QCoreApplication::translate("MainWindow", kVersionLabels[i]));
     versionEdits[i] = MakeEdit(versionGroup, QStringLiteral("version") + field, 120, y, 305, 19);
   }
@@ -724,7 +724,7 @@ tarvelo::pipeline::BuildRequest MainWindow::ReadRequest() const {
   }
   request.pipeline.Level = projectLevel_;
   for (std::size_t i = 0; i < versionEdits.size(); ++i)
-    request.pipeline.Version.*tarvelo::cli::kVersionFields[i].member = versionEdits[i]->text().toStdString();
+    request.pipeline.Version.*tarvelo::pipeline::kVersionFields[i].member = versionEdits[i]->text().toStdString();
   // Signing as tarvelo-cli's settings file gives it: with a certificate only.
   request.pipeline.SignPkcs12 = AnsiPath(certificateEdit->text());
   request.pipeline.SignPasswordFile = AnsiPath(passwordFileEdit->text());
@@ -842,7 +842,7 @@ bool MainWindow::OpenProject(const QString& path) {
   if (p.settings.Languages.empty()) languagesEdit->setEditText(QStringLiteral("all"));
   if (!p.pipeline.FromDir.empty()) archiveEdit->setText(FromAnsi(p.pipeline.FromDir));
   for (std::size_t i = 0; i < versionEdits.size(); ++i)
-    versionEdits[i]->setText(QString::fromStdString(p.pipeline.Version.*tarvelo::cli::kVersionFields[i].member));
+    versionEdits[i]->setText(QString::fromStdString(p.pipeline.Version.*tarvelo::pipeline::kVersionFields[i].member));
   certificateEdit->setText(FromAnsi(p.pipeline.SignPkcs12));
   passwordFileEdit->setText(FromAnsi(p.pipeline.SignPasswordFile));
   QStringList urls;

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "cli/SettingsJson.h"
+#include "pipeline/SettingsJson.h"
 #include "config/CodePage.h"
 #include "config/InstallerSettings.h"
 
@@ -13,12 +13,12 @@ namespace tarvelo::ui {
 
 struct Project {
   InstallerSettings settings;
-  cli::PipelineSettings pipeline;
+  pipeline::PipelineSettings pipeline;
   std::string unknownKeys = "{}";  // a JSON object: the keys tarvelo-cli's reader does not know
 };
 
 // Reads `json` as tarvelo-cli does, except that unknown keys are kept instead
-// of refused. Throws cli::SettingsError naming the field at fault.
+// of refused. Throws pipeline::SettingsError naming the field at fault.
 Project ReadProject(std::string_view json, const CodePage& page, const CodePage& pathPage);
 
 // The project as tarvelo-cli reads it back: every field written out, the

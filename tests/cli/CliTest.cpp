@@ -3,7 +3,7 @@
 
 #include "SfxTestKit.h"
 #include "TestKit.h"
-#include "cli/SettingsJson.h"
+#include "pipeline/SettingsJson.h"
 #include "config/ConfigBlock.h"
 #include "config/Defaults.h"
 #include "config/SettingsFields.h"
@@ -86,7 +86,7 @@ bool Differs(const FieldOf<Record>& f, const Record& a, const Record& b) {
 }
 
 TEST(CliSettings, EveryFieldReachesTheRecord) {
-  EXPECT_EQ(cli::ParseSettingsJson(kEveryField, CodePage::Utf8(), CodePage::Utf8()), EveryFieldRecord());
+  EXPECT_EQ(pipeline::ParseSettingsJson(kEveryField, CodePage::Utf8(), CodePage::Utf8()), EveryFieldRecord());
   // Every row of the table, a slot's too, is in the sample and away from its default,
   // so a row added to the table and not here fails.
   for (const SettingsField& f : kSettingsFields) {
@@ -100,21 +100,21 @@ TEST(CliSettings, EveryFieldReachesTheRecord) {
 }
 
 TEST(CliSettings, TextsGoToTheCodePagePathsStayFileNames) {
-  auto s = cli::ParseSettingsJson(R"({"Title": "安装", "SfxFile": "安装.exe"})", CodePage("GBK"), CodePage::Utf8());
+  auto s = pipeline::ParseSettingsJson(R"({"Title": "安装", "SfxFile": "安装.exe"})", CodePage("GBK"), CodePage::Utf8());
   EXPECT_EQ(s.Title, "\xB0\xB2\xD7\xB0");
   EXPECT_EQ(s.SfxFile, "安装.exe");
 }
 
 TEST(CliSettings, LeftOutTextsAreEmptyNotTheWindowsChineseDefaults) {
-  EXPECT_EQ(cli::ParseSettingsJson("{}", CodePage::Utf8(), CodePage::Utf8()), CliDefaults());
+  EXPECT_EQ(pipeline::ParseSettingsJson("{}", CodePage::Utf8(), CodePage::Utf8()), CliDefaults());
   // A code page without Chinese needs no text given.
-  EXPECT_EQ(cli::ParseSettingsJson("{}", CodePage("CP1252"), CodePage::Utf8()), CliDefaults());
+  EXPECT_EQ(pipeline::ParseSettingsJson("{}", CodePage("CP1252"), CodePage::Utf8()), CliDefaults());
   EXPECT_NE(CliDefaults(), DefaultInstallerSettings(CodePage::Utf8()));
   InstallerSettings expected = CliDefaults();
   expected.Title = "Given";
   expected.FinishMessage = "完成";
   expected.Shortcuts[1].Name = "x";
-  EXPECT_EQ(cli::ParseSettingsJson(R"({"Title": "Given", "FinishMessage": "完成", "Shortcuts": [{}, {"Name": "x"}]})", CodePage::Utf8(),
+  EXPECT_EQ(pipeline::ParseSettingsJson(R"({"Title": "Given", "FinishMessage": "完成", "Shortcuts": [{}, {"Name": "x"}]})", CodePage::Utf8(),
                                    CodePage::Utf8()),
             expected);
 }
@@ -143,9 +143,9 @@ TEST(CliSettings, ErrorsNameTheField) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.json);
     try {
-      cli::ParseSettingsJson(c.json, CodePage(c.codepage), CodePage::Utf8());
+      pipeline::ParseSettingsJson(c.json, CodePage(c.codepage), CodePage::Utf8());
       ADD_FAILURE() << "accepted";
-    } catch (const cli::SettingsError& e) {
+    } catch (const pipeline::SettingsError& e) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
     }
   }
@@ -181,19 +181,19 @@ TEST(CliSettings, KeysTwiceAndNumbersOutOfRangeAreRefused) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.json);
-    cli::PipelineSettings pipeline;
+    pipeline::PipelineSettings pipeline;
     try {
-      cli::ParseSettingsJson(c.json, CodePage::Utf8(), CodePage::Utf8(), pipeline);
+      pipeline::ParseSettingsJson(c.json, CodePage::Utf8(), CodePage::Utf8(), pipeline);
       if (c.message) ADD_FAILURE() << "accepted";
-    } catch (const cli::SettingsError& e) {
+    } catch (const pipeline::SettingsError& e) {
       if (!c.message)
         ADD_FAILURE() << e.what();
       else
         EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
     }
   }
-  cli::VersionFields fields;
-  EXPECT_THROW(cli::ParseVersionInfoJson(R"({"CompanyName": "A", "CompanyName": "B"})", fields), cli::SettingsError);
+  pipeline::VersionFields fields;
+  EXPECT_THROW(pipeline::ParseVersionInfoJson(R"({"CompanyName": "A", "CompanyName": "B"})", fields), pipeline::SettingsError);
   // Refused at read: the block is never printed with a value the module would misread.
   ScratchDir dir;
   WriteFile(dir / "s.json", R"({"GuiFlags": -1})");

@@ -18,17 +18,17 @@
 #include <tuple>
 
 #include "TestKit.h"
-#include "cli/FolderScan.h"
-#include "cli/FromDir.h"
-#include "cli/SettingsJson.h"
-#include "cli/Staging.h"
-#include "cli/Steps.h"
+#include "pipeline/FolderScan.h"
+#include "pipeline/FromDir.h"
+#include "pipeline/SettingsJson.h"
+#include "pipeline/Staging.h"
+#include "pipeline/Steps.h"
 
 namespace tarvelo {
 namespace {
 
 namespace fs = std::filesystem;
-using cli::ScanReason;
+using pipeline::ScanReason;
 using testkit::Quote;
 using testkit::ReadFile;
 using testkit::ScratchDir;
@@ -134,15 +134,15 @@ TEST(FolderScan, FindsEveryOffenderAndOnlyThem) {
   fs::path root = MakeHostileFolder(dir);
   int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
-  cli::FolderScan scan = cli::ScanFolder(fd);
+  pipeline::FolderScan scan = pipeline::ScanFolder(fd);
   close(fd);
   std::set<std::pair<std::string, ScanReason>> found, expected;
-  for (const cli::ScanProblem& p : scan.problems) found.emplace(p.path, p.reason);
+  for (const pipeline::ScanProblem& p : scan.problems) found.emplace(p.path, p.reason);
   for (const Offender& o : Offenders())
     if (Made(root, o) && (!o.onlyAsUser || geteuid() != 0)) expected.emplace(o.path, o.reason);
   EXPECT_EQ(found, expected);
   std::vector<std::string> entries;
-  for (const cli::ScanEntry& e : scan.entries) entries.push_back(e.path);
+  for (const pipeline::ScanEntry& e : scan.entries) entries.push_back(e.path);
   // Parents first, names in byte order; nothing a link outside names.
   for (const char* e : {"lib", "lib/ok.txt", "readme.txt", "名前.txt"})
     EXPECT_NE(std::find(entries.begin(), entries.end(), e), entries.end()) << e;
@@ -251,11 +251,11 @@ TEST(FolderScan, AFolderReachedManyWaysIsListedOnceAndEveryFolderLinkRefused) {
   Link("alias/sub/deep.txt", root / "deep.txt");
   int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
-  cli::FolderScan scan = cli::ScanFolder(fd);
+  pipeline::FolderScan scan = pipeline::ScanFolder(fd);
   close(fd);
 
   std::set<std::tuple<std::string, ScanReason, std::string>> found, expected;
-  for (const cli::ScanProblem& p : scan.problems) found.emplace(p.path, p.reason, p.other);
+  for (const pipeline::ScanProblem& p : scan.problems) found.emplace(p.path, p.reason, p.other);
   for (int i = 0; i + 1 < kLevels; ++i)
     for (const char* name : {"/a", "/b"}) expected.emplace(level(i) + name, ScanReason::FolderTwice, level(i + 1));
   expected.emplace("alias", ScanReason::FolderTwice, "real");
@@ -265,11 +265,11 @@ TEST(FolderScan, AFolderReachedManyWaysIsListedOnceAndEveryFolderLinkRefused) {
   // What the folder holds, once: the levels, each with its file, real/, real/sub/, two files there.
   EXPECT_EQ(scan.entries.size(), 2u * kLevels + 4u);
   std::vector<std::string> entries;
-  for (const cli::ScanEntry& e : scan.entries) entries.push_back(e.path);
+  for (const pipeline::ScanEntry& e : scan.entries) entries.push_back(e.path);
   for (const char* e : {"deep.txt", "real", "real/sub", "real/sub/deep.txt"})
     EXPECT_NE(std::find(entries.begin(), entries.end(), e), entries.end()) << e;
   auto deep = std::find_if(scan.entries.begin(), scan.entries.end(),
-                           [](const cli::ScanEntry& e) { return e.path == "deep.txt"; });
+                           [](const pipeline::ScanEntry& e) { return e.path == "deep.txt"; });
   ASSERT_NE(deep, scan.entries.end());
   EXPECT_EQ(deep->source, "real/sub/deep.txt");
 
@@ -399,7 +399,7 @@ TEST(Staging, EmptyFolderOpensUpItsOwnFoldersAndNeverFollowsALink) {
       _exit(14);
     int fd = open(tree.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) _exit(15);
-    const int err = cli::EmptyFolder(fd);
+    const int err = pipeline::EmptyFolder(fd);
     close(fd);
     _exit(err == 0 ? 0 : 20);
   }
@@ -446,13 +446,13 @@ TEST(FromDir, WhatChangedSinceTheScanIsNeverStaged) {
     WriteFile((root / "lib/ok.txt").string(), "fine too\n");
     int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
-    cli::FolderScan scan = cli::ScanFolder(fd);
+    pipeline::FolderScan scan = pipeline::ScanFolder(fd);
     ASSERT_TRUE(scan.problems.empty());
     c.swap(root);
     try {
-      cli::StageFolder(fd, scan, dir / "tree");
+      pipeline::StageFolder(fd, scan, dir / "tree");
       ADD_FAILURE() << "staged";
-    } catch (const cli::StepError& e) {
+    } catch (const pipeline::StepError& e) {
       EXPECT_EQ(e.exitCode(), 2);
       EXPECT_NE(std::string(e.what()).find("the folder changed while it was being packed"), std::string::npos)
           << e.what();
@@ -525,19 +525,19 @@ TEST(FromDir, ANulInAnyTextIsRefusedNamingTheField) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.json);
-    cli::PipelineSettings pipeline;
+    pipeline::PipelineSettings pipeline;
     try {
-      cli::ParseSettingsJson(c.json, CodePage::Utf8(), CodePage::Utf8(), pipeline);
+      pipeline::ParseSettingsJson(c.json, CodePage::Utf8(), CodePage::Utf8(), pipeline);
       ADD_FAILURE() << "accepted";
-    } catch (const cli::SettingsError& e) {
+    } catch (const pipeline::SettingsError& e) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
     }
   }
-  cli::VersionFields fields;
+  pipeline::VersionFields fields;
   try {
-    cli::ParseVersionInfoJson(R"({"CompanyName": "ACME\u0000"})", fields);
+    pipeline::ParseVersionInfoJson(R"({"CompanyName": "ACME\u0000"})", fields);
     ADD_FAILURE() << "accepted";
-  } catch (const cli::SettingsError& e) {
+  } catch (const pipeline::SettingsError& e) {
     EXPECT_NE(std::string(e.what()).find("field CompanyName: it holds a NUL character"), std::string::npos)
         << e.what();
   }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "TestKit.h"
-#include "cli/SettingsJson.h"
+#include "pipeline/SettingsJson.h"
 #include "config/ConfigBlock.h"
 #include "config/SettingsFields.h"
 #include "output/InstallerCheck.h"
@@ -79,42 +79,42 @@ TEST(SettingsFields, ARowAddedToACopyReachesTheBlockTheCheckAndTheJson) {
   EXPECT_EQ(problem->subject, "ExtraText");
 
   // The JSON: written under the row's name and read back to the same record.
-  cli::PipelineSettings pipeline;
-  const std::string json = cli::SettingsToJson(s, pipeline, Utf8(), Utf8(), fields);
+  pipeline::PipelineSettings pipeline;
+  const std::string json = pipeline::SettingsToJson(s, pipeline, Utf8(), Utf8(), fields);
   EXPECT_NE(json.find("\"Extra\": \"C:\\\\额外\\\\x\""), std::string::npos) << json;
-  EXPECT_EQ(cli::SettingsToJson(s, pipeline, Utf8(), Utf8()).find("\"Extra\""), std::string::npos);
+  EXPECT_EQ(pipeline::SettingsToJson(s, pipeline, Utf8(), Utf8()).find("\"Extra\""), std::string::npos);
   WithExtra back;
-  cli::PipelineSettings backPipeline;
-  cli::ParseSettingsJson(json, Utf8(), Utf8(), backPipeline, fields, back);
+  pipeline::PipelineSettings backPipeline;
+  pipeline::ParseSettingsJson(json, Utf8(), Utf8(), backPipeline, fields, back);
   EXPECT_EQ(static_cast<const InstallerSettings&>(back), static_cast<const InstallerSettings&>(s));
   EXPECT_EQ(back.Extra, s.Extra);
   EXPECT_EQ(backPipeline, pipeline);
   // Without the row the name is unknown, as any misspelt field is.
-  EXPECT_THROW(cli::ParseSettingsJson(json, Utf8(), Utf8(), backPipeline), cli::SettingsError);
+  EXPECT_THROW(pipeline::ParseSettingsJson(json, Utf8(), Utf8(), backPipeline), pipeline::SettingsError);
 
   // The help lists it in its place.
-  EXPECT_NE(cli::SettingsFieldList(fields, 0, 1000).find("HelpMessage, Extra, GuiFlags,"), std::string::npos);
+  EXPECT_NE(pipeline::SettingsFieldList(fields, 0, 1000).find("HelpMessage, Extra, GuiFlags,"), std::string::npos);
 }
 
 TEST(SettingsFields, ARowsDefaultReachesTheHelp) {
   std::vector<SettingsField> fields(std::begin(kSettingsFields), std::end(kSettingsFields));
-  EXPECT_EQ(cli::LeftOutSentence(fields),
+  EXPECT_EQ(pipeline::LeftOutSentence(fields),
             "A field left out is empty, false or 0, except Display (true), GuiFlags (191), Level (5) and Languages "
             "(all).");
   fields.push_back(
       NumberField("ExtraNumber", static_cast<std::int32_t InstallerSettings::*>(&WithExtra::ExtraNumber)).Initially(7));
-  EXPECT_EQ(cli::LeftOutSentence(fields),
+  EXPECT_EQ(pipeline::LeftOutSentence(fields),
             "A field left out is empty, false or 0, except Display (true), GuiFlags (191), ExtraNumber (7), Level (5) "
             "and Languages (all).");
   // The help fills it into its lines, every one within 80 columns.
-  const std::string filled = cli::FillLines(cli::LeftOutSentence(fields) + " More words follow here.", 20, 80);
+  const std::string filled = pipeline::FillLines(pipeline::LeftOutSentence(fields) + " More words follow here.", 20, 80);
   std::size_t start = 0;
   for (std::size_t nl = filled.find('\n'); nl != std::string::npos; start = nl + 1, nl = filled.find('\n', start)) {
     EXPECT_LE(nl - start, 80u) << filled;
     EXPECT_EQ(filled.compare(start, 20, std::string(20, ' ')), 0) << filled;
   }
   std::string words = std::regex_replace(filled, std::regex("\\s+"), " ");
-  EXPECT_EQ(words, " " + cli::LeftOutSentence(fields) + " More words follow here. ");
+  EXPECT_EQ(words, " " + pipeline::LeftOutSentence(fields) + " More words follow here. ");
 }
 
 // The SETTINGS section of tarvelo-cli(1) as it is in the source tree.
@@ -161,7 +161,7 @@ TEST(SettingsFields, TheManualPageListsEveryRowWithItsDefault) {
   const std::regex pair("\n\\.B (\\w+)\n\\((\\w+)\\)");
   for (auto it = std::sregex_iterator(leftOut.begin(), leftOut.end(), pair); it != std::sregex_iterator(); ++it)
     named.emplace_back((*it)[1], (*it)[2]);
-  EXPECT_EQ(named, cli::NonEmptyDefaults(kSettingsFields)) << leftOut;
+  EXPECT_EQ(named, pipeline::NonEmptyDefaults(kSettingsFields)) << leftOut;
 
   // Then an item per row, in the table's order.
   std::size_t at = firstItem;
@@ -175,7 +175,7 @@ TEST(SettingsFields, TheManualPageListsEveryRowWithItsDefault) {
     ExpectDescribed(f, section.substr(body, section.find("\n.TP\n", body) - body));
   }
   // Any other item is a field of the build steps that the settings file holds too.
-  const std::string json = cli::SettingsToJson({}, {}, Utf8(), Utf8());
+  const std::string json = pipeline::SettingsToJson({}, {}, Utf8(), Utf8());
   const std::regex item("\n\\.TP\n\\.B (\\w+)\n");
   for (auto it = std::sregex_iterator(section.begin(), section.end(), item); it != std::sregex_iterator(); ++it)
     EXPECT_NE(json.find("\"" + (*it)[1].str() + "\":"), std::string::npos) << (*it)[1] << " is no field";

@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "TestKit.h"
-#include "cli/SettingsJson.h"
+#include "pipeline/SettingsJson.h"
 #include "pipeline/Pipeline.h"
 
 namespace tarvelo {
@@ -260,8 +260,8 @@ TEST(Pipeline, PrintSettingsIsAStartingPointThatReadsBackTheSame) {
   EXPECT_EQ(j["GuiFlags"], 191);
   EXPECT_EQ(j["Shortcuts"].size(), 5u);
   // Every field of the record, the steps' fields and nothing else.
-  cli::PipelineSettings pipeline;
-  InstallerSettings back = cli::ParseSettingsJson(first.out, CodePage::Utf8(), CodePage::Utf8(), pipeline);
+  pipeline::PipelineSettings pipeline;
+  InstallerSettings back = pipeline::ParseSettingsJson(first.out, CodePage::Utf8(), CodePage::Utf8(), pipeline);
   EXPECT_EQ(j.size(), 23u + 2u + 7u);
   EXPECT_EQ(back.Title, "标题");
   EXPECT_EQ(back.Shortcuts[0].Name, "N");
@@ -382,7 +382,7 @@ TEST(Pipeline, ACancelWhileTheFolderIsCopiedStopsTheCopy) {
     WriteFile(dir / "setup.exe", "an older installer that must survive");
 
     pipeline::BuildRequest request;
-    request.settings = cli::ParseSettingsJson("{}", AnsiCodePage(), request.pathPage, request.pipeline);
+    request.settings = pipeline::ParseSettingsJson("{}", AnsiCodePage(), request.pathPage, request.pipeline);
     request.pipeline.FromDir = folder.string();
     request.settings.SfxFile = dir / "setup.exe";
     pipeline::PreflightResult checked = pipeline::Preflight(request);

@@ -16,10 +16,10 @@
 #include <thread>
 
 #include "TestKit.h"
-#include "cli/FromDir.h"
+#include "pipeline/FromDir.h"
 #include "pipeline/Preflight.h"
 #include "cli/Progress.h"
-#include "cli/HelperMessage.h"
+#include "pipeline/HelperMessage.h"
 #include "output/Sentences.h"
 
 namespace tarvelo {
@@ -151,7 +151,7 @@ TEST(Reproducible, AnyThreadCountGivesTheSameArchive) {
   WriteFile((root / "noise.bin").string(), testkit::NoiseBytes(500000, 9));
   std::vector<std::string> archives;
   for (const char* threads : {"-mmt=1", "-mmt=3"}) {
-    std::vector<std::string> args = cli::PackArguments((dir.path() / (std::string(threads) + ".7z")).string(), 1);
+    std::vector<std::string> args = pipeline::PackArguments((dir.path() / (std::string(threads) + ".7z")).string(), 1);
     auto it = std::find(args.begin(), args.end(), "-mmt=on");
     ASSERT_NE(it, args.end());
     *it = threads;
@@ -319,10 +319,10 @@ TEST(Progress, LinesInALogComeAtMostEveryFivePercentOrFiveSeconds) {
 }
 
 TEST(Words, HelpersMessagesKeepEveryLine) {
-  EXPECT_EQ(cli::WholeMessage("\nSystem ERROR:\nNo space left on device\n\n", "none"),
+  EXPECT_EQ(pipeline::WholeMessage("\nSystem ERROR:\nNo space left on device\n\n", "none"),
             "System ERROR: No space left on device");
-  EXPECT_EQ(cli::WholeMessage("WARNING: cannot open\n  docs/a.txt  \r\n", "none"), "WARNING: cannot open; docs/a.txt");
-  EXPECT_EQ(cli::WholeMessage(" \n\t\n", "none"), "none");
+  EXPECT_EQ(pipeline::WholeMessage("WARNING: cannot open\n  docs/a.txt  \r\n", "none"), "WARNING: cannot open; docs/a.txt");
+  EXPECT_EQ(pipeline::WholeMessage(" \n\t\n", "none"), "none");
 }
 
 // A socket listening on a free port of the loopback address, and its URL.

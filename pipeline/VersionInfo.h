@@ -5,7 +5,7 @@
 
 #include "rsrc/ResourceEditor.h"
 
-namespace tarvelo::cli {
+namespace tarvelo::pipeline {
 
 // The string table's texts, UTF-8; an empty one is left out.
 struct VersionFields {
@@ -40,4 +40,4 @@ void CheckVersionNumbers(const VersionFields& fields);
 // ProductVersion takes the other's numbers.
 rsrc::VersionInfo MakeVersionInfo(const VersionFields& fields, std::int64_t unixTime);
 
-}  // namespace tarvelo::cli
+}  // namespace tarvelo::pipeline

@@ -1,11 +1,11 @@
-#include "cli/StepWords.h"
+#include "pipeline/StepWords.h"
 
 #include <cstddef>
 #include <iterator>
 
 #include "sfx/texts/Words.h"
 
-namespace tarvelo::cli {
+namespace tarvelo::pipeline {
 namespace {
 
 struct Pair {
@@ -35,4 +35,4 @@ const char* Word(Say what, bool chinese) {
 
 const char* Word(Say what) { return Word(what, SpeakChinese()); }
 
-}  // namespace tarvelo::cli
+}  // namespace tarvelo::pipeline

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/FolderScan.h"
+#include "pipeline/FolderScan.h"
 #include "sfx/texts/Words.h"
 
-namespace tarvelo::cli {
+namespace tarvelo::pipeline {
 
 struct NameProblem {
   std::string path;   // relative to the folder, '/'-separated
@@ -20,4 +20,4 @@ struct NameProblem {
 std::vector<NameProblem> CheckNames(const FolderScan& scan, sfxwords::Language language);
 std::vector<NameProblem> CheckNames(const FolderScan& scan);
 
-}  // namespace tarvelo::cli
+}  // namespace tarvelo::pipeline

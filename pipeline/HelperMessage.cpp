@@ -1,6 +1,6 @@
-#include "cli/HelperMessage.h"
+#include "pipeline/HelperMessage.h"
 
-namespace tarvelo::cli {
+namespace tarvelo::pipeline {
 
 std::string WholeMessage(const std::string& text, const std::string& fallback) {
   std::string out;
@@ -25,4 +25,4 @@ std::string WholeMessage(const std::string& text, const std::string& fallback) {
   return out.empty() ? fallback : out;
 }
 
-}  // namespace tarvelo::cli
+}  // namespace tarvelo::pipeline

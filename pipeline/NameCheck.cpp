@@ -1,14 +1,14 @@
-#include "cli/NameCheck.h"
+#include "pipeline/NameCheck.h"
 
 #include <unordered_map>
 
 #include "Internal.h"  // sfxcore::FoldName, the native build's case folding
 #include "SfxCore.h"
 #include "sfx/texts/Words.h"
-#include "cli/FromDir.h"
-#include "cli/StepWords.h"
+#include "pipeline/FromDir.h"
+#include "pipeline/StepWords.h"
 
-namespace tarvelo::cli {
+namespace tarvelo::pipeline {
 
 std::vector<NameProblem> CheckNames(const FolderScan& scan) {
   return CheckNames(scan, SpeakChinese() ? sfxwords::Language::Chinese : sfxwords::Language::English);
@@ -35,4 +35,4 @@ std::vector<NameProblem> CheckNames(const FolderScan& scan, sfxwords::Language l
   return problems;
 }
 
-}  // namespace tarvelo::cli
+}  // namespace tarvelo::pipeline

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace tarvelo::cli {
+namespace tarvelo::pipeline {
 
 inline constexpr int kExitDone = 0;
 inline constexpr int kExitUsage = 1;
@@ -24,4 +24,4 @@ class StepError : public std::runtime_error {
 };
 
 
-}  // namespace tarvelo::cli
+}  // namespace tarvelo::pipeline

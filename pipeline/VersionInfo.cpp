@@ -1,8 +1,8 @@
-#include "cli/VersionInfo.h"
+#include "pipeline/VersionInfo.h"
 
 #include <stdexcept>
 
-namespace tarvelo::cli {
+namespace tarvelo::pipeline {
 
 bool VersionFields::Any() const {
   for (const VersionField& f : kVersionFields)
@@ -54,4 +54,4 @@ rsrc::VersionInfo MakeVersionInfo(const VersionFields& fields, std::int64_t unix
   return info;
 }
 
-}  // namespace tarvelo::cli
+}  // namespace tarvelo::pipeline

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace tarvelo::cli {
+namespace tarvelo::pipeline {
 
 // Why a path cannot be packed. A reason only grows: callers switch over it.
 enum class ScanReason {
@@ -83,4 +83,4 @@ FolderScan ScanFolder(int folderFd);
 // U+10FFFF).
 bool IsValidUtf8(const std::string& name);
 
-}  // namespace tarvelo::cli
+}  // namespace tarvelo::pipeline

@@ -1,4 +1,4 @@
-#include "cli/FolderScan.h"
+#include "pipeline/FolderScan.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -15,7 +15,7 @@
 #include "platform/Folder.h"
 #include "platform/UniqueFd.h"
 
-namespace tarvelo::cli {
+namespace tarvelo::pipeline {
 namespace {
 
 // The kernel's own limit for links met in one lookup.
@@ -299,4 +299,4 @@ FolderScan ScanFolder(int folderFd) {
   return out;
 }
 
-}  // namespace tarvelo::cli
+}  // namespace tarvelo::pipeline

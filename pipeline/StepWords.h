@@ -3,7 +3,7 @@
 // Chinese when the locale asks for it (LC_ALL, LC_MESSAGES, LANG, as
 // tarvelo-unsfx decides). The window keeps its own texts.
 
-namespace tarvelo::cli {
+namespace tarvelo::pipeline {
 
 enum class Say {
   Packing,  // followed by the folder
@@ -20,4 +20,4 @@ bool SpeakChinese();
 const char* Word(Say what);
 const char* Word(Say what, bool chinese);
 
-}  // namespace tarvelo::cli
+}  // namespace tarvelo::pipeline

@@ -1,4 +1,4 @@
-#include "cli/SettingsJson.h"
+#include "pipeline/SettingsJson.h"
 
 #include <nlohmann/json.hpp>
 
@@ -8,7 +8,7 @@
 #include <set>
 #include <vector>
 
-namespace tarvelo::cli {
+namespace tarvelo::pipeline {
 namespace {
 
 using nlohmann::json;
@@ -396,4 +396,4 @@ std::string FillLines(std::string_view text, std::size_t indent, std::size_t wid
   return out + std::string(indent, ' ') + line + "\n";
 }
 
-}  // namespace tarvelo::cli
+}  // namespace tarvelo::pipeline

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/FolderScan.h"
+#include "pipeline/FolderScan.h"
 
-namespace tarvelo::cli {
+namespace tarvelo::pipeline {
 
 inline constexpr int kDefaultLevel = 5;
 
@@ -83,4 +83,4 @@ void PackScanned(const std::string& folder, const ScannedFolder& scanned, const 
 void PackFolder(const std::string& folder, const std::string& tree, const std::string& archive, int level,
                 const std::function<void(int)>& percent);
 
-}  // namespace tarvelo::cli
+}  // namespace tarvelo::pipeline

@@ -7,7 +7,7 @@
 // handles only, never by a path looked up again.
 #include <string>
 
-namespace tarvelo::cli {
+namespace tarvelo::pipeline {
 
 class Staging {
  public:
@@ -41,4 +41,4 @@ class Staging {
 // Returns 0, or the errno of something that stays.
 int EmptyFolder(int folderFd);
 
-}  // namespace tarvelo::cli
+}  // namespace tarvelo::pipeline

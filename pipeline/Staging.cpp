@@ -1,4 +1,4 @@
-#include "cli/Staging.h"
+#include "pipeline/Staging.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -12,12 +12,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cli/Steps.h"
+#include "pipeline/Steps.h"
 #include "platform/File.h"
 #include "platform/Folder.h"
 #include "platform/Platform.h"
 
-namespace tarvelo::cli {
+namespace tarvelo::pipeline {
 namespace {
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
@@ -216,4 +216,4 @@ void Staging::Publish(const std::string& file) {
     throw StepError(kExitFailed, "cannot write the installer " + output_ + ": " + std::strerror(errno));
 }
 
-}  // namespace tarvelo::cli
+}  // namespace tarvelo::pipeline

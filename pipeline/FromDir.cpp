@@ -1,4 +1,4 @@
-#include "cli/FromDir.h"
+#include "pipeline/FromDir.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "cli/Steps.h"
-#include "cli/HelperMessage.h"
+#include "pipeline/Steps.h"
+#include "pipeline/HelperMessage.h"
 #include "platform/File.h"
 #include "platform/Folder.h"
 #include "platform/Process.h"
@@ -18,7 +18,7 @@
 
 #include <functional>
 
-namespace tarvelo::cli {
+namespace tarvelo::pipeline {
 namespace {
 
 using Fd = UniqueFd;
@@ -263,4 +263,4 @@ void PackScanned(const std::string& folder, const ScannedFolder& scanned, const 
   }
 }
 
-}  // namespace tarvelo::cli
+}  // namespace tarvelo::pipeline

@@ -9,13 +9,13 @@
 #include <utility>
 #include <vector>
 
-#include "cli/FromDir.h"
-#include "cli/VersionInfo.h"
+#include "pipeline/FromDir.h"
+#include "pipeline/VersionInfo.h"
 #include "config/CodePage.h"
 #include "config/InstallerSettings.h"
 #include "config/SettingsFields.h"
 
-namespace tarvelo::cli {
+namespace tarvelo::pipeline {
 
 class SettingsError : public std::runtime_error {
  public:
@@ -82,4 +82,4 @@ std::string LeftOutSentence(SettingsFields fields);
 // by `indent` spaces.
 std::string FillLines(std::string_view text, std::size_t indent, std::size_t width);
 
-}  // namespace tarvelo::cli
+}  // namespace tarvelo::pipeline
