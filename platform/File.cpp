@@ -307,4 +307,19 @@ void ReplaceWholeFile(const std::string& target, std::string_view bytes, unsigne
   file.Commit();
 }
 
+void SaveWholeFile(const std::string& path, std::string_view bytes) {
+  std::string target = path;
+  // A dangling link is left to be replaced: there is no file to follow it to.
+  if (char* resolved = realpath(path.c_str(), nullptr)) {
+    target = resolved;
+    free(resolved);
+  }
+  struct stat st;
+  if (stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) throw FileError("replace", target, SystemProblem(EISDIR));
+  ReplacementFile file(target);
+  if (stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) file.SetMode(st.st_mode & 07777);
+  file.Write(bytes);
+  file.Commit();
+}
+
 }  // namespace tarvelo::platform

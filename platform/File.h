@@ -184,4 +184,9 @@ std::string MakeFolderBeside(const std::string& target);
 // target is refused before anything is written.
 void ReplaceWholeFile(const std::string& target, std::string_view bytes, unsigned mode = 0666);
 
+// A file the user saves by name, as editors save it: a symbolic link is
+// followed to the file it names, an existing file keeps its mode, and the
+// bytes arrive by ReplaceWholeFile (beside it, then one rename).
+void SaveWholeFile(const std::string& path, std::string_view bytes);
+
 }  // namespace tarvelo::platform

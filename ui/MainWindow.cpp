@@ -11,10 +11,8 @@
 #include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QKeySequence>
-#include <QSaveFile>
 #include <QSettings>
 #include <QShortcut>
 #include <QMessageBox>
@@ -38,6 +36,8 @@
 #include "ui/FinishDialog.h"
 #include "ui/WindowFrame.h"
 #include "ui/WindowLanguage.h"
+#include "output/Sentences.h"
+#include "platform/File.h"
 
 using namespace tarvelo::ui;
 using tarvelo::AnsiCodePage;
@@ -606,6 +606,16 @@ QString FromPage(const std::string& text, const tarvelo::CodePage& page) {
 
 QString FromAnsi(const std::string& text) { return FromPage(text, AnsiCodePage()); }
 
+// Why a project file could not be read or written, in the window's words.
+QString FileProblemText(const tarvelo::platform::FileProblem& problem) {
+  using Kind = tarvelo::platform::FileProblem::Kind;
+  if (problem.kind == Kind::NotRegular) return QCoreApplication::translate("MainWindow", "不是文件");
+  if (problem.kind == Kind::TooLarge) return QCoreApplication::translate("MainWindow", "文件太大");
+  const tarvelo::Language language = WindowLanguageOfEnvironment() == WindowLanguage::English ? tarvelo::Language::English
+                                                                                              : tarvelo::Language::Chinese;
+  return QString::fromStdString(tarvelo::SystemWords(language, problem.err));
+}
+
 // The window's words for what the builder reports; the count in thousands of bytes.
 QString StatusText(const tarvelo::BuildStatus& status) {
   switch (status.event) {
@@ -809,23 +819,19 @@ void MainWindow::ShowSettings(const tarvelo::InstallerSettings& s, const tarvelo
 }
 
 bool MainWindow::OpenProject(const QString& path) {
-  QFile file(path);
   // A project is a small file: a device or a huge file is no project.
-  constexpr qint64 kMaxProjectBytes = 4 << 20;
+  constexpr std::size_t kMaxProjectBytes = 4 << 20;
   QString why;
-  QByteArray bytes;
-  if (!QFileInfo(path).isFile())
-    why = QCoreApplication::translate("MainWindow", "不是文件");
-  else if (file.size() > kMaxProjectBytes)
-    why = QCoreApplication::translate("MainWindow", "文件太大");
-  else if (!file.open(QIODevice::ReadOnly))
-    why = file.errorString();
-  else
-    bytes = file.readAll();
+  std::string bytes;
+  try {
+    bytes = tarvelo::platform::ReadWholeFile(path.toStdString(), kMaxProjectBytes);
+  } catch (const tarvelo::platform::FileError& e) {
+    why = FileProblemText(e.problem());
+  }
   tarvelo::ui::Project p;
   if (why.isEmpty()) {
     try {
-      p = tarvelo::ui::ReadProject(bytes.toStdString(), AnsiCodePage(), AnsiCodePage());
+      p = tarvelo::ui::ReadProject(bytes, AnsiCodePage(), AnsiCodePage());
     } catch (const std::exception& e) {
       why = QString::fromUtf8(e.what());
     }
@@ -866,11 +872,12 @@ bool MainWindow::SaveProject(const QString& path) {
     why = QString::fromUtf8(e.what());
   }
   // Written beside and renamed: a failed save leaves the previous file.
-  QSaveFile file(path);
   if (why.isEmpty()) {
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
-        !file.commit())
-      why = file.errorString();
+    try {
+      tarvelo::platform::SaveWholeFile(path.toStdString(), text);
+    } catch (const tarvelo::platform::FileError& e) {
+      why = FileProblemText(e.problem());
+    }
   }
   if (!why.isEmpty()) {
     QMessageBox box(QMessageBox::Critical, windowTitle(),
@@ -1003,7 +1010,7 @@ bool MainWindow::CreateInstaller() {
     statusLine->setText(QCoreApplication::translate("MainWindow", "未替换原有的文件"));
     return false;
   }
-  const QString keep = QFile::exists(output) ? QCoreApplication::translate("MainWindow", "原有的文件保持不变。")
+  const QString keep = QFileInfo::exists(output) ? QCoreApplication::translate("MainWindow", "原有的文件保持不变。")
                                              : QCoreApplication::translate("MainWindow", "未写入任何文件。");
   // The bar goes across the steps this request takes, each an equal share.
   using tarvelo::pipeline::Stage;

@@ -32,6 +32,7 @@ using tarvelo::platform::OutputFile;
 using tarvelo::platform::ReadWholeFile;
 using tarvelo::platform::ReplacementFile;
 using tarvelo::platform::ReplaceWholeFile;
+using tarvelo::platform::SaveWholeFile;
 using testkit::ReadFile;
 using testkit::ScratchDir;
 using testkit::WriteFile;
@@ -206,6 +207,34 @@ TEST(ReplaceWholeFile, TheNewBytesArriveInOneStepBesideReadersOfTheOld) {
   // A new name is made as well.
   ReplaceWholeFile(dir / "new.bin", "fresh");
   EXPECT_EQ(ReadFile(dir / "new.bin"), "fresh");
+}
+
+// A file the user saves: through a link into the file it names, keeping that
+// file's mode; a link that names nothing is replaced by the file.
+TEST(SaveWholeFile, ALinkSavesIntoItsFileAndTheFileKeepsItsMode) {
+  ScratchDir dir;
+  fs::create_directory(dir / "real");
+  const std::string real = dir / "real/app.json";
+  WriteFile(real, "old");
+  chmod(real.c_str(), 0640);
+  fs::create_symlink("real/app.json", dir / "link.json");
+  SaveWholeFile(dir / "link.json", "new");
+  EXPECT_TRUE(fs::is_symlink(dir / "link.json"));
+  EXPECT_EQ(ReadFile(real), "new");
+  struct stat st;
+  ASSERT_EQ(stat(real.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(Leftovers(dir), std::vector<std::string>{});
+
+  fs::create_symlink("nowhere.json", dir / "dangling.json");
+  SaveWholeFile(dir / "dangling.json", "made");
+  EXPECT_FALSE(fs::is_symlink(dir / "dangling.json"));
+  EXPECT_EQ(ReadFile(dir / "dangling.json"), "made");
+  EXPECT_FALSE(fs::exists(dir / "nowhere.json"));
+
+  fs::create_directory(dir / "folder");
+  EXPECT_THROW(SaveWholeFile(dir / "folder", "x"), FileError);
+  EXPECT_TRUE(fs::is_directory(dir / "folder"));
 }
 
 TEST(ReplaceWholeFile, AFailedWriteLeavesTheOldFileAndNoTrace) {
