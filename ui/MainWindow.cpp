@@ -1,4 +1,3 @@
-// Before Qt's headers: its `slots` keyword would break a member of that name.
 #include "pipeline/Pipeline.h"
 #include "pipeline/Preflight.h"
 #include "ui/Project.h"

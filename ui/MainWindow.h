@@ -23,8 +23,8 @@
 #include "config/InstallerSettings.h"
 #include "ui/Widgets.h"
 
-// The build request's types; their headers are included before Qt's, whose
-// `slots` keyword would break a member of that name.
+// The build request's types, declared only: the window's users need not
+// include the pipeline.
 namespace tarvelo::pipeline {
 struct BuildRequest;
 struct Problem;

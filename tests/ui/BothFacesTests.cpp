@@ -1,7 +1,6 @@
 // One table of build requests through both faces, tarvelo-cli and the
 // window: a refused or failed request leaves the previous installer byte for
 // byte and nothing beside it, and every problem is told in one run.
-// Before Qt's headers: its `slots` keyword would break a member of that name.
 #include "pipeline/Pipeline.h"
 #include "pipeline/Preflight.h"
 // the tests

@@ -2,7 +2,6 @@
 // the C locale installed): its labels read back through its widgets, no
 // Chinese left in what it shows, every text fitting its place. And the
 // language decision itself, natively, as a table.
-// Before Qt's headers: its `slots` keyword would break a member of that name.
 #include "pipeline/Preflight.h"
 // the window
 #include <QAbstractButton>

@@ -1,7 +1,6 @@
 // The window's project file: the JSON tarvelo-cli --settings reads, opened,
 // saved and built by both faces to the same bytes; a folder packed by the
 // window as --from-dir packs it.
-// Before Qt's headers: its `slots` keyword would break a member of that name.
 #include "pipeline/Pipeline.h"
 #include "pipeline/Preflight.h"
 // the tests

@@ -1,7 +1,6 @@
 // The create command refuses, reports and keeps: every check before the
 // output is opened, the installer made beside its place and renamed in, each
 // failure in the error box and on the status line, the focus back on 开始创建.
-// Before Qt's headers: its `slots` keyword would break a member of that name.
 #include "pipeline/Preflight.h"
 // the tests
 #include <QDir>

@@ -3,12 +3,11 @@
 // run's bar (with the title drawn above), the finish dialog (and with a long
 // path), two error boxes (one problem, every problem of a request) and the
 // About box into the directory given. Run by scripts/ui-screens.sh under Xvfb.
-// Before Qt's headers: its `slots` keyword would break a member of that name.
 #include "pipeline/Preflight.h"
 // the windows
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
+#include <QFile>  // a developer's tool, never installed: Qt's file calls do
 #include <QMessageBox>
 #include <QPainter>
 #include <QTemporaryDir>
