@@ -4,6 +4,9 @@
 #include <optional>
 
 namespace tarvelo {
+// A sanitizer build keeps every null check, so GCC cannot fold a global's
+// address into a constant there; the plain build holds the table to the keys.
+#ifndef __SANITIZE_ADDRESS__
 namespace {
 
 // How many rows have `key` as their block key; with `kind`, of that kind only.
@@ -38,6 +41,7 @@ static_assert(SFXCORE_TEXT_KEYS(TARVELO_TEXT_ROW) true, "a text key of the modul
 #undef TARVELO_TEXT_ROW
 
 }  // namespace
+#endif
 
 const SettingsField* FieldOfKey(SettingsFields fields, std::string_view key) {
   for (const SettingsField& f : fields)
