@@ -315,9 +315,10 @@ void SaveWholeFile(const std::string& path, std::string_view bytes) {
     free(resolved);
   }
   struct stat st;
-  if (stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) throw FileError("replace", target, SystemProblem(EISDIR));
+  const bool exists = stat(target.c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) throw FileError("replace", target, SystemProblem(EISDIR));
   ReplacementFile file(target);
-  if (stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) file.SetMode(st.st_mode & 07777);
+  if (exists && S_ISREG(st.st_mode)) file.SetMode(st.st_mode & 07777);
   file.Write(bytes);
   file.Commit();
 }

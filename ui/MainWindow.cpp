@@ -605,14 +605,18 @@ QString FromPage(const std::string& text, const tarvelo::CodePage& page) {
 
 QString FromAnsi(const std::string& text) { return FromPage(text, AnsiCodePage()); }
 
+// The builder's sentences in the window's language.
+tarvelo::Language SentenceLanguage() {
+  return WindowLanguageOfEnvironment() == WindowLanguage::English ? tarvelo::Language::English
+                                                                  : tarvelo::Language::Chinese;
+}
+
 // Why a project file could not be read or written, in the window's words.
 QString FileProblemText(const tarvelo::platform::FileProblem& problem) {
   using Kind = tarvelo::platform::FileProblem::Kind;
   if (problem.kind == Kind::NotRegular) return QCoreApplication::translate("MainWindow", "不是文件");
   if (problem.kind == Kind::TooLarge) return QCoreApplication::translate("MainWindow", "文件太大");
-  const tarvelo::Language language = WindowLanguageOfEnvironment() == WindowLanguage::English ? tarvelo::Language::English
-                                                                                              : tarvelo::Language::Chinese;
-  return QString::fromStdString(tarvelo::SystemWords(language, problem.err));
+  return QString::fromStdString(tarvelo::SystemWords(SentenceLanguage(), problem.err));
 }
 
 // The window's words for what the builder reports; the count in thousands of bytes.
@@ -723,8 +727,7 @@ tarvelo::pipeline::BuildRequest MainWindow::ReadRequest() const {
   tarvelo::pipeline::BuildRequest request;
   request.settings = ReadSettings();
   // The problems are told in the window's language.
-  request.language = WindowLanguageOfEnvironment() == WindowLanguage::English ? tarvelo::Language::English
-                                                                              : tarvelo::Language::Chinese;
+  request.language = SentenceLanguage();
   request.pathPage = AnsiCodePage();
   // A folder in the archive field is packed as --from-dir packs it.
   if (QFileInfo(archiveEdit->text()).isDir()) {
