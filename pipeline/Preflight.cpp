@@ -319,16 +319,9 @@ class Checks {
   // True when `path` (an output file) would lie inside `folder`: 7zz would
   // pack our own temporary files and the previous installer.
   static bool LiesInside(const std::string& path, const std::string& folder) {
-    char* p = realpath(platform::FolderOf(path).c_str(), nullptr);
-    char* f = realpath(folder.c_str(), nullptr);
-    bool inside = false;
-    if (p && f) {
-      std::string ps = p, fs = f;
-      inside = ps == fs || fs == "/" || ps.rfind(fs + "/", 0) == 0;
-    }
-    std::free(p);
-    std::free(f);
-    return inside;
+    const std::string p = platform::RealPath(platform::FolderOf(path)), f = platform::RealPath(folder);
+    if (p.empty() || f.empty()) return false;
+    return p == f || f == "/" || p.rfind(f + "/", 0) == 0;
   }
 
   // Read as the icon step reads it: the whole file as an icon directory and

@@ -308,12 +308,9 @@ void ReplaceWholeFile(const std::string& target, std::string_view bytes, unsigne
 }
 
 void SaveWholeFile(const std::string& path, std::string_view bytes) {
-  std::string target = path;
   // A dangling link is left to be replaced: there is no file to follow it to.
-  if (char* resolved = realpath(path.c_str(), nullptr)) {
-    target = resolved;
-    free(resolved);
-  }
+  std::string target = RealPath(path);
+  if (target.empty()) target = path;
   struct stat st;
   const bool exists = stat(target.c_str(), &st) == 0;
   if (exists && S_ISDIR(st.st_mode)) throw FileError("replace", target, SystemProblem(EISDIR));

@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <langinfo.h>
 #include <pwd.h>
+#include <stdlib.h>
 #include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,6 +45,14 @@ std::string LocaleCodeSet() {
 std::string FolderOf(const std::string& path) {
   std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string RealPath(const std::string& path) {
+  char* resolved = realpath(path.c_str(), nullptr);
+  if (!resolved) return {};
+  std::string real = resolved;
+  free(resolved);
+  return real;
 }
 
 bool FileExists(const std::string& path) {

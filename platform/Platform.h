@@ -17,6 +17,10 @@ std::string LocaleCodeSet();
 // name, "/" for a name at the root.
 std::string FolderOf(const std::string& path);
 
+// The path with every link and "." or ".." resolved, as realpath gives it;
+// empty when it cannot be resolved (a missing file, a dangling link).
+std::string RealPath(const std::string& path);
+
 // True when the path names an existing file that is not a directory.
 bool FileExists(const std::string& path);
 

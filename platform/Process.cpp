@@ -412,17 +412,10 @@ std::string FindProgram(const std::string& name, std::string_view dirs) {
 bool FolderOnPath(const std::string& folder) {
   const char* path = std::getenv("PATH");
   if (!path) return false;
-  char* real = realpath(folder.c_str(), nullptr);
-  if (!real) return false;
-  const std::string self = real;
-  std::free(real);
-  for (const std::string& dir : AbsoluteFolders(path)) {
-    if (char* r = realpath(dir.c_str(), nullptr)) {
-      const bool same = self == r;
-      std::free(r);
-      if (same) return true;
-    }
-  }
+  const std::string self = RealPath(folder);
+  if (self.empty()) return false;
+  for (const std::string& dir : AbsoluteFolders(path))
+    if (RealPath(dir) == self) return true;
   return false;
 }
 
